@@ -1,0 +1,42 @@
+// Content loader: clip classes and screen layouts from JSON, validated.
+// Errors name the file and the field ("content/board001.json: instances[3].x: expected a number").
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/clip.hpp"
+
+namespace lp {
+
+class Env;
+
+// One authored instance on the root's timeline, shown from position `first` to `last`.
+struct PlacedInstance {
+    ChildDef def;
+    int first = 1, last = 1;
+};
+
+struct Layout {
+    double stageWidth = 1024, stageHeight = 768;
+    int positions = 18;
+    std::map<int, std::string> labels;       // position -> label ("F001")
+    std::vector<PlacedInstance> instances;   // in stacking order, bottom first
+    std::vector<std::string> images;         // every image key the content refers to
+};
+
+struct LoadReport {
+    std::vector<std::string> errors;  // one line each, naming file and field
+    bool ok() const { return errors.empty(); }
+};
+
+// Loads content/manifest.json under `contentDir`: every class file into `env`'s
+// library and every layout file into `layout`. Bad entries are reported and
+// skipped; what is valid is kept.
+LoadReport loadContent(const std::string& contentDir, Env& env, Layout& layout);
+
+// Parses one class or layout document (used by loadContent and the tests).
+LoadReport parseClasses(const std::string& fileName, const std::string& jsonText, Env& env, std::vector<std::string>& images);
+LoadReport parseLayout(const std::string& fileName, const std::string& jsonText, Layout& layout);
+
+}  // namespace lp

@@ -1,0 +1,140 @@
+// The engine: the stage with its root clip, the class library, time, ticker,
+// tweens and touch dispatch. Driven from outside by advance() and deliver().
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/clip.hpp"
+#include "engine/ticker.hpp"
+#include "engine/tween.hpp"
+
+namespace lp {
+
+// Alpha lookup of pictures for hit testing: u, v in [0, 1) across the image.
+class HitMasks {
+public:
+    virtual ~HitMasks() = default;
+    virtual bool opaqueAt(const std::string& image, double u, double v) const = 0;
+};
+
+// Raw input as it reaches the engine, in stage pixels.
+struct TouchInput {
+    enum class Phase { Down, Move, Up };
+    Phase phase = Phase::Down;
+    int id = 0;
+    double x = 0, y = 0;
+};
+
+// One layer to draw, with its stage transform and the alpha of its clip chain.
+struct DrawItem {
+    const Layer* layer = nullptr;
+    Layer swept;          // the layer with this frame's sweeps applied (layer points here when swept)
+    Affine transform;     // layer-local (the layer's own x/y/w/h rect) -> stage
+    double alpha = 1;
+    const Clip* clip = nullptr;
+    bool cached = false;  // a clip up the chain asked for bitmap caching
+};
+
+class Env {
+public:
+    static constexpr int kTicksPerSecond = 60;
+
+    Env(double stageWidth = 1024, double stageHeight = 768);
+    ~Env();
+
+    double stageWidth() const { return w_; }
+    double stageHeight() const { return h_; }
+    const ClipPtr& root() const { return root_; }
+
+    // -- library
+    void addClass(std::shared_ptr<ClipClass> cls);
+    bool hasClass(const std::string& name) const;
+    std::shared_ptr<const ClipClass> classOf(const std::string& name) const;
+    // Run-time creation by class name; named class name + creation number ("Balloon1").
+    // Returns nullptr for an unknown class.
+    ClipPtr create(const std::string& className);
+    // Builds an instance from its definition (children included), in its authored state.
+    ClipPtr instantiate(const ChildDef& def);
+
+    // -- time: ticks since start; tick n happens at n * 1000 / 60 ms
+    int64_t ticks() const { return ticks_; }
+    double nowMs() const { return ticks_ * 1000.0 / kTicksPerSecond; }
+    // One tick: playing timelines advance (and run frame scripts), per-tick
+    // callbacks run, tweens move, due delayed calls fire.
+    void tick();
+    void advance(int n) { for (int i = 0; i < n; ++i) tick(); }
+    Ticker& ticker() { return ticker_; }
+    Tweens& tweens() { return tweens_; }
+    void delay(double ms, std::string key, std::function<void()> fn) { ticker_.delay(nowMs(), ms, std::move(key), std::move(fn)); }
+    // Something will change on a coming tick without input (timeline, tween, callback or delayed call).
+    bool busy() const;
+
+    // -- input
+    void deliver(const TouchInput& in);
+    // Deepest touchable, visible clip under the stage point, or nullptr (the root itself never).
+    ClipPtr hitTest(double x, double y) const;
+    void setHitMasks(const HitMasks* m) { masks_ = m; }
+    // Starts dragging `c` by touch `id`, keeping its offset to the finger, its
+    // position clamped to `bounds` (in the parent's space). The touch captures it.
+    void startTouchDrag(const ClipPtr& c, int id, const Rect& bounds);
+    void stopTouchDrag(const ClipPtr& c);
+    bool isDragged(const Clip* c) const;
+    size_t activeTouches() const { return touches_.size(); }
+    // Releases every touch without delivering an end (used when the screen is cleared).
+    void cancelTouches();
+
+    // -- application-level listeners (activate, deactivate, keyDown), keyed like clip listeners
+    void onApp(const std::string& type, const std::string& key, std::function<void(const std::string&)> fn);
+    void dispatchApp(const std::string& type, const std::string& data = "");
+    size_t appListenerCount() const;
+
+    // -- drawing
+    std::vector<DrawItem> drawList() const;
+    // Bumps on every visible change; the loop redraws when it differs from the last frame's.
+    uint64_t generation() const { return generation_; }
+    void markChanged() { ++generation_; }
+
+    // -- bookkeeping used by clips
+    void registerPlaying(Clip* c);
+    void unregisterPlaying(Clip* c);
+    size_t playingCount() const;
+    size_t liveClips() const { return live_; }
+    void clipBorn() { ++live_; }
+    void clipDied(Clip* c);
+
+private:
+    struct TouchState {
+        ClipWeak beganOn;          // hit target at Down
+        ClipWeak over;             // hit target at the last position
+        ClipWeak captured;         // dragged clip, receives moves and the end
+        double x = 0, y = 0;
+    };
+    struct Drag { ClipWeak clip; int id; double offX, offY; Rect bounds; };
+    void dispatch(Event e);                 // to target, then bubbling to parents
+    void dispatchNoBubble(Event e);
+    void applyDrags(int id, double x, double y);
+    void collect(const Clip* c, const Affine& parent, double alpha, bool cached, std::vector<DrawItem>& out) const;
+    ClipPtr hit(const ClipPtr& c, double x, double y) const;
+
+    double w_, h_;
+    ClipPtr root_;
+    std::unordered_map<std::string, std::shared_ptr<ClipClass>> classes_;
+    std::map<std::string, int> created_;
+    int64_t ticks_ = 0;
+    Ticker ticker_;
+    Tweens tweens_;
+    const HitMasks* masks_ = nullptr;
+    std::map<int, TouchState> touches_;
+    std::vector<Drag> drags_;
+    std::vector<Clip*> playing_;
+    struct AppEntry { std::string key; std::shared_ptr<std::function<void(const std::string&)>> fn; };
+    std::map<std::string, std::vector<AppEntry>> app_;
+    uint64_t generation_ = 1;
+    size_t live_ = 0;
+};
+
+}  // namespace lp

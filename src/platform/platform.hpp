@@ -1,0 +1,153 @@
+// Platform interfaces the game talks to. Each has an SDL implementation
+// (platform/sdl) and a headless one (platform/headless) that records what is
+// asked of it and plays nothing.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/env.hpp"
+
+namespace lp {
+
+// Diagnostic log: one line per call, to stderr and the log file. Nothing depends on it.
+class Log {
+public:
+    virtual ~Log() = default;
+    virtual void line(const std::string& text) = 0;
+    // Logs `text` only the first time `key` is seen (for "missing asset" lines).
+    void once(const std::string& key, const std::string& text);
+private:
+    std::vector<std::string> seen_;
+};
+
+// A decoded sound, loaded once and shared; a playing sound is never freed.
+class Sound {
+public:
+    virtual ~Sound() = default;
+    virtual const std::string& asset() const = 0;
+    virtual bool loaded() const = 0;
+};
+using SoundRef = std::shared_ptr<Sound>;
+
+class Audio {
+public:
+    virtual ~Audio() = default;
+    // The sound of a built-in asset ("Apple" -> sounds/Apple.ogg); the same object for every call.
+    // A missing or broken file gives a sound that plays nothing (logged once by name).
+    virtual SoundRef sound(const std::string& asset) = 0;
+    // Plays once from its beginning, mixed with whatever plays.
+    virtual void play(const SoundRef& s) = 0;
+    // Loads the music file (e.g. "music.mp3"); false when it cannot be loaded.
+    virtual bool loadMusic(const std::string& file) = 0;
+    // Starts the music from its beginning, going back to its start `loops` times.
+    virtual void playMusic(const std::string& file, int loops) = 0;
+    // Stops every channel and the music.
+    virtual void stopAll() = 0;
+};
+
+// One named key-value store ("DifficultyChosen"), kept as one file.
+class KeyValueStore {
+public:
+    virtual ~KeyValueStore() = default;
+    virtual std::optional<std::string> get(const std::string& key) const = 0;
+    virtual void set(const std::string& key, const std::string& value) = 0;
+    // Writes to persistent storage now (temporary file, fsync, rename). False on failure (logged).
+    virtual bool flush() = 0;
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+    // The same store object for every open of one name; an unreadable or garbled file reads as empty.
+    virtual std::shared_ptr<KeyValueStore> open(const std::string& name) = 0;
+};
+
+class Links {
+public:
+    virtual ~Links() = default;
+    // Hands the address to the system (never a shell). True means "handed over", not "opened".
+    virtual bool open(const std::string& url) = 0;
+};
+
+enum class IdleMode { Normal, KeepAwake };
+enum class Quality { Low, High };
+
+// Device and display settings.
+class Device {
+public:
+    virtual ~Device() = default;
+    virtual void setIdleMode(IdleMode m) = 0;
+    virtual void setQuality(Quality q) = 0;
+    virtual Quality quality() const = 0;
+};
+
+// Uniform numbers in [0, 1) from one seeded generator.
+class Random {
+public:
+    virtual ~Random() = default;
+    virtual double next() = 0;
+};
+
+// Draws the engine's draw list. Also answers alpha hit tests for pictures.
+class Renderer : public HitMasks {
+public:
+    virtual ~Renderer() = default;
+    // Draws one frame of the stage and shows it.
+    virtual void present(const Env& env) = 0;
+    // Writes the current stage as a PNG; false on failure.
+    virtual bool screenshot(const Env& env, const std::string& file) = 0;
+};
+
+// Everything the game gets from the platform, owned elsewhere.
+struct Platform {
+    Log* log = nullptr;
+    Audio* audio = nullptr;
+    Storage* storage = nullptr;
+    Links* links = nullptr;
+    Device* device = nullptr;
+    Random* random = nullptr;
+};
+
+// Where the game's data lives: $LITTLE_PUZZLES_DATA, else beside the binary
+// (EXE_DIR/data), else EXE_DIR/../share/little-puzzles.
+std::string findDataDir(const std::string& argv0);
+
+}  // namespace lp
+
+#include <nlohmann/json.hpp>
+
+namespace lp {
+
+// Observable outputs, one record each ({"t":..,"ev":..,...}); see automation/trace.hpp.
+class Trace {
+public:
+    virtual ~Trace() = default;
+    virtual void record(const std::string& ev, nlohmann::json fields) = 0;
+};
+
+// The platform pieces one run needs, owned together.
+struct Backend {
+    std::unique_ptr<Log> log;
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<Storage> storage;
+    std::unique_ptr<Links> links;
+    std::unique_ptr<Device> device;
+    std::unique_ptr<Random> random;
+    std::unique_ptr<Renderer> renderer;  // may be null in unit tests
+};
+
+struct BackendOptions {
+    std::string dataRoot;   // assets: DATA/content, DATA/art
+    std::string storeDir;   // key-value store files ($XDG_DATA_HOME/little-puzzles or --data-dir)
+    uint64_t seed = 0;
+    std::string logFile;    // empty: stderr only
+};
+
+// Default store directory: $XDG_DATA_HOME/little-puzzles or ~/.local/share/little-puzzles.
+std::string defaultStoreDir();
+
+}  // namespace lp

@@ -1,0 +1,47 @@
+// The SDL2 shell: window, input, audio device, renderer. The rest of the game
+// never includes SDL; it sees the interfaces of platform.hpp and ShellEvent.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace lp {
+
+struct ShellOptions {
+    bool headless = false;      // no window, no audio device (offscreen); time is virtual
+    bool fullscreen = false;
+    int windowW = 1024, windowH = 768;
+    double stageW = 1024, stageH = 768;
+    bool kiosk = false;
+};
+
+struct ShellEvent {
+    enum class Kind { Touch, Key, Activate, Deactivate, Quit };
+    Kind kind = Kind::Touch;
+    TouchInput touch;           // stage pixels; the mouse is touch id 0
+    std::string key;            // "back" for Escape and the Android Back key, else SDL's key name
+};
+
+class SdlShell {
+public:
+    explicit SdlShell(const ShellOptions& o);
+    ~SdlShell();
+    bool ok() const;
+    const std::string& error() const;
+    // Waits up to timeoutMs (0: poll; negative: forever) for events and returns what arrived.
+    std::vector<ShellEvent> waitEvents(int timeoutMs);
+    // The SDL-backed platform (audio through SDL2_mixer, file store, links via SDL_OpenURL,
+    // device idle/quality, the window's renderer). Call once.
+    Backend makeBackend(const BackendOptions& o);
+    uint64_t windowId() const;
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A renderer drawing with SDL's software renderer into an offscreen surface; no display needed.
+std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log);
+
+}  // namespace lp
