@@ -110,6 +110,7 @@ struct Platform {
     Links* links = nullptr;
     Device* device = nullptr;
     Random* random = nullptr;
+    std::string dataRoot;  // DATA folder (content/, art/), for pages shipped with the game
 };
 
 // Where the game's data lives: $LITTLE_PUZZLES_DATA, else beside the binary

@@ -1,0 +1,41 @@
+// The sound catalogue: the 83 built-in assets, each in its field, with the
+// praise and pop lists. Created anew on every entry to the menu; the decoded
+// sounds themselves are shared by the platform, so nothing playing is cut off.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace lp {
+
+struct SoundAssetDef {
+    const char* asset;  // "RectangleSd"
+    const char* field;  // "RectangleSound"
+};
+
+// Every asset with its field, in catalogue order.
+const std::vector<SoundAssetDef>& soundAssets();
+
+class SoundCatalogue {
+public:
+    // Fills every field from the platform and builds the two lists.
+    void create(Audio& audio);
+    bool created() const { return !fields_.empty(); }
+    // The sound in a field ("buttonSound"), or null before create().
+    SoundRef field(const std::string& fieldName) const;
+    // The sound of an asset ("Apple"), through its field.
+    SoundRef asset(const std::string& assetName) const;
+    // Praise list tenballoonsSoundArray and pop list balloonSoundArray.
+    const std::vector<SoundRef>& praise() const { return praise_; }
+    const std::vector<SoundRef>& pops() const { return pops_; }
+    // The entry at floor(random * length).
+    static SoundRef pick(const std::vector<SoundRef>& list, double random);
+
+private:
+    std::map<std::string, SoundRef> fields_;
+    std::vector<SoundRef> praise_, pops_;
+};
+
+}  // namespace lp

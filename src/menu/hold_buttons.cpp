@@ -1,0 +1,60 @@
+// Hold-to-open buttons: a press runs the tip clip; only when it reaches its
+// frame 181 with the finger still down does the button act.
+#include "app/state.hpp"
+
+namespace lp {
+
+namespace {
+
+struct HoldButton {
+    const char* button;
+    const char* tip;
+    const char* prefix;  // handler names: PREFIX_PressBeginHandler, PREFIX_PressEndHandler
+    const char* link;    // store identifier, or null for the settings panel
+};
+
+const HoldButton kButtons[] = {
+    {"Settings_btn", "tipSettings", "Settings", nullptr},
+    {"Upgrade_btn", "tipFull", "Upgrade", LP_STORE_ID_FULL},
+    {"MoreApps_btn", "tipMoreApps", "MoreApps", LP_STORE_ID_MOREAPPS1},
+    {"MoreApps_btn2", "tipMoreApps2", "MoreApps2", LP_STORE_ID_MOREAPPS2},
+};
+
+}  // namespace
+
+std::string storeLink(const std::string& id) { return "market://details?id=" + id; }
+
+void AppRoot::State::holdButtonSetup(int which) {
+    const HoldButton& h = kButtons[which];
+    ClipPtr button = named(h.button);
+    ClipPtr tip = named(h.tip);
+    if (!button || !tip) {
+        log(std::string("menu content lacks ") + (button ? h.tip : h.button));
+        return;
+    }
+    const std::string prefix = h.prefix;
+    std::weak_ptr<Clip> weakTip = tip;
+    button->on("touchBegin", prefix + "_PressBeginHandler", [this, weakTip](Event&) {
+        if (ClipPtr t = weakTip.lock(); t && position == 1) t->gotoAndPlay(2);
+    });
+    auto end = [weakTip](Event&) {
+        if (ClipPtr t = weakTip.lock()) t->gotoAndStop(1);
+    };
+    for (const char* type : {"touchEnd", "touchOut", "touchRollOut"}) button->on(type, prefix + "_PressEndHandler", end);
+    // The tip's last frame sends it back to rest and then asks for the action.
+    const char* link = h.link;
+    tip->on("tipAction", "tipAction", [this, link](Event&) {
+        if (link)
+            openLink(storeLink(link));
+        else
+            openSettings();
+    });
+    tip->gotoAndStop(1);
+}
+
+void AppRoot::State::openLink(const std::string& url) {
+    log("link: " + url);
+    if (platform.links) platform.links->open(url);
+}
+
+}  // namespace lp

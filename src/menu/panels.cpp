@@ -1,0 +1,77 @@
+// The settings panel (difficulty check boxes; OK, Review, Privacy, Credits)
+// and the credits panel.
+#include "app/state.hpp"
+
+namespace lp {
+
+std::string storeLink(const std::string& id);
+
+namespace {
+
+const char* kBoxes[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox"};
+
+}  // namespace
+
+void AppRoot::State::panelsSetup() {
+    ClipPtr settings = named("settings");
+    ClipPtr credits = named("credits");
+    auto tap = [](const ClipPtr& panel, const char* control, const char* key, std::function<void()> fn) {
+        if (!panel) return;
+        if (ClipPtr c = panel->find(control)) c->on("touchTap", key, [fn](Event&) { fn(); });
+    };
+    tap(settings, "Privacy_btn", "fl_TapHandlerPrivacy", [this] { settingsButton("fl_TapHandlerPrivacy"); });
+    tap(settings, "Review_btn", "fl_TapHandlerrate", [this] { settingsButton("fl_TapHandlerrate"); });
+    tap(settings, "Credits_btn", "fl_creditsHandler", [this] { settingsButton("fl_creditsHandler"); });
+    tap(credits, "creditsokbtn", "saveText", [this] { saveText(); });
+    tap(settings, "okbtn", "saveSettings", [this] { settingsButton("saveSettings"); });
+    tap(settings, "EasyCheckbox", "fl_EasyCheckbox", [this] { fl_Checkbox("Easy"); });
+    tap(settings, "HardCheckbox", "fl_HardCheckbox", [this] { fl_Checkbox("Hard"); });
+    tap(settings, "NormalCheckbox", "fl_NormalCheckbox", [this] { fl_Checkbox("Normal"); });
+}
+
+// Ticks the box of `difficulty` and clears the others.
+static void tick(const ClipPtr& settings, const std::string& difficulty) {
+    if (!settings) return;
+    const std::string ticked = difficulty + "Checkbox";
+    if (ClipPtr c = settings->find(ticked)) c->gotoAndStop(2);
+    for (const char* b : kBoxes)
+        if (ticked != b)
+            if (ClipPtr c = settings->find(b)) c->gotoAndStop(1);
+}
+
+void AppRoot::State::openSettings() {
+    const std::string d = Difficulty.value_or("");
+    tick(named("settings"), d == "Easy" || d == "Hard" ? d : "Normal");
+    if (platform.device) platform.device->setQuality(Quality::High);
+    if (ClipPtr s = named("settings")) s->setVisible(true);
+}
+
+void AppRoot::State::fl_Checkbox(const std::string& difficulty) {
+    tick(named("settings"), difficulty);
+    Difficulty = difficulty;
+    play(sounds.field("buttonSound"));
+}
+
+void AppRoot::State::settingsButton(const std::string& handler) {
+    saveDifficulty();
+    play(sounds.field("buttonSound"));
+    if (ClipPtr s = named("settings")) s->setVisible(false);
+    if (handler == "fl_creditsHandler") {
+        if (ClipPtr c = named("credits")) c->setVisible(true);
+        return;
+    }
+    if (platform.device) platform.device->setQuality(Quality::Low);
+    if (handler == "fl_TapHandlerrate") {
+        openLink(storeLink(LP_STORE_ID_SELF));
+    } else if (handler == "fl_TapHandlerPrivacy") {
+        const std::string configured = LP_PRIVACY_URL;
+        openLink(!configured.empty() ? configured : "file://" + platform.dataRoot + "/content/privacy.html");
+    }
+}
+
+void AppRoot::State::saveText() {
+    play(sounds.field("buttonSound"));
+    if (ClipPtr c = named("credits")) c->setVisible(false);
+}
+
+}  // namespace lp
