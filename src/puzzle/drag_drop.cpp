@@ -1,6 +1,7 @@
 // Dragging a piece: begin picks up the front piece, move snaps it onto its
 // target or sends it back from the stage edge, end counts a failed drop.
 #include "app/state.hpp"
+#include "app/tween_specs.hpp"
 
 namespace lp {
 
@@ -18,7 +19,7 @@ void AppRoot::State::dragBegin(const PuzzleDef& b, int slot, Event& e) {
     }
     play(sounds.field("dragstartSound"));
     env.root()->addChild(piece);
-    env.tweens().start(piece, TweenSpec{.width = double(newWidth), .height = double(newHeight), .seconds = kTweenSeconds});
+    env.tweens().start(piece, sizeTo(newWidth, newHeight, kTweenSeconds));
     auto bounds = dragBounds.find("drag" + std::string(1, char('A' + slot)) + b.id + "_DragBounds");
     env.startTouchDrag(piece, e.touchId, bounds != dragBounds.end() ? bounds->second : Rect{0, 0, env.stageWidth(), env.stageHeight()});
     if (failcounter > 1) startArrow(b);
@@ -75,10 +76,9 @@ void AppRoot::State::place(const PuzzleDef& b, int slot, const ClipPtr& piece) {
 void AppRoot::State::failureReturn(const PuzzleDef& b, const ClipPtr& piece, bool bounce, bool moveBack) {
     if (bounce)
         if (ClipPtr bc = named("bounceMC"); bc && bc->currentFrame() == 1) bc->gotoAndPlay(2);
-    env.tweens().start(piece, TweenSpec{.width = double(oldWidth), .height = double(oldHeight), .seconds = kTweenSeconds});
+    env.tweens().start(piece, sizeTo(oldWidth, oldHeight, kTweenSeconds));
     if (moveBack)
-        env.tweens().start(piece, TweenSpec{.x = startdragx.num(), .y = startdragy.num(), .seconds = kTweenSeconds,
-                                            .ease = Ease::BackOut});
+        env.tweens().start(piece, moveTo(startdragx.num(), startdragy.num(), kTweenSeconds, Ease::BackOut));
     failcounter = failcounter + 1;
     ClipPtr shield = named("notouch");
     if (shield) shield->setVisible(true);

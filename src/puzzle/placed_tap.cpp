@@ -1,5 +1,6 @@
 // Taps on placed targets: spin-and-say on boards 001 to 007, say-only in the scene.
 #include "app/state.hpp"
+#include "app/tween_specs.hpp"
 
 namespace lp {
 
@@ -10,8 +11,7 @@ void AppRoot::State::spinTap(int slot) {
     if (board)
         if (const SlotDef* s = board->slot(char('A' + slot))) play(s->sound);
     // dropAonComplete .. dropKonComplete
-    env.tweens().start(target, TweenSpec{.rotation = 360, .seconds = 1.5, .ease = Ease::SineInOut,
-                                         .onComplete = [this, slot] { rotating[slot] = false; }});
+    env.tweens().start(target, turnTo(360, 1.5, Ease::SineInOut, [this, slot] { rotating[slot] = false; }));
 }
 
 void AppRoot::State::sayTap(int slot) {

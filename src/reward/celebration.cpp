@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/state.hpp"
+#include "app/tween_specs.hpp"
 
 namespace lp {
 
@@ -26,7 +27,7 @@ void AppRoot::State::createballoon001() {
     b->gotoAndStop(static_cast<int>(std::floor(random() * 8 + 1)));
     b->setCacheAsBitmap(true);
     env.root()->addChild(b);
-    env.tweens().start(b, TweenSpec{.x = b->x(), .y = -b->height(), .seconds = d});
+    env.tweens().start(b, moveTo(b->x(), -b->height(), d));
     b->on("click", "burst001", [this](Event& e) { burst001(e); });
 }
 
