@@ -1,0 +1,318 @@
+"""Pictures derived from the emoji art package's icons.
+
+Each recipe takes the icon set and returns a complete SVG document with the
+viewBox 0 0 128 128 (rendered at 256 px as DATA/art/derived/NAME.png). The
+package's own paths are only ever combined here, at build time; nothing
+derived from them is kept in the source tree.
+"""
+
+import colorsys
+import json
+import re
+import xml.etree.ElementTree as ET
+
+SVG_NS = "http://www.w3.org/2000/svg"
+ET.register_namespace("", SVG_NS)
+ET.register_namespace("xlink", "http://www.w3.org/1999/xlink")
+
+SIZE = 128  # the icons' own grid
+
+
+class IconError(Exception):
+    pass
+
+
+class Icons:
+    """The icon set of icons.json: name -> (body, viewBox)."""
+
+    def __init__(self, path):
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        self.icons = data.get("icons", {})
+        self.aliases = data.get("aliases", {})
+        self.width = data.get("width", SIZE)
+        self.height = data.get("height", SIZE)
+        self.left = data.get("left", 0)
+        self.top = data.get("top", 0)
+
+    def __contains__(self, name):
+        return name in self.icons or name in self.aliases
+
+    def get(self, name):
+        """Returns (body, (left, top, width, height)) of an icon or alias."""
+        seen = []
+        props = {}
+        transforms = []
+        while name in self.aliases:
+            if name in seen:
+                raise IconError(f"icon alias loop at '{name}'")
+            seen.append(name)
+            alias = self.aliases[name]
+            for k in ("left", "top", "width", "height"):
+                props.setdefault(k, alias.get(k))
+            transforms.append(alias)
+            name = alias["parent"]
+        if name not in self.icons:
+            raise IconError(f"no icon named '{seen[0] if seen else name}' in the package")
+        icon = self.icons[name]
+        box = tuple(
+            props.get(k) if props.get(k) is not None else icon.get(k, default)
+            for k, default in (("left", self.left), ("top", self.top),
+                               ("width", self.width), ("height", self.height)))
+        body = icon["body"]
+        for alias in transforms:
+            body = _alias_transform(body, alias, box)
+        return body, box
+
+    def document(self, name):
+        """The icon alone as an SVG document."""
+        body, (l, t, w, h) = self.get(name)
+        return svg_document(body, f"{_n(l)} {_n(t)} {_n(w)} {_n(h)}")
+
+    def fitted(self, name):
+        """The icon's body scaled into the 0 0 128 128 grid."""
+        body, (l, t, w, h) = self.get(name)
+        if (l, t, w, h) == (0, 0, SIZE, SIZE):
+            return body
+        s = SIZE / max(w, h)
+        dx = (SIZE - w * s) / 2 - l * s
+        dy = (SIZE - h * s) / 2 - t * s
+        return f'<g transform="translate({_n(dx)} {_n(dy)}) scale({_n(s)})">{body}</g>'
+
+
+def _alias_transform(body, alias, box):
+    l, t, w, h = box
+    parts = []
+    if alias.get("hFlip"):
+        parts.append(f"translate({_n(2 * l + w)} 0) scale(-1 1)")
+    if alias.get("vFlip"):
+        parts.append(f"translate(0 {_n(2 * t + h)}) scale(1 -1)")
+    rot = alias.get("rotate", 0) % 4
+    if rot:
+        parts.append(f"rotate({rot * 90} {_n(l + w / 2)} {_n(t + h / 2)})")
+    return f'<g transform="{" ".join(parts)}">{body}</g>' if parts else body
+
+
+def _n(x):
+    return f"{x:.3f}".rstrip("0").rstrip(".") if isinstance(x, float) else str(x)
+
+
+def svg_document(inner, view_box=f"0 0 {SIZE} {SIZE}"):
+    return f'<svg xmlns="{SVG_NS}" viewBox="{view_box}">{inner}</svg>\n'
+
+
+# --- small tools for recipes ---------------------------------------------------
+
+_ID = re.compile(r'\bid="([^"]+)"')
+
+
+def unique_ids(body, prefix):
+    """Prefixes every id and reference to it, so copies of one icon can share
+    a document without their gradients clashing."""
+    ids = set(_ID.findall(body))
+    if not ids:
+        return body
+    body = _ID.sub(lambda m: f'id="{prefix}-{m.group(1)}"', body)
+    body = re.sub(r'url\(#([^)]+)\)',
+                  lambda m: f"url(#{prefix}-{m.group(1)})" if m.group(1) in ids else m.group(0), body)
+    body = re.sub(r'((?:xlink:)?href)="#([^"]+)"',
+                  lambda m: f'{m.group(1)}="#{prefix}-{m.group(2)}"' if m.group(2) in ids else m.group(0),
+                  body)
+    return body
+
+
+def place(body, prefix, cx, cy, scale, rotate=0.0, flip=False):
+    """The icon (in the 128 grid) with its centre at (cx, cy), scaled and
+    turned about its centre, optionally mirrored."""
+    flip_part = " scale(-1 1)" if flip else ""
+    return (f'<g transform="translate({_n(cx)} {_n(cy)}) rotate({_n(rotate)}){flip_part} '
+            f'scale({_n(scale)}) translate(-64 -64)">{unique_ids(body, prefix)}</g>')
+
+
+_COLOUR = re.compile(r'\b(fill|stroke|stop-color|flood-color)="(#[0-9a-fA-F]{3}|#[0-9a-fA-F]{6})"')
+
+
+def _rgb(hex_colour):
+    h = hex_colour.lstrip("#")
+    if len(h) == 3:
+        h = "".join(c * 2 for c in h)
+    return tuple(int(h[i:i + 2], 16) / 255 for i in (0, 2, 4))
+
+
+def _hex(rgb):
+    return "#" + "".join(f"{max(0, min(255, round(c * 255))):02x}" for c in rgb)
+
+
+def recolour(body, fn):
+    """Applies fn(hex) -> hex to every colour attribute of the body."""
+    return _COLOUR.sub(lambda m: f'{m.group(1)}="{fn(m.group(2).lower())}"', body)
+
+
+def colours(body):
+    return {m.group(2).lower() for m in _COLOUR.finditer(body)}
+
+
+def hls(hex_colour):
+    return colorsys.rgb_to_hls(*_rgb(hex_colour))
+
+
+def from_hls(h, l, s):
+    return _hex(colorsys.hls_to_rgb(h % 1.0, max(0, min(1, l)), max(0, min(1, s))))
+
+
+def children(body):
+    """The body's top-level elements, as strings."""
+    root = ET.fromstring(f'<svg xmlns="{SVG_NS}" xmlns:xlink="http://www.w3.org/1999/xlink">{body}</svg>')
+    return [ET.tostring(el, encoding="unicode") for el in root]
+
+
+# --- the recipes ------------------------------------------------------------
+
+
+def bananas(icons):
+    """A bunch: three bananas side by side, each turned a little, the two at
+    the back a shade darker so the three read apart."""
+    b = icons.fitted("banana")
+
+    def darker(f):
+        def fn(c):
+            h, l, s = hls(c)
+            return from_hls(h, l * f, s)
+        return fn
+    # (stem x, stem y, turn, scale, shade); the stem tip sits near (26, 118)
+    # of the banana's grid, so each copy is placed and turned about it.
+    copies = ((20, 102, -26, 0.6, 0.86), (76, 108, -14, 0.6, 0.93), (44, 124, -20, 0.66, 1.0))
+    out = []
+    for i, (x, y, turn, scale, shade) in enumerate(copies):
+        body = b if shade == 1.0 else recolour(b, darker(shade))
+        out.append(f'<g transform="translate({x} {y}) rotate({turn}) scale({scale}) translate(-26 -118)">'
+                   f'{unique_ids(body, f"b{i}")}</g>')
+    return svg_document("".join(out))
+
+
+def plum(icons):
+    """A plum: the peach in deep purple, its leaves kept green."""
+    def to_plum(c):
+        h, l, s = hls(c)
+        if s > 0.25 and (h < 0.14 or h > 0.9):   # the peach's reds and oranges
+            return from_hls(0.77, 0.08 + 0.46 * l, 0.5 + 0.2 * s)
+        return c
+    return svg_document(recolour(icons.fitted("peach"), to_plum))
+
+
+def raspberry(icons):
+    """A raspberry: a rounded cone of little glossy drupelets under a green
+    calyx. Its outline (bumpy, upright) must differ from the strawberry's and
+    the grapes', which share its board."""
+    leaf_dark, leaf_light = "#558b2f", "#8bc34a"
+    # Leaf colours come from the strawberry's calyx when the package has them.
+    straw = colours(icons.fitted("strawberry"))
+    greens = sorted((c for c in straw if 0.2 < hls(c)[0] < 0.4 and hls(c)[2] > 0.3),
+                    key=lambda c: hls(c)[1])
+    if len(greens) >= 2:
+        leaf_dark, leaf_light = greens[0], greens[-1]
+    rows = [  # (y, half width of the row's centres, count)
+        (46, 30, 5), (57, 36, 6), (68, 38, 6), (79, 34, 6),
+        (90, 27, 5), (101, 18, 4), (111, 8, 2)]
+    r = 7.6
+    parts = [
+        '<defs>'
+        '<radialGradient id="drupe" cx="0.38" cy="0.34" r="0.7">'
+        '<stop offset="0" stop-color="#ff8a9e"/><stop offset="0.45" stop-color="#e3234f"/>'
+        '<stop offset="1" stop-color="#9a0c33"/></radialGradient>'
+        '</defs>',
+        # the dark core between the drupelets
+        '<path fill="#7d0a2b" d="M64 38c22 0 42 8 42 30c0 22-20 46-42 50c-22-4-42-28-42-50c0-22 20-30 42-30z"/>',
+    ]
+    for y, half, n in rows:
+        for i in range(n):
+            x = 64 if n == 1 else 64 - half + 2 * half * i / (n - 1)
+            parts.append(f'<circle cx="{_n(float(x))}" cy="{y}" r="{r}" fill="url(#drupe)"/>')
+            parts.append(f'<circle cx="{_n(x - 2.6)}" cy="{y - 2.8}" r="1.9" fill="#ffffff" opacity="0.8"/>')
+    # calyx: five pointed sepals and a short stem
+    sepals = []
+    for ang in (-80, -40, 0, 40, 80):
+        sepals.append(f'<path transform="rotate({ang} 64 40)" d="M64 40c-5-2-8-10-7-20c4 4 7 4 7 4s3 0 7-4c1 10-2 18-7 20z"/>')
+    parts.append(f'<g fill="{leaf_dark}">{"".join(sepals)}</g>')
+    parts.append(f'<g fill="{leaf_light}" transform="translate(64 40) scale(0.72) translate(-64 -40)">{"".join(sepals)}</g>')
+    parts.append(f'<path fill="{leaf_dark}" d="M61 38c0-10 2-20 8-27l4 3c-5 6-6 14-6 24z"/>')
+    return svg_document("".join(parts))
+
+
+def pumpkin(icons):
+    """The jack-o-lantern without its face: its body, ribs and stem."""
+    els = children(icons.fitted("jack-o-lantern"))
+    kept = []
+    for el in els:
+        kept.append(el)
+        if 'fill="#2e7d32"' in el:   # the stem comes last before the face
+            break
+    else:
+        raise IconError("jack-o-lantern: its stem was not found, so the face cannot be cut off")
+    if len(kept) == len(els):
+        raise IconError("jack-o-lantern: nothing after the stem to remove")
+    return svg_document("".join(kept))
+
+
+def red_pepper(icons):
+    """The bell pepper in red, its stem green."""
+    mapping = {
+        "#7cb342": "#e53935",   # body
+        "#558b2f": "#b71c1c",   # shade at the shoulders
+        "#33691e": "#7f0000",   # crease
+        "#bbe68b": "#ff8a80",   # highlights
+        "#e0e080": "#7cb342",   # stem
+        "#c4c451": "#4f8a2a",   # stem shade
+    }
+    body = icons.fitted("bell-pepper")
+    missing = set(mapping) - colours(body)
+    if missing:
+        raise IconError(f"bell-pepper: colours {sorted(missing)} not found")
+    return svg_document(recolour(body, lambda c: mapping.get(c, c)))
+
+
+def birds(icons):
+    """Two birds together: a big one and a smaller one facing it."""
+    b = icons.fitted("bird")
+    return svg_document(place(b, "small", 102, 86, 0.42) +
+                        place(b, "big", 44, 62, 0.66, flip=True))
+
+
+def asteroids(icons):
+    """Three rocks of different sizes tumbling together."""
+    r = icons.fitted("rock")
+    return svg_document(place(r, "a", 92, 36, 0.42, rotate=35) +
+                        place(r, "b", 96, 98, 0.34, rotate=-50) +
+                        place(r, "c", 46, 72, 0.62))
+
+
+# Pictures of the locked puzzles: friendly things in pale grey.
+LOCKED = ["tractor", "fire-engine", "sailboat", "tropical-fish", "octopus", "cow-face",
+          "pig-face", "guitar", "drum", "teddy-bear", "kite", "turtle"]
+
+
+def locked(name):
+    def recipe(icons):
+        body = icons.fitted(name)
+        return svg_document(
+            '<defs><filter id="locked" color-interpolation-filters="sRGB">'
+            '<feColorMatrix type="saturate" values="0.12"/>'
+            '<feComponentTransfer><feFuncR type="linear" slope="0.6" intercept="0.36"/>'
+            '<feFuncG type="linear" slope="0.6" intercept="0.36"/>'
+            '<feFuncB type="linear" slope="0.6" intercept="0.38"/></feComponentTransfer>'
+            f'</filter></defs><g filter="url(#locked)">{body}</g>')
+    recipe.__doc__ = f"A locked puzzle's picture: {name}, pale."
+    return recipe
+
+
+RECIPES = {
+    "bananas": bananas,
+    "plum": plum,
+    "raspberry": raspberry,
+    "pumpkin": pumpkin,
+    "red-pepper": red_pepper,
+    "birds": birds,
+    "asteroids": asteroids,
+}
+for _i, _name in enumerate(LOCKED, start=1):
+    RECIPES[f"locked-{_i}"] = locked(_name)
