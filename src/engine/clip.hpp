@@ -48,9 +48,15 @@ struct Layer {
     std::map<std::string, Sweep> sweeps;  // keys: x y w h alpha rotation progress
 };
 
+// The layer with its sweeps evaluated at t (0..1 across its frame range).
+Layer applySweeps(const Layer& l, double t);
+// Maps the layer's own rect (0, 0, w, h) into clip space: translate(x, y), then its rotation about the rect's centre.
+Affine layerTransform(const Layer& l);
+
 struct FrameDef {
     std::vector<Layer> layers;
     std::vector<std::string> scripts;  // "stop", "play", "gotoAndStop N|LABEL", "gotoAndPlay N|LABEL", "remove", "emit NAME"
+    double t = 0;                      // position of this frame in its frame range, 0..1 (drives the layers' sweeps)
 };
 
 struct ChildDef;
@@ -76,6 +82,7 @@ struct ChildDef {
     std::optional<bool> touchable;
     std::optional<int> frame;              // start frame
     std::optional<std::string> text;       // text override of the first text layer
+    std::optional<bool> playing;           // overrides the class's "playing"
 };
 
 // ---- events --------------------------------------------------------------------
@@ -109,7 +116,7 @@ public:
     // "swipedragA.option3": names from below the root down to this clip.
     std::string path() const;
 
-    // -- transform and look (setters mark the display changed)
+    // -- transform and look (setters mark the display changed; non-finite values are ignored)
     double x() const { return x_; }
     double y() const { return y_; }
     void setX(double v);
@@ -174,6 +181,10 @@ public:
     void stop();
     // Advances a playing timeline by one frame (wrapping to 1 after the last) and runs its scripts.
     void advanceFrame();
+    // The definition of the current frame, or nullptr when the class has no frames.
+    const FrameDef* frameDef() const;
+    // The current frame's layers with sweeps and the text override applied.
+    std::vector<Layer> currentLayers() const;
 
     // -- listeners, keyed: adding a key again for the same type replaces it (one registration)
     void on(const std::string& type, const std::string& key, Listener fn);
@@ -188,6 +199,9 @@ public:
 private:
     friend class Env;
     void enterFrame(int f);      // sets the frame and runs its scripts
+    // Runs the listeners of e.type; with requireStage, stops as soon as this clip is off the stage.
+    void runListeners(Event& e, bool requireStage);
+    int clampFrame(int f) const;
     void runScript(const std::string& s);
     void setPlaying(bool p);
     void changed();
@@ -204,6 +218,7 @@ private:
     std::optional<std::string> textOverride_;
     struct Entry { std::string key; std::shared_ptr<Listener> fn; };
     std::map<std::string, std::vector<Entry>> listeners_;
+    int scriptDepth_ = 0;  // frame scripts that jump nest; beyond a few levels they stop running
 };
 
 }  // namespace lp

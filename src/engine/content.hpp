@@ -1,6 +1,7 @@
 // Content loader: clip classes and screen layouts from JSON, validated.
 // Errors name the file and the field ("content/board001.json: instances[3].x: expected a number").
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,5 +39,8 @@ LoadReport loadContent(const std::string& contentDir, Env& env, Layout& layout);
 // Parses one class or layout document (used by loadContent and the tests).
 LoadReport parseClasses(const std::string& fileName, const std::string& jsonText, Env& env, std::vector<std::string>& images);
 LoadReport parseLayout(const std::string& fileName, const std::string& jsonText, Layout& layout);
+// As above, and checks the classes the instances name against `env`'s library
+// (instances of unknown classes are reported and dropped).
+LoadReport parseLayout(const std::string& fileName, const std::string& jsonText, Layout& layout, const Env& env);
 
 }  // namespace lp

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/clip.hpp"
@@ -37,6 +38,13 @@ struct DrawItem {
     double alpha = 1;
     const Clip* clip = nullptr;
     bool cached = false;  // a clip up the chain asked for bitmap caching
+
+    DrawItem() = default;
+    // Copies keep `layer` pointing at their own `swept` when it pointed at the source's.
+    DrawItem(const DrawItem& o) { *this = o; }
+    DrawItem(DrawItem&& o) noexcept { *this = std::move(o); }
+    DrawItem& operator=(const DrawItem& o);
+    DrawItem& operator=(DrawItem&& o) noexcept;
 };
 
 class Env {
@@ -91,6 +99,10 @@ public:
     void onApp(const std::string& type, const std::string& key, std::function<void(const std::string&)> fn);
     void dispatchApp(const std::string& type, const std::string& data = "");
     size_t appListenerCount() const;
+    void offApp(const std::string& type, const std::string& key);
+
+    // Gives the root a timeline (the screen sequence): its frames and labels. The root stays the same clip.
+    void setRootClass(std::shared_ptr<const ClipClass> cls);
 
     // -- drawing
     std::vector<DrawItem> drawList() const;
@@ -104,6 +116,7 @@ public:
     size_t playingCount() const;
     size_t liveClips() const { return live_; }
     void clipBorn() { ++live_; }
+    void clipBorn(Clip* c);   // counts it and remembers it, so clips outliving the env can be told
     void clipDied(Clip* c);
 
 private:
@@ -119,6 +132,11 @@ private:
     void applyDrags(int id, double x, double y);
     void collect(const Clip* c, const Affine& parent, double alpha, bool cached, std::vector<DrawItem>& out) const;
     ClipPtr hit(const ClipPtr& c, double x, double y) const;
+    ClipPtr hitIn(const ClipPtr& c, const Affine& parent, double x, double y) const;
+    void dispatchChain(Event& e, bool bubbles);
+    void endTouch(int id, double x, double y);
+    // Constructs a clip of `cls` with the class's children; depth-guarded against classes containing themselves.
+    ClipPtr build(std::shared_ptr<const ClipClass> cls, const std::string& name);
 
     double w_, h_;
     ClipPtr root_;
@@ -135,6 +153,9 @@ private:
     std::map<std::string, std::vector<AppEntry>> app_;
     uint64_t generation_ = 1;
     size_t live_ = 0;
+    std::unordered_set<Clip*> clips_;   // every live clip of this env
+    std::shared_ptr<const ClipClass> emptyClass_;
+    int buildDepth_ = 0;
 };
 
 }  // namespace lp

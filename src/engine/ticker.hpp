@@ -33,6 +33,7 @@ private:
     struct Delayed { double due; uint64_t seq; std::string key; std::function<void()> fn; };
     std::vector<Delayed> delayed_;
     uint64_t seq_ = 0;
+    int running_ = 0;  // > 0 while runTick is calling callbacks: removals only mark
 };
 
 }  // namespace lp

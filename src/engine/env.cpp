@@ -1,0 +1,433 @@
+#include "engine/env.hpp"
+
+#include <algorithm>
+
+namespace lp {
+
+namespace {
+
+constexpr int kMaxBuildDepth = 32;  // a class that contains itself stops growing here
+
+bool isAncestorOrSelf(const Clip* a, const Clip* c) {
+    for (const Clip* p = c; p; p = p->parent())
+        if (p == a) return true;
+    return false;
+}
+
+Event touchEvent(const char* type, const ClipPtr& target, int id, double x, double y) {
+    Event e;
+    e.type = type;
+    e.target = target;
+    e.touchId = id;
+    e.stageX = x;
+    e.stageY = y;
+    return e;
+}
+
+}  // namespace
+
+// ---- draw items -----------------------------------------------------------------------
+
+DrawItem& DrawItem::operator=(const DrawItem& o) {
+    if (this == &o) return *this;
+    const bool own = o.layer == &o.swept;
+    swept = o.swept;
+    layer = own ? &swept : o.layer;
+    transform = o.transform;
+    alpha = o.alpha;
+    clip = o.clip;
+    cached = o.cached;
+    return *this;
+}
+
+DrawItem& DrawItem::operator=(DrawItem&& o) noexcept {
+    if (this == &o) return *this;
+    const bool own = o.layer == &o.swept;
+    swept = std::move(o.swept);
+    layer = own ? &swept : o.layer;
+    transform = o.transform;
+    alpha = o.alpha;
+    clip = o.clip;
+    cached = o.cached;
+    return *this;
+}
+
+// ---- life -------------------------------------------------------------------------------
+
+Env::Env(double stageWidth, double stageHeight) : w_(stageWidth), h_(stageHeight) {
+    auto empty = std::make_shared<ClipClass>();
+    empty->frames.resize(1);
+    emptyClass_ = empty;
+    root_ = std::make_shared<Clip>(this, emptyClass_, "root");
+}
+
+Env::~Env() {
+    touches_.clear();
+    drags_.clear();
+    ClipPtr r = std::move(root_);
+    r.reset();
+    // Clips still held elsewhere (by callbacks, tweens' completions or game code) forget this env.
+    for (Clip* c : clips_) c->env_ = nullptr;
+    clips_.clear();
+    playing_.clear();
+}
+
+void Env::clipBorn(Clip* c) {
+    if (clips_.insert(c).second) ++live_;
+}
+
+void Env::clipDied(Clip* c) {
+    unregisterPlaying(c);
+    if (clips_.erase(c) && live_ > 0) --live_;
+}
+
+void Env::registerPlaying(Clip* c) {
+    if (std::find(playing_.begin(), playing_.end(), c) == playing_.end()) playing_.push_back(c);
+}
+
+void Env::unregisterPlaying(Clip* c) {
+    auto it = std::find(playing_.begin(), playing_.end(), c);
+    if (it != playing_.end()) playing_.erase(it);
+}
+
+size_t Env::playingCount() const { return playing_.size(); }
+
+// ---- library ----------------------------------------------------------------------------
+
+void Env::addClass(std::shared_ptr<ClipClass> cls) {
+    if (cls) classes_[cls->name] = std::move(cls);
+}
+
+bool Env::hasClass(const std::string& name) const { return classes_.count(name) > 0; }
+
+std::shared_ptr<const ClipClass> Env::classOf(const std::string& name) const {
+    auto it = classes_.find(name);
+    return it == classes_.end() ? nullptr : it->second;
+}
+
+ClipPtr Env::build(std::shared_ptr<const ClipClass> cls, const std::string& name) {
+    auto c = std::make_shared<Clip>(this, cls, name);
+    if (buildDepth_ < kMaxBuildDepth) {
+        ++buildDepth_;
+        for (const ChildDef& d : cls->children)
+            if (ClipPtr k = instantiate(d)) c->addChild(k);
+        --buildDepth_;
+    }
+    return c;
+}
+
+ClipPtr Env::create(const std::string& className) {
+    auto cls = classOf(className);
+    if (!cls) return nullptr;
+    const int n = ++created_[className];
+    return build(cls, className + std::to_string(n));
+}
+
+ClipPtr Env::instantiate(const ChildDef& def) {
+    std::shared_ptr<const ClipClass> cls;
+    if (def.inlineClass)
+        cls = def.inlineClass;
+    else if (def.cls.empty())
+        cls = emptyClass_;
+    else
+        cls = classOf(def.cls);
+    if (!cls) return nullptr;
+    ClipPtr c = build(cls, def.name);
+    c->setX(def.x);
+    c->setY(def.y);
+    c->setScaleX(def.scaleX);
+    c->setScaleY(def.scaleY);
+    c->setRotation(def.rotation);
+    c->setAlpha(def.alpha);
+    if (def.touchable) c->setTouchable(*def.touchable);
+    if (def.playing) c->setPlaying(*def.playing);
+    if (def.frame && c->clampFrame(*def.frame) != c->currentFrame()) c->enterFrame(*def.frame);
+    if (def.text) c->setText(*def.text);
+    // The authored size is of the clip as it stands: its children exist and its frame is set.
+    if (def.width) c->setWidth(*def.width);
+    if (def.height) c->setHeight(*def.height);
+    c->setVisible(def.visible);
+    return c;
+}
+
+void Env::setRootClass(std::shared_ptr<const ClipClass> cls) {
+    root_->stop();
+    root_->cls_ = cls ? std::move(cls) : emptyClass_;
+    root_->frame_ = 1;
+    markChanged();
+}
+
+// ---- time ---------------------------------------------------------------------------------
+
+void Env::tick() {
+    ++ticks_;
+    const double ms = nowMs();
+    tweens_.setNow(ms / 1000.0);
+    // (1) timelines: the ones playing as the tick starts, each one frame.
+    std::vector<ClipWeak> snap;
+    snap.reserve(playing_.size());
+    for (Clip* c : playing_) snap.push_back(c->weak_from_this());
+    for (const ClipWeak& w : snap)
+        if (ClipPtr c = w.lock()) c->advanceFrame();
+    // (2) per-tick callbacks, (3) tweens, (4) delayed calls.
+    ticker_.runTick();
+    tweens_.update(ms / 1000.0);
+    ticker_.runDelayed(ms);
+}
+
+bool Env::busy() const {
+    return !playing_.empty() || tweens_.active() > 0 || ticker_.count() > 0 || ticker_.pendingDelayed() > 0;
+}
+
+// ---- hit testing -----------------------------------------------------------------------------
+
+ClipPtr Env::hitTest(double x, double y) const {
+    if (!root_) return nullptr;
+    ClipPtr h = hitIn(root_, Affine{}, x, y);
+    return h == root_ ? nullptr : h;
+}
+
+ClipPtr Env::hit(const ClipPtr& c, double x, double y) const {
+    return hitIn(c, c->parent() ? c->parent()->stageTransform() : Affine{}, x, y);
+}
+
+ClipPtr Env::hitIn(const ClipPtr& c, const Affine& parent, double x, double y) const {
+    if (!c->visible() || !c->touchable()) return nullptr;
+    const Affine t = parent * c->localTransform();
+    const auto& kids = c->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (ClipPtr h = hitIn(*it, t, x, y)) return h;
+    const FrameDef* fd = c->frameDef();
+    if (!fd) return nullptr;
+    for (auto it = fd->layers.rbegin(); it != fd->layers.rend(); ++it) {
+        Layer swept;
+        const Layer* l = &*it;
+        if (!it->sweeps.empty()) {
+            swept = applySweeps(*it, fd->t);
+            l = &swept;
+        }
+        if (!(l->w > 0) || !(l->h > 0)) continue;
+        const Point p = (t * layerTransform(*l)).inverse().apply({x, y});
+        if (!(p.x >= 0 && p.y >= 0 && p.x < l->w && p.y < l->h)) continue;
+        if (l->kind == Layer::Kind::Image && masks_ && !masks_->opaqueAt(l->image, p.x / l->w, p.y / l->h)) continue;
+        return c;
+    }
+    return nullptr;
+}
+
+// ---- dispatch ----------------------------------------------------------------------------------
+
+void Env::dispatchChain(Event& e, bool bubbles) {
+    if (!e.target) return;
+    e.bubbles = bubbles;
+    std::vector<ClipPtr> chain;
+    if (bubbles) {
+        for (Clip* p = e.target.get(); p; p = p->parent_)
+            if (ClipPtr s = p->weak_from_this().lock()) chain.push_back(std::move(s));
+    } else {
+        chain.push_back(e.target);
+    }
+    // Listeners may take clips off the stage; a clip off the stage hears no more of this event.
+    for (const ClipPtr& c : chain) {
+        if (!c->onStage()) continue;
+        c->runListeners(e, true);
+        if (e.stopped) break;
+    }
+}
+
+void Env::dispatch(Event e) { dispatchChain(e, true); }
+void Env::dispatchNoBubble(Event e) { dispatchChain(e, false); }
+
+// ---- touch --------------------------------------------------------------------------------------
+
+void Env::deliver(const TouchInput& in) {
+    const int id = in.id;
+    const double x = in.x, y = in.y;
+    switch (in.phase) {
+    case TouchInput::Phase::Down: {
+        auto old = touches_.find(id);
+        if (old != touches_.end()) endTouch(id, old->second.x, old->second.y);
+        ClipPtr t = hitTest(x, y);
+        TouchState st;
+        st.beganOn = t;
+        st.over = t;
+        st.x = x;
+        st.y = y;
+        touches_[id] = st;
+        if (t) dispatch(touchEvent("touchBegin", t, id, x, y));
+        break;
+    }
+    case TouchInput::Phase::Move: {
+        auto it = touches_.find(id);
+        if (it == touches_.end()) return;
+        it->second.x = x;
+        it->second.y = y;
+        applyDrags(id, x, y);
+        ClipPtr now = hitTest(x, y);
+        ClipPtr target = it->second.captured.lock();
+        if (!target) target = now;
+        if (target) dispatch(touchEvent("touchMove", target, id, x, y));
+        it = touches_.find(id);  // listeners may have ended or replaced the touch
+        if (it == touches_.end()) return;
+        ClipPtr old = it->second.over.lock();
+        if (old == now) return;
+        it->second.over = now;
+        if (!old) return;
+        std::vector<ClipPtr> rolled;
+        for (Clip* p = old.get(); p && p != root_.get(); p = p->parent_)
+            if (!isAncestorOrSelf(p, now.get()))
+                if (ClipPtr s = p->weak_from_this().lock()) rolled.push_back(std::move(s));
+        dispatch(touchEvent("touchOut", old, id, x, y));
+        for (const ClipPtr& c : rolled) dispatchNoBubble(touchEvent("touchRollOut", c, id, x, y));
+        break;
+    }
+    case TouchInput::Phase::Up:
+        endTouch(id, x, y);
+        break;
+    }
+}
+
+void Env::endTouch(int id, double x, double y) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    it->second.x = x;
+    it->second.y = y;
+    applyDrags(id, x, y);
+    ClipPtr now = hitTest(x, y);
+    ClipPtr target = it->second.captured.lock();
+    if (!target) target = now;
+    ClipPtr began = it->second.beganOn.lock();
+    if (target) dispatch(touchEvent("touchEnd", target, id, x, y));
+    // A tap: the finger lifts over the clip it went down on (or something inside it).
+    if (began && now && isAncestorOrSelf(began.get(), now.get())) {
+        dispatch(touchEvent("touchTap", began, id, x, y));
+        if (id >= 0 && id <= 9) dispatch(touchEvent("click", began, id, x, y));
+    }
+    touches_.erase(id);
+    drags_.erase(std::remove_if(drags_.begin(), drags_.end(), [id](const Drag& d) { return d.id == id; }), drags_.end());
+}
+
+void Env::cancelTouches() {
+    touches_.clear();
+    drags_.clear();
+}
+
+void Env::startTouchDrag(const ClipPtr& c, int id, const Rect& bounds) {
+    if (!c) return;
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    const Point f{it->second.x, it->second.y};
+    const Point p = c->parent() ? c->parent()->stageTransform().inverse().apply(f) : f;
+    drags_.erase(std::remove_if(drags_.begin(), drags_.end(), [&](const Drag& d) { return d.clip.lock() == c; }),
+                 drags_.end());
+    drags_.push_back({c, id, p.x - c->x(), p.y - c->y(), bounds});
+    it->second.captured = c;
+}
+
+void Env::stopTouchDrag(const ClipPtr& c) {
+    if (!c) return;
+    drags_.erase(std::remove_if(drags_.begin(), drags_.end(), [&](const Drag& d) { return d.clip.lock() == c; }),
+                 drags_.end());
+    for (auto& [id, st] : touches_)
+        if (st.captured.lock() == c) st.captured.reset();
+}
+
+bool Env::isDragged(const Clip* c) const {
+    return c && std::any_of(drags_.begin(), drags_.end(), [c](const Drag& d) { return d.clip.lock().get() == c; });
+}
+
+void Env::applyDrags(int id, double x, double y) {
+    drags_.erase(std::remove_if(drags_.begin(), drags_.end(), [](const Drag& d) { return d.clip.expired(); }),
+                 drags_.end());
+    for (const Drag& d : drags_) {
+        if (d.id != id) continue;
+        ClipPtr c = d.clip.lock();
+        const Point p = c->parent() ? c->parent()->stageTransform().inverse().apply({x, y}) : Point{x, y};
+        const double x0 = std::min(d.bounds.x, d.bounds.x + d.bounds.w), x1 = std::max(d.bounds.x, d.bounds.x + d.bounds.w);
+        const double y0 = std::min(d.bounds.y, d.bounds.y + d.bounds.h), y1 = std::max(d.bounds.y, d.bounds.y + d.bounds.h);
+        c->setX(std::clamp(p.x - d.offX, x0, x1));
+        c->setY(std::clamp(p.y - d.offY, y0, y1));
+    }
+}
+
+// ---- application listeners -------------------------------------------------------------------------
+
+void Env::onApp(const std::string& type, const std::string& key, std::function<void(const std::string&)> fn) {
+    auto& v = app_[type];
+    auto f = std::make_shared<std::function<void(const std::string&)>>(std::move(fn));
+    for (AppEntry& e : v) {
+        if (e.key == key) {
+            e.fn = std::move(f);
+            return;
+        }
+    }
+    v.push_back({key, std::move(f)});
+}
+
+void Env::offApp(const std::string& type, const std::string& key) {
+    auto it = app_.find(type);
+    if (it == app_.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const AppEntry& e) { return e.key == key; }), v.end());
+    if (v.empty()) app_.erase(it);
+}
+
+void Env::dispatchApp(const std::string& type, const std::string& data) {
+    auto it = app_.find(type);
+    if (it == app_.end()) return;
+    const std::vector<AppEntry> copy = it->second;
+    for (const AppEntry& en : copy) {
+        auto cur = app_.find(type);
+        if (cur == app_.end()) return;
+        const bool still = std::any_of(cur->second.begin(), cur->second.end(), [&](const AppEntry& x) { return x.fn == en.fn; });
+        if (still && *en.fn) (*en.fn)(data);
+    }
+}
+
+size_t Env::appListenerCount() const {
+    size_t n = 0;
+    for (const auto& [type, v] : app_) n += v.size();
+    return n;
+}
+
+// ---- drawing ----------------------------------------------------------------------------------------
+
+std::vector<DrawItem> Env::drawList() const {
+    std::vector<DrawItem> out;
+    if (root_) collect(root_.get(), Affine{}, 1, false, out);
+    return out;
+}
+
+void Env::collect(const Clip* c, const Affine& parent, double alpha, bool cached, std::vector<DrawItem>& out) const {
+    if (!c->visible_) return;
+    const double a = alpha * c->alpha_;
+    if (!(a > 0)) return;  // alpha multiplies down: nothing below can show
+    const Affine t = parent * c->localTransform();
+    cached = cached || c->cache_;
+    if (const FrameDef* fd = c->frameDef()) {
+        bool textSeen = false;
+        for (const Layer& l : fd->layers) {
+            const bool firstText = l.kind == Layer::Kind::Text && !textSeen;
+            if (l.kind == Layer::Kind::Text) textSeen = true;
+            const bool retext = firstText && c->textOverride_ && *c->textOverride_ != l.text;
+            DrawItem item;
+            if (!l.sweeps.empty() || retext) {
+                item.swept = l.sweeps.empty() ? l : applySweeps(l, fd->t);
+                if (retext) item.swept.text = *c->textOverride_;
+                item.layer = &item.swept;
+            } else {
+                item.layer = &l;
+            }
+            const Layer& L = *item.layer;
+            if (!(L.alpha > 0)) continue;
+            item.alpha = a * L.alpha;
+            item.transform = t * layerTransform(L);
+            item.clip = c;
+            item.cached = cached;
+            out.push_back(std::move(item));
+        }
+    }
+    for (const ClipPtr& k : c->children_) collect(k.get(), t, a, cached, out);
+}
+
+}  // namespace lp

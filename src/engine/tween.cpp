@@ -1,0 +1,87 @@
+#include "engine/tween.hpp"
+
+#include <algorithm>
+
+namespace lp {
+
+namespace {
+constexpr double kEndSlackSec = 1e-9;  // tick times are sums of 1/60
+
+double read(const Clip& c, int p) {
+    switch (p) {
+    case 0: return c.x();
+    case 1: return c.y();
+    case 2: return c.width();
+    case 3: return c.height();
+    default: return c.rotation();
+    }
+}
+
+void write(Clip& c, int p, double v) {
+    switch (p) {
+    case 0: c.setX(v); break;
+    case 1: c.setY(v); break;
+    case 2: c.setWidth(v); break;
+    case 3: c.setHeight(v); break;
+    default: c.setRotation(v); break;
+    }
+}
+}  // namespace
+
+uint64_t Tweens::start(const ClipPtr& target, TweenSpec spec) {
+    Tween tw;
+    tw.id = next_++;
+    tw.target = target;
+    tw.t0 = now_;
+    tw.dur = spec.seconds > 0 ? spec.seconds : 0;
+    tw.ease = spec.ease;
+    tw.onComplete = std::move(spec.onComplete);
+    const std::optional<double>* ends[PCOUNT] = {&spec.x, &spec.y, &spec.width, &spec.height, &spec.rotation};
+    for (int p = 0; p < PCOUNT; ++p) {
+        if (!ends[p]->has_value()) continue;
+        tw.has[p] = true;
+        tw.to[p] = **ends[p];
+        tw.from[p] = target ? read(*target, p) : tw.to[p];
+    }
+    // The newest tween owns each of its properties: older tweens let go of them
+    // but still complete at their own end time.
+    if (target) {
+        for (Tween& old : list_) {
+            if (old.target.lock() != target) continue;
+            for (int p = 0; p < PCOUNT; ++p)
+                if (tw.has[p]) old.has[p] = false;
+        }
+    }
+    list_.push_back(std::move(tw));
+    return list_.back().id;
+}
+
+void Tweens::update(double nowSec) {
+    now_ = nowSec;
+    std::vector<std::function<void()>> done;
+    std::vector<Tween> keep;
+    keep.reserve(list_.size());
+    // Take the list: completions may start new tweens, which go to the (now empty) list_.
+    std::vector<Tween> cur = std::move(list_);
+    list_.clear();
+    for (Tween& tw : cur) {
+        const bool finished = nowSec + kEndSlackSec >= tw.t0 + tw.dur;
+        double k = 1;
+        if (!finished) k = ease(tw.ease, (nowSec - tw.t0) / tw.dur);
+        if (ClipPtr c = tw.target.lock()) {
+            for (int p = 0; p < PCOUNT; ++p) {
+                if (!tw.has[p]) continue;
+                write(*c, p, finished ? tw.to[p] : tw.from[p] + (tw.to[p] - tw.from[p]) * k);
+            }
+        }
+        if (finished)
+            done.push_back(std::move(tw.onComplete));
+        else
+            keep.push_back(std::move(tw));
+    }
+    list_ = std::move(keep);
+    for (auto& fn : done)
+        if (fn) fn();
+}
+
+}  // namespace lp
