@@ -1,0 +1,150 @@
+// The screen sequence, start-up, lifecycle and the sound catalogue.
+#include <algorithm>
+#include <set>
+
+#include "support/game_fixture.hpp"
+#include "app/sound/sound_catalogue.hpp"
+
+namespace lp::test {
+namespace {
+
+using Shell = GameFixture;
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+int countOf(const std::vector<std::string>& v, const std::string& s) { return int(std::count(v.begin(), v.end(), s)); }
+
+TEST_F(Shell, LaunchShowsTheMenuWithIntroVoiceAndLoopingMusic) {
+    EXPECT_EQ(app->currentPosition(), 1);
+    EXPECT_TRUE(clip("swipedragA"));
+    EXPECT_FALSE(anyClip("startMC"));  // nothing of another position
+    EXPECT_EQ(audio.calls, (std::vector<std::string>{"sound Chooseapuzzle", "music music.mp3 2147483647"}));
+    EXPECT_TRUE(S().introsoundplayed);
+    EXPECT_TRUE(S().musicPlaying);
+    EXPECT_EQ(device.quality(), Quality::Low);
+    EXPECT_FALSE(anyClip("settings")->visible());
+    EXPECT_FALSE(anyClip("credits")->visible());
+}
+
+// Home from every kind of position leads back to the menu with the second intro
+// voice, the music from its start and the counters cleared.
+TEST_F(Shell, HomeFromAnyPositionReturnsToTheMenu) {
+    for (int p : {2, 3, 8, 15, 16, 17, 18}) {
+        SCOPED_TRACE(p);
+        reach(p);
+        S().count = 4;
+        S().failcounter = 3;
+        S().dragging = true;
+        S().musicPlaying = false;
+        clearCalls();
+        tap("Home_btn");
+        EXPECT_EQ(app->currentPosition(), 1);
+        EXPECT_EQ(S().count, 0);
+        EXPECT_EQ(S().failcounter, 0);
+        EXPECT_TRUE(S().dragging.isFalse());
+        EXPECT_EQ(audio.calls, (std::vector<std::string>{"sound button", "sound Chooseapuzzle2",
+                                                          "music music.mp3 2147483647"}));
+        EXPECT_FALSE(anyClip("Balloon1"));
+        EXPECT_FALSE(env.ticker().has("updateArrow"));
+    }
+}
+
+TEST_F(Shell, DeactivateSilencesAndActivateRestartsMusicOnlyOnTheMenu) {
+    clearCalls();
+    env.dispatchApp("deactivate");
+    EXPECT_EQ(audio.calls, std::vector<std::string>{"stopall"});
+    EXPECT_EQ(device.idle.back(), IdleMode::Normal);
+    EXPECT_FALSE(S().musicPlaying);
+    env.dispatchApp("activate");
+    env.dispatchApp("activate");  // a second activation starts no second copy
+    EXPECT_EQ(countOf(audio.calls, "music music.mp3 2147483647"), 1);
+    EXPECT_FALSE(has(audio.calls, "sound Chooseapuzzle2"));
+    EXPECT_EQ(device.idle.back(), IdleMode::KeepAwake);
+
+    openTile(1);
+    ASSERT_EQ(app->currentPosition(), 2);
+    clearCalls();
+    env.dispatchApp("deactivate");
+    env.dispatchApp("activate");
+    EXPECT_EQ(audio.calls, std::vector<std::string>{"stopall"});  // no music on a board
+}
+
+TEST_F(Shell, LifecycleHandlersStayRegisteredOnceAcrossMenuEntries) {
+    for (int i = 0; i < 3; ++i) {
+        openTile(1);
+        tap("Home_btn");
+    }
+    EXPECT_EQ(env.appListenerCount(), 3u);
+    clearCalls();
+    env.dispatchApp("deactivate");
+    EXPECT_EQ(audio.calls, std::vector<std::string>{"stopall"});
+}
+
+TEST_F(Shell, BackKeyNeverChangesThePosition) {
+    for (int p : {1, 2, 3}) {
+        if (p == 2) openTile(1);
+        if (p == 3) solveBoard();
+        ASSERT_EQ(app->currentPosition(), p);
+        for (int i = 0; i < 5; ++i) env.dispatchApp("keyDown", "back");
+        EXPECT_EQ(app->currentPosition(), p);
+    }
+}
+
+TEST_F(Shell, SoundCatalogueHoldsEveryAssetOnceWithItsListsInOrder) {
+    const auto& defs = soundAssets();
+    EXPECT_EQ(defs.size(), 83u);
+    std::set<std::string> assets, fields;
+    for (const auto& d : defs) {
+        assets.insert(d.asset);
+        fields.insert(d.field);
+        EXPECT_EQ(S().sounds.asset(d.asset)->asset(), d.asset);
+    }
+    EXPECT_EQ(assets.size(), 83u);
+    EXPECT_EQ(fields.size(), 83u);
+    EXPECT_EQ(S().sounds.field("RectangleSound")->asset(), "RectangleSd");
+    EXPECT_EQ(S().sounds.field("chooseSound2")->asset(), "Chooseapuzzle2");
+    std::vector<std::string> praise, pops;
+    for (auto& s : S().sounds.praise()) praise.push_back(s->asset());
+    for (auto& s : S().sounds.pops()) pops.push_back(s->asset());
+    EXPECT_EQ(praise, (std::vector<std::string>{"Excellent", "Goodjob", "Great", "Welldone", "Youdidit"}));
+    EXPECT_EQ(pops, (std::vector<std::string>{"balloon1", "balloon2", "balloon3"}));
+    // pick: floor(random * length), every entry reachable
+    struct { double r; size_t i; } cases[] = {{0.0, 0}, {0.1999, 0}, {0.2, 1}, {0.5, 2}, {0.8, 4}, {0.99999, 4}};
+    for (auto c : cases) EXPECT_EQ(SoundCatalogue::pick(S().sounds.praise(), c.r), S().sounds.praise()[c.i]) << c.r;
+}
+
+// Re-creating the catalogue on a menu entry reuses the platform's decoded
+// sounds, so a sound still playing is never freed.
+TEST_F(Shell, RecreatedCatalogueSharesTheDecodedSounds) {
+    SoundRef before = S().sounds.field("AppleSound");
+    openTile(1);
+    tap("Home_btn");
+    EXPECT_EQ(S().sounds.field("AppleSound"), before);
+}
+
+TEST_F(Shell, PositionsAndLabels) {
+    struct { int tile; int position; const char* label; } cases[] = {
+        {1, 2, "F001"}, {2, 4, "F002"}, {3, 6, "F003"}, {4, 8, "F004"},
+        {5, 10, "F005"}, {6, 12, "F006"}, {7, 14, "F007"}, {8, 16, "F017"}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.tile);
+        openTile(c.tile);
+        EXPECT_EQ(app->currentPosition(), c.position);
+        EXPECT_EQ(layout.labels.at(c.position), c.label);
+        tap("Home_btn");
+    }
+}
+
+TEST_F(Shell, EveryFieldIsInTheDumpAndUnsetReadsNull) {
+    auto f = app->dumpFields();
+    for (const char* k : {"Difficulty", "overlap", "count", "failcounter", "dragging", "musicPlaying", "movingtouch",
+                          "difference", "newdragposition", "introsoundplayed", "startdragx", "startdragy",
+                          "shuffledDeck", "delaytouch", "dragoffset"})
+        EXPECT_TRUE(f.contains(k)) << k;
+    EXPECT_TRUE(f["overlap"].is_null());
+    EXPECT_TRUE(f["difference"].is_null());
+    EXPECT_EQ(f["delaytouch"], 500.0);
+    EXPECT_EQ(f["dragoffset"], 3.0);
+}
+
+}  // namespace
+}  // namespace lp::test

@@ -1,0 +1,270 @@
+// The menu: swipe strip, tiles and prompt, hold buttons, panels and difficulty.
+#include <algorithm>
+
+#include "support/game_fixture.hpp"
+
+namespace lp::test {
+namespace {
+
+using Menu = GameFixture;
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+// A touch on the strip that travels dx in x over `steps` ticks, then lifts.
+void swipe(GameFixture& f, double x0, double dx, int steps) {
+    f.down(1, x0, 492);
+    for (int i = 1; i <= steps; ++i) {
+        f.move(1, x0 + dx * i / steps, 492);
+        f.env.advance(1);
+    }
+    f.up(1, x0 + dx, 492);
+}
+
+void settle(GameFixture& f) {
+    for (int i = 0; i < 2000 && f.env.ticker().has("enterFrameHandler"); ++i) f.env.advance(1);
+}
+
+TEST_F(Menu, QuickLeftSwipeFromTheStartCoastsLeftAndStopsInsideTheLimits) {
+    ClipPtr strip = clip("swipedragA");
+    ASSERT_DOUBLE_EQ(strip->x(), 1024.05);
+    swipe(*this, 700, -300, 4);
+    const double released = strip->x();
+    EXPECT_NEAR(released, 1024.05 - 300, 1e-9);
+    EXPECT_TRUE(S().movingtouch);
+    env.advance(1);
+    EXPECT_LT(strip->x(), released);  // it keeps going left, never flung right
+    settle(*this);
+    EXPECT_FALSE(env.ticker().has("enterFrameHandler"));
+    EXPECT_GE(strip->x(), -809.2);
+    EXPECT_LE(strip->x(), 1024);
+    EXPECT_LT(strip->x(), released);
+}
+
+TEST_F(Menu, SwipeThresholdIs106PixelsEitherWay) {
+    struct { double dx; bool moved; } cases[] = {{105.9, false}, {106, true}, {-106, true}, {-105.9, false}, {0, false}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.dx);
+        clip("swipedragA")->setX(0);
+        swipe(*this, 500, c.dx, 3);
+        EXPECT_EQ(S().movingtouch, c.moved);
+        EXPECT_DOUBLE_EQ(S().difference.num(), -c.dx);
+        EXPECT_FALSE(S().isDragging);
+        settle(*this);
+    }
+}
+
+TEST_F(Menu, ShortSwipeDoesNotCoastAndDragStaysInsideItsBounds) {
+    ClipPtr strip = clip("swipedragA");
+    swipe(*this, 300, 80, 4);  // would pass 1024.05: held at the drag limit
+    EXPECT_DOUBLE_EQ(strip->x(), 1024.05);
+    EXPECT_DOUBLE_EQ(strip->y(), 492.15);
+    strip->setX(0);
+    swipe(*this, 500, 60, 3);
+    const double x = strip->x();
+    settle(*this);
+    EXPECT_DOUBLE_EQ(strip->x(), x);
+}
+
+TEST_F(Menu, StripComesBackWhereTheAcceptedTapLeftIt) {
+    clip("swipedragA")->setX(600);
+    Point t = clip("swipedragA")->find("option3")->stagePosition();
+    tap(t.x, t.y);
+    ASSERT_EQ(app->currentPosition(), 6);
+    EXPECT_DOUBLE_EQ(S().newdragposition.num(), 600);
+    tap("Home_btn");
+    EXPECT_DOUBLE_EQ(clip("swipedragA")->x(), 600);
+}
+
+TEST_F(Menu, TileTapNeedsLessThan4Point6PixelsOfSidewaysTravel) {
+    struct { double dx, dy; bool opens; } cases[] = {
+        {0, 0, true}, {4.5, 0, true}, {-4.5, 30, true}, {4.6, 0, false}, {-4.6, 0, false}, {20, 0, false}};
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        Point t = clip("swipedragA")->find("option1")->stagePosition();
+        down(2, t.x, t.y);
+        move(2, t.x + c.dx, t.y + c.dy);
+        env.advance(1);
+        up(2, t.x + c.dx, t.y + c.dy);
+        EXPECT_EQ(app->currentPosition() == 2, c.opens);
+        if (app->currentPosition() != 1) tap("Home_btn");
+        settle(*this);
+        clip("swipedragA")->setX(1024.05);
+    }
+}
+
+TEST_F(Menu, PuzzleTileSilencesMusicAndSaysItsCategory) {
+    clearCalls();
+    openTile(4);
+    EXPECT_EQ(app->currentPosition(), 8);
+    EXPECT_EQ(audio.calls.front(), "stopall");
+    EXPECT_TRUE(has(sounds(), "Animals"));
+    EXPECT_FALSE(S().musicPlaying);
+    EXPECT_DOUBLE_EQ(S().overlap.num(), 60);  // first launch: Easy
+}
+
+TEST_F(Menu, LockedTilePlaysThePromptAndKeepsTheMusic) {
+    clearCalls();
+    openTile(12);
+    EXPECT_EQ(app->currentPosition(), 1);
+    EXPECT_EQ(audio.calls, std::vector<std::string>{"sound button"});
+    EXPECT_TRUE(S().musicPlaying);
+    ClipPtr nag = anyClip("nagFullVersion");
+    EXPECT_EQ(nag->currentFrame(), 2);
+    env.advance(30);
+    openTile(12);  // again: starts over from frame 2
+    EXPECT_EQ(nag->currentFrame(), 2);
+    env.advance(600);  // comes to rest by itself
+    EXPECT_EQ(nag->currentFrame(), 1);
+    EXPECT_FALSE(nag->isPlaying());
+}
+
+struct HoldCase { const char* button; const char* tip; const char* link; };
+const HoldCase kHolds[] = {
+    {"Settings_btn", "tipSettings", nullptr},
+    {"Upgrade_btn", "tipFull", "market://details?id=" LP_STORE_ID_FULL},
+    {"MoreApps_btn", "tipMoreApps", "market://details?id=" LP_STORE_ID_MOREAPPS1},
+    {"MoreApps_btn2", "tipMoreApps2", "market://details?id=" LP_STORE_ID_MOREAPPS2},
+};
+
+TEST_F(Menu, HoldButtonsActOnlyWhenTheTipRunsOut) {
+    for (const auto& h : kHolds) {
+        SCOPED_TRACE(h.button);
+        ClipPtr tip = anyClip(h.tip);
+        Point b = at(h.button);
+        // a short press does nothing
+        down(3, b.x, b.y);
+        env.advance(60);
+        up(3, b.x, b.y);
+        EXPECT_EQ(tip->currentFrame(), 1);
+        EXPECT_TRUE(links.urls.empty());
+        EXPECT_FALSE(anyClip("settings")->visible());
+        // sliding off cancels
+        down(3, b.x, b.y);
+        env.advance(100);
+        move(3, b.x + 300, b.y + 200);
+        env.advance(120);
+        EXPECT_EQ(tip->currentFrame(), 1);
+        up(3, b.x + 300, b.y + 200);
+        // a full hold: frame 181 on the 179th tick acts
+        down(3, b.x, b.y);
+        EXPECT_EQ(tip->currentFrame(), 2);
+        env.advance(178);
+        EXPECT_EQ(tip->currentFrame(), 180);
+        EXPECT_TRUE(links.urls.empty());
+        EXPECT_FALSE(anyClip("settings")->visible());
+        env.advance(1);
+        EXPECT_EQ(tip->currentFrame(), 1);
+        EXPECT_FALSE(tip->isPlaying());
+        up(3, b.x, b.y);
+        if (h.link) {
+            EXPECT_EQ(links.urls, std::vector<std::string>{h.link});
+        } else {
+            EXPECT_TRUE(anyClip("settings")->visible());
+            EXPECT_EQ(device.quality(), Quality::High);
+            S().settingsButton("saveSettings");
+        }
+        links.urls.clear();
+    }
+}
+
+TEST_F(Menu, HoldIsRefusedAwayFromTheMenu) {
+    ClipPtr tip = anyClip("tipSettings");
+    S().position = 2;  // as if a board were shown while the menu's button is still pressable
+    Point b = at("Settings_btn");
+    down(3, b.x, b.y);
+    EXPECT_EQ(tip->currentFrame(), 1);
+    up(3, b.x, b.y);
+}
+
+void openSettingsPanel(GameFixture& f) {
+    Point b = f.at("Settings_btn");
+    f.down(3, b.x, b.y);
+    f.env.advance(179);
+    f.up(3, b.x, b.y);
+    ASSERT_TRUE(f.anyClip("settings")->visible());
+}
+
+TEST_F(Menu, CheckBoxesChangeTheDifficultyInMemoryOnly) {
+    openSettingsPanel(*this);
+    ClipPtr easy = anyClip("EasyCheckbox"), normal = anyClip("NormalCheckbox"), hard = anyClip("HardCheckbox");
+    EXPECT_EQ(easy->currentFrame(), 2);
+    clearCalls();
+    tap("HardCheckbox");
+    EXPECT_EQ(*S().Difficulty, "Hard");
+    EXPECT_EQ(hard->currentFrame(), 2);
+    EXPECT_EQ(easy->currentFrame(), 1);
+    EXPECT_EQ(normal->currentFrame(), 1);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"button"});
+    EXPECT_EQ(storage.stores["DifficultyChosen"]->flushes, 0);
+    EXPECT_EQ(anyClip("textDifficulty")->text(), "Easy Mode");
+    // a tile tapped now, before any save, uses the choice
+    S().settingsButton("saveSettings");
+}
+
+// Each button of the panel saves first; then its own steps.
+TEST_F(Menu, PanelButtonsSaveThenDoTheirPart) {
+    struct { const char* control; const char* pick; const char* stored; const char* label; bool credits; Quality q;
+             const char* link; } cases[] = {
+        {"okbtn", "HardCheckbox", "Hard", "Hard Mode", false, Quality::Low, nullptr},
+        {"Review_btn", "NormalCheckbox", "Normal", "", false, Quality::Low, "market://details?id=" LP_STORE_ID_SELF},
+        {"Privacy_btn", "EasyCheckbox", "Easy", "Easy Mode", false, Quality::Low, "file:///data/content/privacy.html"},
+        {"Credits_btn", "HardCheckbox", "Hard", "Hard Mode", true, Quality::High, nullptr},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.control);
+        openSettingsPanel(*this);
+        tap(c.pick);
+        clearCalls();
+        links.urls.clear();
+        tap(c.control);
+        auto store = storage.stores["DifficultyChosen"];
+        EXPECT_EQ(store->flushed["DifficultyText"], c.stored);
+        EXPECT_EQ(anyClip("textDifficulty")->text(), c.label);
+        EXPECT_EQ(sounds(), std::vector<std::string>{"button"});
+        EXPECT_FALSE(anyClip("settings")->visible());
+        EXPECT_EQ(anyClip("credits")->visible(), c.credits);
+        EXPECT_EQ(device.quality(), c.q);
+        EXPECT_EQ(links.urls, c.link ? std::vector<std::string>{c.link} : std::vector<std::string>{});
+        if (c.credits) {
+            const int flushes = store->flushes;
+            tap("creditsokbtn");
+            EXPECT_FALSE(anyClip("credits")->visible());
+            EXPECT_FALSE(anyClip("settings")->visible());
+            EXPECT_EQ(store->flushes, flushes);       // the credits OK does not save
+            EXPECT_EQ(device.quality(), Quality::High);  // and leaves the quality high
+        }
+    }
+}
+
+TEST_F(Menu, StoredDifficultyDecidesLabelAndTolerance) {
+    struct { const char* stored; const char* difficulty; const char* label; double overlap; } cases[] = {
+        {nullptr, "Easy", "Easy Mode", 60}, {"", "Easy", "Easy Mode", 60}, {"Easy", "Easy", "Easy Mode", 60},
+        {"Normal", "Normal", "", 35}, {"Hard", "Hard", "Hard Mode", 15}, {"hard", "hard", "", 35},
+        {"Expert", "Expert", "", 35}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(absent)");
+        auto store = storage.stores["DifficultyChosen"];
+        store->values.clear();
+        if (c.stored) store->values["DifficultyText"] = c.stored;
+        openTile(1);
+        tap("Home_btn");  // a fresh menu entry loads the store
+        EXPECT_EQ(*S().Difficulty, c.difficulty);
+        EXPECT_EQ(anyClip("textDifficulty")->text(), c.label);
+        openTile(1);
+        EXPECT_DOUBLE_EQ(S().overlap.num(), c.overlap);
+        tap("Home_btn");
+    }
+}
+
+TEST_F(Menu, UnknownStoredValueTicksNormalAndSavesNormal) {
+    storage.stores["DifficultyChosen"]->values["DifficultyText"] = "Expert";
+    openTile(1);
+    tap("Home_btn");
+    openSettingsPanel(*this);
+    EXPECT_EQ(anyClip("NormalCheckbox")->currentFrame(), 2);
+    tap("okbtn");
+    EXPECT_EQ(storage.stores["DifficultyChosen"]->flushed["DifficultyText"], "Normal");
+}
+
+}  // namespace
+}  // namespace lp::test

@@ -1,0 +1,104 @@
+#include "support/game_fixture.hpp"
+
+#include <cmath>
+#include <functional>
+
+namespace lp::test {
+
+std::vector<std::string> FakeAudio::sounds() const {
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+        if (c.rfind("sound ", 0) == 0) out.push_back(c.substr(6));
+    return out;
+}
+
+GameFixture::GameFixture() : env(1024, 768) {}
+
+void GameFixture::SetUp() {
+    report = loadContent(std::string(LP_SOURCE_DIR) + "/content", env, layout);
+    ASSERT_TRUE(report.ok()) << (report.errors.empty() ? "" : report.errors.front());
+    platform.log = &logger;
+    platform.audio = &audio;
+    platform.storage = &storage;
+    platform.links = &links;
+    platform.device = &device;
+    platform.random = &rnd;
+    platform.dataRoot = "/data";
+    app = std::make_unique<AppRoot>(env, layout, platform, nullptr);
+    app->launch();
+}
+
+namespace {
+bool shown(const Clip* c) {
+    for (; c; c = c->parent())
+        if (!c->visible()) return false;
+    return true;
+}
+ClipPtr search(const ClipPtr& c, const std::string& name, bool visibleOnly) {
+    for (const auto& k : c->children()) {
+        if (k->name() == name && (!visibleOnly || shown(k.get()))) return k;
+        if (ClipPtr f = search(k, name, visibleOnly)) return f;
+    }
+    return nullptr;
+}
+}  // namespace
+
+ClipPtr GameFixture::clip(const std::string& name) { return search(env.root(), name, true); }
+ClipPtr GameFixture::anyClip(const std::string& name) { return search(env.root(), name, false); }
+
+Point GameFixture::at(const std::string& name) {
+    ClipPtr c = clip(name);
+    EXPECT_TRUE(c) << "no visible instance " << name;
+    return c ? c->stagePosition() : Point{};
+}
+
+void GameFixture::dragFront(double x, double y, int steps, bool lift) {
+    ASSERT_FALSE(S().shuffledDeck.empty());
+    ClipPtr p = S().shuffledDeck.front();
+    Point s = p->stagePosition();
+    down(1, s.x, s.y);
+    for (int i = 1; i <= steps; ++i) {
+        move(1, s.x + (x - s.x) * i / steps, s.y + (y - s.y) * i / steps);
+        ticks(1);
+    }
+    if (lift) up(1, x, y);
+}
+
+void GameFixture::solveBoard() {
+    const int start = app->currentPosition();
+    while (app->currentPosition() == start && !S().shuffledDeck.empty()) {
+        ClipPtr p = S().shuffledDeck.front();
+        int slot = -1;
+        for (int i = 0; i < kSlots; ++i)
+            if (S().drag[i] == p) slot = i;
+        ASSERT_GE(slot, 0);
+        Point t = S().drop[slot]->stagePosition();
+        dragFront(t.x, t.y);
+        ticks(40);  // let any shield and tween end
+    }
+}
+
+void GameFixture::reach(int p) {
+    if (p == 1 || (boardAtPosition(p) && p != 17)) {
+        S().enterPosition(p);
+    } else {
+        reach(p - 1);
+        S().advance();
+    }
+}
+
+void GameFixture::openTile(int n) {
+    ClipPtr strip = clip("swipedragA");
+    ASSERT_TRUE(strip);
+    ClipPtr tile = strip->find("option" + std::to_string(n));
+    ASSERT_TRUE(tile);
+    // bring the tile into view without a swipe
+    Point p = tile->stagePosition();
+    if (p.x < 80 || p.x > 944) {
+        strip->setX(strip->x() - (p.x - 512));
+        p = tile->stagePosition();
+    }
+    tap(p.x, p.y);
+}
+
+}  // namespace lp::test
