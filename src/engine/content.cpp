@@ -204,7 +204,9 @@ bool parseLayer(const Ctx& ctx, const json& j, const std::string& path, Layer& l
         } else if (f.str("image", l.image)) {
             const bool noto = l.image.rfind("noto/", 0) == 0 && l.image.size() > 5;
             const bool art = l.image.rfind("art/", 0) == 0 && l.image.size() > 4;
-            if (!noto && !art) f.fail("image", "expected an image key \"noto/NAME\" or \"art/NAME\"");
+            const bool derived = l.image.rfind("derived/", 0) == 0 && l.image.size() > 8;
+            if (!noto && !art && !derived)
+                f.fail("image", "expected an image key \"noto/NAME\", \"art/NAME\" or \"derived/NAME\"");
         }
         uint32_t tint = 0;
         if (f.colour("tint", tint)) l.tint = tint;

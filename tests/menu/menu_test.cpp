@@ -1,5 +1,6 @@
 // The menu: swipe strip, tiles and prompt, hold buttons, panels and difficulty.
 #include <algorithm>
+#include <cmath>
 
 #include "support/game_fixture.hpp"
 
@@ -81,6 +82,7 @@ TEST_F(Menu, TileTapNeedsLessThan4Point6PixelsOfSidewaysTravel) {
     for (auto c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         Point t = clip("swipedragA")->find("option1")->stagePosition();
+        t = {std::round(t.x), std::round(t.y)};  // whole pixels: the travel is exact
         down(2, t.x, t.y);
         move(2, t.x + c.dx, t.y + c.dy);
         env.advance(1);

@@ -23,9 +23,13 @@ TEST_F(Catalogue, EveryInstanceTheCatalogueNamesExistsOnItsPosition) {
         for (const char* common : {"startMC", "notouch", "myarrow", "bounceMC", "Home_btn"})
             EXPECT_TRUE(standsOn(layout, common, b.position)) << common;
         for (const auto& s : b.slots) {
-            if (!s.piece.empty()) EXPECT_TRUE(standsOn(layout, s.piece, b.position)) << s.piece;
+            if (!s.piece.empty()) {
+                EXPECT_TRUE(standsOn(layout, s.piece, b.position)) << s.piece;
+            }
             EXPECT_TRUE(standsOn(layout, s.target, b.position)) << s.target;
-            if (!s.shadow.empty()) EXPECT_TRUE(standsOn(layout, s.shadow, b.position)) << s.shadow;
+            if (!s.shadow.empty()) {
+                EXPECT_TRUE(standsOn(layout, s.shadow, b.position)) << s.shadow;
+            }
             EXPECT_TRUE(S().sounds.asset(s.sound)) << s.sound;
         }
         EXPECT_TRUE(standsOn(layout, "Home_btn", b.next)) << "Home on the following position";
@@ -81,7 +85,9 @@ TEST_F(Catalogue, TargetsAreLargeAndWellApart) {
             ASSERT_TRUE(targets[i]);
             EXPECT_GE(targets[i]->width(), 110) << targets[i]->name();
             EXPECT_LE(targets[i]->width(), 180) << targets[i]->name();
-            if (!b.slots[i].preplaced) EXPECT_LT(targets[i]->alpha(), 1) << targets[i]->name();
+            if (!b.slots[i].preplaced) {
+                EXPECT_LT(targets[i]->alpha(), 1) << targets[i]->name();
+            }
             for (size_t j = i + 1; j < targets.size(); ++j) {
                 const double dx = targets[i]->x() - targets[j]->x(), dy = targets[i]->y() - targets[j]->y();
                 EXPECT_GE(std::max(std::fabs(dx), std::fabs(dy)), 2 * 60.0)

@@ -38,7 +38,9 @@ TEST_F(Scene, StageOneDealsFourAndStageTwoSixWithTheFirstPicturesPlaced) {
             if (S().drag[i] == p) slot = i;
         ClipPtr shadow = S().shadow[slot];
         placeFront();
-        if (before > 1) EXPECT_FALSE(shadow->visible()) << "shadow hidden on placement";
+        if (before > 1) {
+            EXPECT_FALSE(shadow->visible()) << "shadow hidden on placement";
+        }
         ASSERT_LT(S().shuffledDeck.size(), before + (before == 1 ? 6 : 0));
     }
     ASSERT_EQ(app->currentPosition(), 17);

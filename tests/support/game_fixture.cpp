@@ -1,6 +1,7 @@
 #include "support/game_fixture.hpp"
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 
 namespace lp::test {
@@ -94,8 +95,8 @@ void GameFixture::openTile(int n) {
     ASSERT_TRUE(tile);
     // bring the tile into view without a swipe
     Point p = tile->stagePosition();
-    if (p.x < 80 || p.x > 944) {
-        strip->setX(strip->x() - (p.x - 512));
+    if (p.x < 64 || p.x > 960) {
+        strip->setX(std::clamp(strip->x() - (p.x - 512), -809.2, 1024.05));
         p = tile->stagePosition();
     }
     tap(p.x, p.y);

@@ -102,7 +102,7 @@ public:
 };
 
 class GameFixture : public ::testing::Test {
-protected:
+public:
     GameFixture();
     void SetUp() override;
 
