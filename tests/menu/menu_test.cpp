@@ -78,7 +78,7 @@ TEST_F(Menu, StripComesBackWhereTheAcceptedTapLeftIt) {
 
 TEST_F(Menu, TileTapNeedsLessThan4Point6PixelsOfSidewaysTravel) {
     struct { double dx, dy; bool opens; } cases[] = {
-        {0, 0, true}, {4.5, 0, true}, {-4.5, 30, true}, {4.6, 0, false}, {-4.6, 0, false}, {20, 0, false}};
+        {0, 0, true}, {4.59, 0, true}, {-4.59, 30, true}, {4.61, 0, false}, {-4.61, 0, false}, {20, 0, false}};
     for (auto c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         Point t = clip("swipedragA")->find("option1")->stagePosition();
@@ -92,6 +92,24 @@ TEST_F(Menu, TileTapNeedsLessThan4Point6PixelsOfSidewaysTravel) {
         settle(*this);
         clip("swipedragA")->setX(1024.05);
     }
+}
+
+// The bounds themselves: exactly 4.6 either way is refused, and an unset or
+// not-a-number travel never opens a tile.
+TEST_F(Menu, TileTapBoundsAreStrict) {
+    struct { Var difference; bool opens; } cases[] = {{4.6, false}, {-4.6, false}, {4.599, true},
+                                                      {Var(), false}, {std::nan(""), false}};
+    for (auto c : cases) {
+        S().difference = c.difference;
+        S().movingtouch = false;
+        S().fl_option(1);
+        EXPECT_EQ(app->currentPosition() == 2, c.opens) << c.difference.toJson();
+        if (app->currentPosition() != 1) tap("Home_btn");
+    }
+    S().difference = 0.0;
+    S().movingtouch = true;  // a swipe never opens a tile
+    S().fl_option(1);
+    EXPECT_EQ(app->currentPosition(), 1);
 }
 
 TEST_F(Menu, PuzzleTileSilencesMusicAndSaysItsCategory) {

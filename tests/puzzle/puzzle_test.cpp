@@ -73,10 +73,11 @@ TEST_F(Board, SnapWindowIsOpenAndSquare) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         enter(35);
         ClipPtr piece = front();
-        Point t = frontTarget()->stagePosition();
+        ClipPtr target = frontTarget();
+        Point t = target->stagePosition();
         grabAndPut(t.x + c.dx, t.y + c.dy);
         EXPECT_EQ(piece->parent() == nullptr, c.snaps);
-        EXPECT_EQ(frontTarget() == nullptr || frontTarget()->alpha() == 1, c.snaps);
+        EXPECT_EQ(target->alpha() == 1, c.snaps);
         up(1, t.x + c.dx, t.y + c.dy);
         tap("Home_btn");
     }
