@@ -1,9 +1,12 @@
 // One run of the game: engine, content, platform (traced) and AppRoot, driven
 // by ticks and inputs from the live loop, a replay script or a test.
 #pragma once
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "automation/script.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
 #include "platform/platform.hpp"
@@ -18,39 +21,65 @@ struct SessionOptions {
     std::string traceFile;    // empty: no trace file
 };
 
-class Session {
+class Session : public ScriptTarget {
 public:
     Session(Backend backend, SessionOptions o);
-    ~Session();
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     const LoadReport& contentReport() const { return report_; }
     Env& env() { return *env_; }
     AppRoot& app() { return *app_; }
     Backend& backend() { return backend_; }
     Trace& trace();
+    TraceWriter& traceWriter() { return *trace_; }
+    // False when the trace file could not be opened.
+    bool traceOpen() const { return traceOpen_; }
+    // Every input and tick from now on is also written to `r` (may be null).
+    void setRecorder(ScriptRecorder* r) { recorder_ = r; }
+    // Polled by scripts between ticks; true ends a replay early.
+    void setStopCheck(std::function<bool()> f) { stopCheck_ = std::move(f); }
 
     void start();                               // launch: enters position 1
-    void tick();                                // one tick (1/60 s of tick time)
-    void touch(const TouchInput& in);
-    void key(const std::string& name);          // "back" is the Back key
-    void activate();
-    void deactivate();
-    void dump();                                // a dump record in the trace
-    bool screenshot(const std::string& file);
-    void present();                             // draws when something changed
+    void tick() override;                       // one tick (1/60 s of tick time)
+    void touch(const TouchInput& in) override;
+    void key(const std::string& name) override; // "back" is the Back key
+    void activate() override;
+    void deactivate() override;
+    void dump() override;                       // a dump record in the trace
+    bool screenshot(const std::string& file) override;
+    std::optional<Point> locate(const std::string& name) override;
+    bool stopRequested() override { return stopCheck_ && stopCheck_(); }
+    // Draws when something changed since the last frame (or always, with force).
+    // The first frame shown adds a {"ev":"firstframe"} record.
+    void present(bool force = false);
+    // Something is moving: a timeline, tween, per-tick callback, or a finger is down.
+    bool moving() const;
 
 private:
     Backend backend_;
     SessionOptions opts_;
     std::unique_ptr<TraceWriter> trace_;
+    bool traceOpen_ = true;
+    struct Traced;
+    std::unique_ptr<Traced> traced_;
     Platform platform_;                         // traced views of the backend
     std::unique_ptr<Env> env_;
     Layout layout_;
     LoadReport report_;
     std::unique_ptr<AppRoot> app_;
-    struct Traced;
-    std::unique_ptr<Traced> traced_;
+    ScriptRecorder* recorder_ = nullptr;
+    std::function<bool()> stopCheck_;
     uint64_t drawnGeneration_ = 0;
+    bool presented_ = false;
 };
+
+// The stage size that DATA/content/manifest.json names (1024 x 768 when it names none).
+Point stageSizeOf(const std::string& contentDir);
+// The dump record's clip list: every clip under `root` (hidden ones too), depth-first.
+nlohmann::json dumpClips(const Clip& root);
+// The first visible instance named `name` under `root`, depth-first; visible means it and all its parents are.
+ClipPtr findVisible(const Clip& root, const std::string& name);
 
 }  // namespace lp

@@ -1,0 +1,140 @@
+#include "automation/session.hpp"
+
+#include <fstream>
+
+#include "app/app_root.hpp"
+#include "automation/trace.hpp"
+#include "automation/traced.hpp"
+
+namespace lp {
+
+struct Session::Traced {
+    std::unique_ptr<TracedAudio> audio;
+    std::unique_ptr<TracedStorage> storage;
+    std::unique_ptr<TracedLinks> links;
+    std::unique_ptr<TracedDevice> device;
+};
+
+Point stageSizeOf(const std::string& contentDir) {
+    Point size{1024, 768};
+    std::ifstream in(contentDir + "/manifest.json");
+    if (!in) return size;
+    const nlohmann::json m = nlohmann::json::parse(in, nullptr, false);
+    if (!m.is_object() || !m.contains("stage") || !m["stage"].is_object()) return size;
+    const auto& s = m["stage"];
+    auto dim = [&](const char* k, double& v) {
+        if (s.contains(k) && s[k].is_number() && s[k].get<double>() >= 1 && s[k].get<double>() <= 16384)
+            v = s[k].get<double>();
+    };
+    dim("width", size.x);
+    dim("height", size.y);
+    return size;
+}
+
+Session::Session(Backend backend, SessionOptions o)
+    : backend_(std::move(backend)), opts_(std::move(o)), trace_(std::make_unique<TraceWriter>()),
+      traced_(std::make_unique<Traced>()) {
+    if (!opts_.traceFile.empty()) {
+        traceOpen_ = trace_->open(opts_.traceFile);
+        if (!traceOpen_ && backend_.log) backend_.log->line("cannot write the trace file " + opts_.traceFile);
+    }
+    Trace& tr = *trace_;
+    platform_.log = backend_.log.get();
+    platform_.random = backend_.random.get();
+    platform_.dataRoot = opts_.dataRoot;
+    if (backend_.audio) {
+        traced_->audio = std::make_unique<TracedAudio>(*backend_.audio, tr);
+        platform_.audio = traced_->audio.get();
+    }
+    if (backend_.storage) {
+        traced_->storage = std::make_unique<TracedStorage>(*backend_.storage, tr);
+        platform_.storage = traced_->storage.get();
+    }
+    if (backend_.links) {
+        traced_->links = std::make_unique<TracedLinks>(*backend_.links, tr, backend_.log.get());
+        platform_.links = traced_->links.get();
+    }
+    if (backend_.device) {
+        traced_->device = std::make_unique<TracedDevice>(*backend_.device, tr);
+        platform_.device = traced_->device.get();
+    }
+
+    const std::string contentDir = opts_.dataRoot + "/content";
+    const Point stage = stageSizeOf(contentDir);
+    env_ = std::make_unique<Env>(stage.x, stage.y);
+    Env* env = env_.get();
+    trace_->setClock([env] { return env->nowMs(); });
+    env_->setHitMasks(backend_.renderer.get());
+
+    report_ = loadContent(contentDir, *env_, layout_);
+    if (backend_.log)
+        for (const std::string& e : report_.errors) backend_.log->line(e);
+
+    app_ = std::make_unique<AppRoot>(*env_, layout_, platform_, trace_.get());
+}
+
+Session::~Session() {
+    app_.reset();   // handlers first: they hold clips and stores
+    env_.reset();
+    trace_->close();
+}
+
+Trace& Session::trace() { return *trace_; }
+
+void Session::start() { app_->launch(); }
+
+void Session::tick() {
+    if (recorder_) recorder_->tick();
+    env_->tick();
+}
+
+void Session::touch(const TouchInput& in) {
+    if (recorder_) recorder_->touch(in);
+    env_->deliver(in);
+}
+
+void Session::key(const std::string& name) {
+    if (recorder_) recorder_->key(name);
+    env_->dispatchApp("keyDown", name);
+}
+
+void Session::activate() {
+    if (recorder_) recorder_->activate();
+    env_->dispatchApp("activate");
+}
+
+void Session::deactivate() {
+    if (recorder_) recorder_->deactivate();
+    env_->dispatchApp("deactivate");
+}
+
+void Session::dump() {
+    trace_->record("dump", {{"position", app_->currentPosition()},
+                            {"fields", app_->dumpFields()},
+                            {"clips", dumpClips(*env_->root())}});
+}
+
+bool Session::screenshot(const std::string& file) {
+    return backend_.renderer && backend_.renderer->screenshot(*env_, file);
+}
+
+std::optional<Point> Session::locate(const std::string& name) {
+    if (ClipPtr c = findVisible(*env_->root(), name)) return c->stagePosition();
+    return std::nullopt;
+}
+
+void Session::present(bool force) {
+    if (!backend_.renderer) return;
+    const uint64_t gen = env_->generation();
+    if (!force && presented_ && gen == drawnGeneration_) return;
+    backend_.renderer->present(*env_);
+    drawnGeneration_ = gen;
+    if (!presented_) {
+        presented_ = true;
+        trace_->record("firstframe", nlohmann::json::object());
+    }
+}
+
+bool Session::moving() const { return env_->busy() || env_->activeTouches() > 0; }
+
+}  // namespace lp

@@ -1,0 +1,380 @@
+// little-puzzles: parses the command line, builds the platform, and runs the
+// session live in a window, headless in real time, or from a replay script.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "automation/script.hpp"
+#include "automation/session.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/sdl/sdl_shell.hpp"
+
+#ifndef LP_VERSION
+#define LP_VERSION "0"
+#endif
+
+namespace {
+
+using lp::Session;
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+
+constexpr double kTickMs = 1000.0 / lp::Env::kTicksPerSecond;
+constexpr int kMaxCatchUp = 5;        // ticks run at once after a stall; the rest are dropped
+constexpr int kSignalPollMs = 250;    // idle wait when no one turns SIGTERM into an event
+
+volatile std::sig_atomic_t g_stop = 0;
+extern "C" void onStopSignal(int) { g_stop = 1; }
+
+// SIGTERM and SIGINT set g_stop. With onlyIfDefault, a handler someone else
+// installed (SDL turns these signals into a quit event) is left in place.
+// Returns true when g_stop is what will report them.
+bool installStopHandlers(bool onlyIfDefault) {
+    bool mine = true;
+    for (int sig : {SIGTERM, SIGINT}) {
+        struct sigaction cur {};
+        sigaction(sig, nullptr, &cur);
+        if (onlyIfDefault && cur.sa_handler != SIG_DFL) {
+            mine = false;
+            continue;
+        }
+        struct sigaction sa {};
+        sa.sa_handler = onStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;  // no SA_RESTART: a sleep or wait ends early
+        sigaction(sig, &sa, nullptr);
+    }
+    return mine;
+}
+
+const char* kUsage =
+    "usage: little-puzzles [--headless] [--replay FILE] [--record FILE] [--trace FILE]\n"
+    "                      [--data-dir DIR] [--seed N] [--fullscreen] [--window WxH]\n"
+    "                      [--kiosk] [--help] [--version]\n"
+    "\n"
+    "  --headless       no window and no audio device; with --replay, time runs as fast\n"
+    "                   as the script goes; without, ticks in real time until SIGTERM\n"
+    "  --replay FILE    runs an input script, then exits 0 (a bad line: exit 2)\n"
+    "  --record FILE    writes this run's input as a script for --replay\n"
+    "  --trace FILE     writes one JSON object per line for every observable output\n"
+    "  --data-dir DIR   keeps the settings in DIR (default: $XDG_DATA_HOME/little-puzzles)\n"
+    "  --seed N         seeds the random numbers (default: a script's #seed line, else the clock)\n"
+    "  --fullscreen     fills the screen\n"
+    "  --window WxH     window size in pixels (default 1024x768)\n"
+    "  --kiosk          no way out of the game by the window\n"
+    "  --help           shows this text\n"
+    "  --version        shows the version\n";
+
+struct Options {
+    bool headless = false, fullscreen = false, kiosk = false, help = false, version = false;
+    std::string replay, record, trace, dataDir;
+    std::optional<uint64_t> seed;
+    int windowW = 1024, windowH = 768;
+};
+
+bool parseU64(const std::string& s, uint64_t& v) {
+    if (s.empty() || s.size() > 20) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    v = std::strtoull(s.c_str(), &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+bool parseSize(const std::string& s, int& w, int& h) {
+    const size_t x = s.find('x');
+    if (x == std::string::npos) return false;
+    uint64_t a = 0, b = 0;
+    if (!parseU64(s.substr(0, x), a) || !parseU64(s.substr(x + 1), b)) return false;
+    if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
+// Returns an error message, or "" when the command line is good.
+std::string parseArgs(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        std::optional<std::string> inlineValue;
+        if (a.rfind("--", 0) == 0) {
+            const size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = a.substr(eq + 1);
+                a = a.substr(0, eq);
+            }
+        }
+        auto value = [&](std::string& out) -> bool {
+            if (inlineValue) {
+                out = *inlineValue;
+            } else {
+                if (i + 1 >= argc) return false;
+                out = argv[++i];
+            }
+            return !out.empty();
+        };
+        auto flag = [&](bool& f) {
+            f = true;
+            return !inlineValue;
+        };
+        std::string v;
+        bool good = true;
+        if (a == "--headless") good = flag(o.headless);
+        else if (a == "--fullscreen") good = flag(o.fullscreen);
+        else if (a == "--kiosk") good = flag(o.kiosk);
+        else if (a == "--help" || a == "-h") good = flag(o.help);
+        else if (a == "--version") good = flag(o.version);
+        else if (a == "--replay") good = value(o.replay);
+        else if (a == "--record") good = value(o.record);
+        else if (a == "--trace") good = value(o.trace);
+        else if (a == "--data-dir") good = value(o.dataDir);
+        else if (a == "--seed") {
+            uint64_t s = 0;
+            good = value(v) && parseU64(v, s);
+            if (good) o.seed = s;
+        } else if (a == "--window") {
+            good = value(v) && parseSize(v, o.windowW, o.windowH);
+        } else {
+            return "unknown option " + a;
+        }
+        if (!good) return "bad or missing value for " + a;
+    }
+    return "";
+}
+
+// A script played in a window at the pace of real time, so it can be watched.
+class PacedReplay : public lp::ScriptTarget {
+public:
+    PacedReplay(Session& s, lp::SdlShell& shell, bool pollSignals)
+        : s_(s), shell_(shell), pollSignals_(pollSignals), anchor_(Clock::now()) {}
+
+    void tick() override {
+        s_.tick();
+        ++ticks_;
+        s_.present();
+        const auto due = anchor_ + std::chrono::duration_cast<Clock::duration>(Ms(ticks_ * kTickMs));
+        auto now = Clock::now();
+        if (now > due + std::chrono::duration_cast<Clock::duration>(Ms(kMaxCatchUp * kTickMs))) {
+            anchor_ = now;  // far behind: go on from here rather than rush
+            ticks_ = 0;
+            return;
+        }
+        while (!quit_ && !g_stop && (now = Clock::now()) < due) {
+            int ms = static_cast<int>(Ms(due - now).count()) + 1;
+            if (pollSignals_ && ms > kSignalPollMs) ms = kSignalPollMs;
+            for (const lp::ShellEvent& e : shell_.waitEvents(ms))
+                if (e.kind == lp::ShellEvent::Kind::Quit) quit_ = true;  // the script owns the input
+        }
+    }
+    void touch(const lp::TouchInput& in) override { s_.touch(in); }
+    void key(const std::string& name) override { s_.key(name); }
+    void activate() override { s_.activate(); }
+    void deactivate() override { s_.deactivate(); }
+    void dump() override { s_.dump(); }
+    bool screenshot(const std::string& file) override { return s_.screenshot(file); }
+    std::optional<lp::Point> locate(const std::string& name) override { return s_.locate(name); }
+    bool stopRequested() override { return quit_ || g_stop; }
+
+private:
+    Session& s_;
+    lp::SdlShell& shell_;
+    bool pollSignals_;
+    Clock::time_point anchor_;
+    int64_t ticks_ = 0;
+    bool quit_ = false;
+};
+
+// The live loop: 60 ticks a second of tick time tied to real time; inputs
+// between ticks; a frame only when something changed; when nothing moves it
+// waits for input (or the next delayed call) and costs nothing.
+void liveLoop(Session& s, lp::SdlShell& shell, bool pollSignals) {
+    lp::Env& env = s.env();
+    Clock::time_point anchor = Clock::now();
+    int64_t anchorTick = env.ticks();
+    auto dueAt = [&](int64_t tick) {
+        return anchor + std::chrono::duration_cast<Clock::duration>(Ms((tick - anchorTick) * kTickMs));
+    };
+    auto msUntil = [](Clock::time_point t) {
+        const double ms = Ms(t - Clock::now()).count();
+        return ms <= 0 ? 0 : static_cast<int>(ms) + 1;
+    };
+    bool redraw = true;
+    while (!g_stop) {
+        const auto now = Clock::now();
+        if (s.moving()) {
+            int n = 0;
+            while (n < kMaxCatchUp && dueAt(env.ticks() + 1) <= now) {
+                s.tick();
+                ++n;
+            }
+            if (dueAt(env.ticks() + 1) <= now) {  // a stall: drop the backlog, never spiral
+                anchor = now;
+                anchorTick = env.ticks();
+            }
+        } else {
+            // Nothing moves: these ticks only carry time to the next delayed call.
+            while (!s.moving() && dueAt(env.ticks() + 1) <= now) s.tick();
+        }
+        s.present(redraw);
+        redraw = false;
+
+        int timeout = -1;
+        const double nextDue = env.ticker().nextDueMs();
+        if (s.moving()) {
+            timeout = msUntil(dueAt(env.ticks() + 1));
+        } else if (nextDue >= 0) {
+            timeout = msUntil(dueAt(std::max<int64_t>(env.ticks() + 1, lp::waitTicks(nextDue))));
+        }
+        const bool forever = timeout < 0;
+        if (pollSignals && (forever || timeout > kSignalPollMs)) timeout = kSignalPollMs;
+        const std::vector<lp::ShellEvent> events = shell.waitEvents(timeout);
+        if (forever) {
+            // Time that passed with nothing to happen in it is not caught up.
+            anchor = Clock::now();
+            anchorTick = env.ticks();
+        }
+        for (const lp::ShellEvent& e : events) {
+            switch (e.kind) {
+            case lp::ShellEvent::Kind::Touch: s.touch(e.touch); break;
+            case lp::ShellEvent::Kind::Key: s.key(e.key); break;  // Back never quits
+            case lp::ShellEvent::Kind::Activate:
+                s.activate();
+                redraw = true;
+                break;
+            case lp::ShellEvent::Kind::Deactivate: s.deactivate(); break;
+            case lp::ShellEvent::Kind::Quit: return;
+            }
+        }
+    }
+}
+
+// Headless without a script: ticks in real time until SIGTERM.
+void headlessLoop(Session& s) {
+    const auto start = Clock::now();
+    int64_t n = 0;
+    while (!g_stop) {
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(Ms((n + 1) * kTickMs)));
+        if (g_stop) break;
+        s.tick();
+        ++n;
+    }
+}
+
+uint64_t clockSeed() {
+    return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    const std::string bad = parseArgs(argc, argv, o);
+    if (!bad.empty()) {
+        std::fprintf(stderr, "little-puzzles: %s\n%s", bad.c_str(), kUsage);
+        return 2;
+    }
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("little-puzzles %s\n", LP_VERSION);
+        return 0;
+    }
+
+    lp::Script script;
+    if (!o.replay.empty()) {
+        std::vector<std::string> errors;
+        if (!lp::loadScript(o.replay, script, errors)) {
+            for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+            return 2;
+        }
+    }
+
+    const std::string dataRoot = lp::findDataDir(argc > 0 ? argv[0] : "little-puzzles");
+    lp::BackendOptions bo;
+    bo.dataRoot = dataRoot;
+    bo.storeDir = o.dataDir.empty() ? lp::defaultStoreDir() : o.dataDir;
+    bo.seed = o.seed ? *o.seed : script.seed ? *script.seed : clockSeed();
+
+    lp::ScriptRecorder recorder;
+    if (!o.record.empty() && !recorder.open(o.record)) {
+        std::fprintf(stderr, "little-puzzles: cannot write %s\n", o.record.c_str());
+        return 2;
+    }
+
+    std::unique_ptr<lp::SdlShell> shell;
+    lp::Backend backend;
+    bool pollSignals = true;
+    if (o.headless) {
+        backend = lp::makeHeadlessBackend(bo);
+        installStopHandlers(false);
+    } else {
+        lp::ShellOptions so;
+        so.fullscreen = o.fullscreen;
+        so.kiosk = o.kiosk;
+        so.windowW = o.windowW;
+        so.windowH = o.windowH;
+        const lp::Point stage = lp::stageSizeOf(dataRoot + "/content");
+        so.stageW = stage.x;
+        so.stageH = stage.y;
+        shell = std::make_unique<lp::SdlShell>(so);
+        if (!shell->ok()) {
+            std::fprintf(stderr, "little-puzzles: cannot open the window: %s\n", shell->error().c_str());
+            return 1;
+        }
+        backend = shell->makeBackend(bo);
+        pollSignals = installStopHandlers(true);
+    }
+
+    lp::SessionOptions opts;
+    opts.dataRoot = dataRoot;
+    opts.traceFile = o.trace;
+    Session session(std::move(backend), opts);
+    if (!session.traceOpen()) {
+        std::fprintf(stderr, "little-puzzles: cannot write %s\n", o.trace.c_str());
+        return 2;
+    }
+    if (lp::Log* log = session.backend().log.get()) {
+        log->line("little-puzzles " LP_VERSION ", seed " + std::to_string(bo.seed) + ", data " + dataRoot +
+                  ", store " + bo.storeDir);
+    }
+    if (!o.record.empty()) {
+        recorder.begin(bo.seed);
+        session.setRecorder(&recorder);
+    }
+    session.setStopCheck([] { return g_stop != 0; });
+    session.start();
+
+    int status = 0;
+    if (!o.replay.empty()) {
+        lp::RunResult r;
+        if (shell) {
+            session.present(true);
+            PacedReplay paced(session, *shell, pollSignals);
+            r = lp::runScript(script, paced);
+        } else {
+            r = lp::runScript(script, session);
+        }
+        if (!r.ok) {
+            std::fprintf(stderr, "%s\n", r.error.c_str());
+            status = 2;
+        }
+    } else if (shell) {
+        liveLoop(session, *shell, pollSignals);
+    } else {
+        headlessLoop(session);
+    }
+    recorder.finish();
+    return status;
+}
