@@ -421,7 +421,7 @@ bool parseInstance(const Ctx& ctx, const json& j, const std::string& path, Child
                 f.fail("positions", "expected 1 <= FIRST <= LAST <= " + std::to_string(positions));
             else
                 placed->first = static_cast<int>(a), placed->last = static_cast<int>(z);
-            if (f.has("position")) f.fail("position", "give \"positions\" or \"position\", not both");
+            if (f.get("position")) f.fail("position", "give \"positions\" or \"position\", not both");
         } else if (f.has("position")) {
             int p = 1;
             if (f.whole("position", p, 1, positions)) placed->first = placed->last = p;

@@ -305,7 +305,7 @@ TEST(Drag, KeepsTheOffsetAndStaysInBounds) {
         {230, 170, 60, 55},   // plain follow
         {1000, 170, 200, 55}, // clamped right
         {0, 0, 0, 0},         // clamped left and top (finger at board -50, -25)
-        {500, 500, 200, 100}, // clamped bottom-right
+        {520, 500, 200, 100}, // clamped bottom-right
     };
     for (const Step& s : steps) {
         move(env, 7, s.fx, s.fy);
