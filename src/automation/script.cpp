@@ -30,6 +30,13 @@ std::string exactNumber(double v) {
 
 namespace {
 
+// A limit as written in messages: plain digits, never an exponent.
+std::string plain(double v) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+}
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::vector<std::string_view> tokens(std::string_view s) {
@@ -106,10 +113,10 @@ public:
         if (!wholeDouble(t, v)) { fail(std::string(what) + " must be a number, not " + show(t)); return 0; }
         if (!std::isfinite(v)) { fail(std::string(what) + " must be a finite number, not " + show(t)); return 0; }
         if (v < lo) {
-            fail(std::string(what) + (lo == 0 ? " must not be negative" : " must be at least " + exactNumber(lo)));
+            fail(std::string(what) + (lo == 0 ? " must not be negative" : " must be at least " + plain(lo)));
             return 0;
         }
-        if (v > hi) { fail(std::string(what) + " must be at most " + exactNumber(hi)); return 0; }
+        if (v > hi) { fail(std::string(what) + " must be at most " + plain(hi)); return 0; }
         return v;
     }
 
@@ -153,7 +160,7 @@ public:
             !wholeDouble(off.substr(comma + 1), dy) || !std::isfinite(dx) || !std::isfinite(dy) ||
             std::fabs(dx) > kScriptMaxCoord || std::fabs(dy) > kScriptMaxCoord) {
             fail("bad offset in " + show(t) + " (expected @NAME+DX,DY with numbers within " +
-                 exactNumber(kScriptMaxCoord) + ")");
+                 plain(kScriptMaxCoord) + ")");
             return p;
         }
         p.x = dx;
@@ -467,6 +474,16 @@ void ScriptRecorder::key(const std::string& name) {
         line("# key " + show(name) + " (not replayable)");
     else
         line("key " + name);
+}
+
+void ScriptRecorder::activate() {
+    flushTicks();
+    line("activate");
+}
+
+void ScriptRecorder::deactivate() {
+    flushTicks();
+    line("deactivate");
 }
 
 void ScriptRecorder::finish() { flushTicks(); }

@@ -106,8 +106,8 @@ public:
     void tick() { ++pendingTicks_; }
     void touch(const TouchInput& in);
     void key(const std::string& name);
-    void activate() { line("activate"); }
-    void deactivate() { line("deactivate"); }
+    void activate();
+    void deactivate();
     // Writes the ticks since the last input, so the replay runs as long as the session did.
     void finish();
     const std::string& text() const { return text_; }
