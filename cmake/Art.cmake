@@ -49,5 +49,6 @@ endif()
 # Checks the rendered pictures (tests/art/check-art).
 if(LP_BUILD_TESTS)
   add_test(NAME art.check
-           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/art/check-art ${LP_DATA_DIR}/art)
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/art/check-art ${LP_DATA_DIR}/art
+                   ${LP_NOTO_CACHE}/icons.json)
 endif()
