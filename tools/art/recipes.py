@@ -240,7 +240,9 @@ def raspberry(icons):
 
 
 def pumpkin(icons):
-    """The jack-o-lantern without its face: its body, ribs and stem."""
+    """The jack-o-lantern without its face: its body, ribs and stem, a little
+    squatter than the lantern so its outline differs from the round tomato
+    that shares its board."""
     els = children(icons.fitted("jack-o-lantern"))
     kept = []
     for el in els:
@@ -251,7 +253,7 @@ def pumpkin(icons):
         raise IconError("jack-o-lantern: its stem was not found, so the face cannot be cut off")
     if len(kept) == len(els):
         raise IconError("jack-o-lantern: nothing after the stem to remove")
-    return svg_document("".join(kept))
+    return svg_document('<g transform="translate(0 22) scale(1 0.84)">' + "".join(kept) + "</g>")
 
 
 def red_pepper(icons):
