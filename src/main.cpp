@@ -161,7 +161,7 @@ public:
     void tick() override {
         s_.tick();
         ++ticks_;
-        s_.present();
+        s_.present(shell_.needsRedraw());
         const auto due = anchor_ + std::chrono::duration_cast<Clock::duration>(Ms(ticks_ * kTickMs));
         auto now = Clock::now();
         if (now > due + std::chrono::duration_cast<Clock::duration>(Ms(kMaxCatchUp * kTickMs))) {
@@ -225,7 +225,7 @@ void liveLoop(Session& s, lp::SdlShell& shell, bool pollSignals) {
             // Nothing moves: these ticks only carry time to the next delayed call.
             while (!s.moving() && dueAt(env.ticks() + 1) <= now) s.tick();
         }
-        s.present(redraw);
+        s.present(redraw || shell.needsRedraw());
         redraw = false;
 
         int timeout = -1;

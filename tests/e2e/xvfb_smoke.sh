@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# xvfb_smoke.sh BIN DATA
+#
+# The real binary in a real window under Xvfb: waits for its first frame,
+# clicks into the window with xdotool and checks that the trace shows the
+# click's effect, takes a screenshot of the screen and checks it is not blank,
+# then sends SIGTERM and checks exit status 0 and a complete trace. The run is
+# recorded (--record); replaying the recording headless must give the same trace.
+set -uo pipefail
+
+# What a click at (CLICK_X, CLICK_Y) in the 1024x768 window (stage pixels at
+# 1:1) must cause: the first tile of the menu strip opens its board.
+CLICK_X=71
+CLICK_Y=492
+EXPECT='{"ev":"position","position":2}'
+WAIT_LIMIT=60   # seconds to wait for a record before giving up (a hang guard, not a timing check)
+
+if [ $# -lt 2 ]; then
+  echo "usage: xvfb_smoke.sh BIN DATA" >&2
+  exit 2
+fi
+BIN=$1 DATA=$2
+HERE=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${3:-}" != "--inside" ]; then
+  for tool in xvfb-run xdotool import convert python3; do
+    command -v "$tool" > /dev/null || { echo "FAIL $tool is missing (scripts/deps installs it)"; exit 1; }
+  done
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$BIN" "$DATA" --inside
+fi
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/lp-smoke.XXXXXX")
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL $*"
+  echo "-- standard error:"; grep -v '^sound missing: ' "$WORK/stderr" | tail -n 20
+  echo "-- trace:"; head -c 3000 "$WORK/trace.jsonl" 2> /dev/null; echo
+  exit 1
+}
+trace="$WORK/trace.jsonl"
+
+# Holds when the trace has a record matching each #expect line given.
+has() {
+  printf '%s\n' "$@" > "$WORK/want.lps"
+  python3 "$HERE/check_trace.py" "$WORK/want.lps" "$trace" > "$WORK/check.out" 2>&1
+}
+wait_for() {
+  local what=$1
+  for ((i = 0; i < WAIT_LIMIT * 10; i++)); do
+    has "#expect $what" && return 0
+    kill -0 "$pid" 2> /dev/null || fail "the game ended while waiting for $what"
+    sleep 0.1
+  done
+  cat "$WORK/check.out"
+  fail "no record $what within ${WAIT_LIMIT}s"
+}
+
+LITTLE_PUZZLES_DATA=$DATA "$BIN" --window 1024x768 --trace "$trace" --data-dir "$WORK/store" --seed 1 \
+  --record "$WORK/recorded.lps" \
+  > "$WORK/stdout" 2> "$WORK/stderr" < /dev/null &
+pid=$!
+
+wait_for '{"ev":"position","position":1}'
+wait_for '{"ev":"firstframe"}'
+wid=$(xdotool search --sync --onlyvisible --name "Little Puzzles" | head -n 1)
+[ -n "$wid" ] || fail "no window named Little Puzzles"
+echo "window $wid: $(xdotool getwindowgeometry "$wid" | tr '\n' ' ')"
+
+xdotool mousemove --window "$wid" "$CLICK_X" "$CLICK_Y" click 1
+wait_for "$EXPECT"
+echo "the click at $CLICK_X,$CLICK_Y gave $EXPECT"
+
+sleep 0.5   # let the new screen be drawn before the screenshot
+import -window root "$WORK/shot.png" || fail "import could not take a screenshot"
+sd=$(convert "$WORK/shot.png" -format '%[fx:standard_deviation]' info:)
+echo "screenshot standard deviation: $sd"
+python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > 0.02 else 1)" "$sd" || fail "the screenshot is blank (standard deviation $sd)"
+
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+pid=
+[ "$code" -eq 0 ] || fail "exit status $code after SIGTERM, expected 0"
+python3 "$HERE/check_trace.py" --lines "$trace" || fail "the trace is not complete JSON lines"
+has '#expect {"ev":"firstframe"}' "#expect $EXPECT" || { cat "$WORK/check.out"; fail "records missing after exit"; }
+
+# The recording replays headless (no display) to the same records; only the
+# window's own firstframe record is not in the headless trace.
+grep -q '^down 0 ' "$WORK/recorded.lps" || fail "the recording has no mouse press: $(cat "$WORK/recorded.lps")"
+env -u DISPLAY LITTLE_PUZZLES_DATA=$DATA "$BIN" --headless --replay "$WORK/recorded.lps" --trace "$WORK/replay.jsonl" \
+  --data-dir "$WORK/store-replay" > /dev/null 2> "$WORK/replay.err" < /dev/null || fail "the replay of the recording failed: $(tail -n 3 "$WORK/replay.err")"
+grep -v '"ev":"firstframe"' "$trace" > "$WORK/live.jsonl"
+if ! cmp -s "$WORK/live.jsonl" "$WORK/replay.jsonl"; then
+  echo "-- recording:"; cat "$WORK/recorded.lps"
+  diff "$WORK/live.jsonl" "$WORK/replay.jsonl" | head -n 20
+  fail "the replay of the recording gave another trace"
+fi
+echo "the recording ($(grep -c . "$WORK/recorded.lps") lines) replays to the same $(grep -c . "$WORK/replay.jsonl") records"
+echo "PASS smoke.xvfb"
