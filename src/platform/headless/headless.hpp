@@ -10,12 +10,35 @@ namespace lp {
 std::unique_ptr<Audio> makeHeadlessAudio(const std::string& dataRoot, Log& log);
 std::unique_ptr<Storage> makeFileStorage(const std::string& dir, Log& log);  // also used by the SDL backend
 std::unique_ptr<Storage> makeMemoryStorage();
-std::unique_ptr<Links> makeHeadlessLinks();
-std::unique_ptr<Device> makeHeadlessDevice();
+std::unique_ptr<Links> makeHeadlessLinks();     // a HeadlessLinks
+std::unique_ptr<Device> makeHeadlessDevice();   // a HeadlessDevice
 std::unique_ptr<Random> makeSeededRandom(uint64_t seed);  // also used by the SDL backend
 std::unique_ptr<Log> makeStderrLog(const std::string& file = "");
-// Everything headless; the renderer draws with SDL's software renderer into a surface for screenshots,
-// without any display (provided by the sdl module, see sdl/sdl_shell.hpp).
+// Everything headless: headless audio, links and device, the file store in o.storeDir (in memory
+// when it is empty), the seeded random and an offscreen renderer that draws only for screenshots.
+// The renderer is SDL code (SDL's software renderer into a surface, no display needed), so this
+// function is defined in the sdl module (sdl/headless_backend.cpp): link lp_platform_sdl to use it.
 Backend makeHeadlessBackend(const BackendOptions& o);
+
+// Links that only remember what was handed to them; open() always succeeds.
+class HeadlessLinks : public Links {
+public:
+    bool open(const std::string& url) override { opened_.push_back(url); return true; }
+    const std::vector<std::string>& opened() const { return opened_; }
+private:
+    std::vector<std::string> opened_;
+};
+
+// A device that remembers its settings and changes nothing.
+class HeadlessDevice : public Device {
+public:
+    void setIdleMode(IdleMode m) override { idle_ = m; }
+    IdleMode idleMode() const { return idle_; }
+    void setQuality(Quality q) override { quality_ = q; }
+    Quality quality() const override { return quality_; }
+private:
+    IdleMode idle_ = IdleMode::Normal;
+    Quality quality_ = Quality::High;
+};
 
 }  // namespace lp

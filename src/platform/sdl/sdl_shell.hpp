@@ -9,6 +9,17 @@
 
 namespace lp {
 
+// "Show all" scaling of the stage into an output of outW x outH: one uniform scale, centred
+// horizontally, top-aligned, so letterbox bands fall at the bottom or at the sides.
+struct ShowAll {
+    double scale = 1, offsetX = 0, offsetY = 0;
+    // Output (window or renderer) coordinates -> stage coordinates, and back.
+    Point toStage(double x, double y) const { return {(x - offsetX) / scale, (y - offsetY) / scale}; }
+    Point toOutput(double x, double y) const { return {offsetX + x * scale, offsetY + y * scale}; }
+};
+// An empty output (a minimised window) gives the identity mapping.
+ShowAll showAll(double outW, double outH, double stageW, double stageH);
+
 struct ShellOptions {
     bool headless = false;      // no window, no audio device (offscreen); time is virtual
     bool fullscreen = false;
@@ -34,8 +45,13 @@ public:
     std::vector<ShellEvent> waitEvents(int timeoutMs);
     // The SDL-backed platform (audio through SDL2_mixer, file store, links via SDL_OpenURL,
     // device idle/quality, the window's renderer). Call once.
+    // With `headless` this is makeHeadlessBackend(o). An empty o.storeDir means defaultStoreDir().
+    // The backend draws into this shell's window: destroy it before the shell.
     Backend makeBackend(const BackendOptions& o);
     uint64_t windowId() const;
+    // The window was resized or exposed since the last frame was presented: draw one even if
+    // nothing in the stage changed. The window renderer's present() clears it.
+    bool needsRedraw() const;
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

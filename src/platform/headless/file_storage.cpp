@@ -1,0 +1,200 @@
+// Key-value stores kept as one small JSON file each ({"key": "value", ...}),
+// written atomically: temporary file in the same folder, fsync, rename over the
+// old file, fsync the folder. A crash leaves either the old or the new file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/headless/headless.hpp"
+
+namespace fs = std::filesystem;
+
+namespace lp {
+
+namespace {
+
+constexpr std::uintmax_t kMaxStoreBytes = 64 * 1024;
+
+using Values = std::map<std::string, std::string>;
+
+// Store names become file names: letters, digits, '_' and '-' stay, every other
+// byte (the '/' and '.' of "../x" included) is written as %XX, so a name can
+// never leave the folder or hide as a dot file.
+std::string fileNameFor(const std::string& name) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char ch : name) {
+        if (std::isalnum(ch) || ch == '_' || ch == '-') {
+            out += static_cast<char>(ch);
+        } else {
+            out += '%';
+            out += hex[ch >> 4];
+            out += hex[ch & 15];
+        }
+    }
+    return out + ".json";
+}
+
+std::string errnoText() { return std::strerror(errno); }
+
+bool writeAll(int fd, const std::string& data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+class FileStore : public KeyValueStore {
+public:
+    FileStore(std::string name, fs::path dir, Log& log) : name_(std::move(name)), dir_(std::move(dir)), log_(log) {
+        if (!name_.empty()) {
+            path_ = dir_ / fileNameFor(name_);
+            read();
+        }
+    }
+
+    std::optional<std::string> get(const std::string& key) const override {
+        auto it = values_.find(key);
+        if (it == values_.end()) return std::nullopt;
+        return it->second;
+    }
+    void set(const std::string& key, const std::string& value) override { values_[key] = value; }
+
+    bool flush() override {
+        if (name_.empty()) return fail("store with an empty name is kept in memory only");
+        std::error_code ec;
+        fs::create_directories(dir_, ec);
+        if (ec) return fail("cannot create " + dir_.string() + ": " + ec.message());
+
+        const std::string data = nlohmann::json(values_).dump() + "\n";
+        const fs::path tmp = path_.string() + ".tmp";
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return fail("cannot write " + tmp.string() + ": " + errnoText());
+        const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
+        const std::string why = errnoText();
+        ::close(fd);
+        if (!written) {
+            ::unlink(tmp.c_str());
+            return fail("cannot write " + tmp.string() + ": " + why);
+        }
+        if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+            const std::string err = errnoText();
+            ::unlink(tmp.c_str());
+            return fail("cannot replace " + path_.string() + ": " + err);
+        }
+        // The rename itself is durable once the folder is synced.
+        const int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+        return true;
+    }
+
+private:
+    bool fail(const std::string& why) {
+        log_.line("store " + name_ + ": flush failed, " + why);
+        return false;
+    }
+
+    void read() {
+        std::error_code ec;
+        const auto status = fs::status(path_, ec);
+        if (ec || !fs::exists(status)) return;  // never written: empty, nothing to say
+        if (!fs::is_regular_file(status)) return empty("not a file");
+        const auto size = fs::file_size(path_, ec);
+        if (ec) return empty(ec.message());
+        if (size > kMaxStoreBytes) return empty("larger than 64 KiB");
+        std::ifstream in(path_, std::ios::binary);
+        if (!in) return empty("unreadable (" + errnoText() + ")");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        if (!in && !in.eof()) return empty("unreadable");
+        const nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+        if (j.is_discarded() || !j.is_object()) return empty("not a JSON object");
+        Values v;
+        for (const auto& [k, val] : j.items()) {
+            if (!val.is_string()) return empty("value of " + k + " is not a string");
+            v[k] = val.get<std::string>();
+        }
+        values_ = std::move(v);
+    }
+
+    void empty(const std::string& why) {
+        log_.once("store-read:" + path_.string(), "store " + name_ + ": " + path_.string() + " " + why + ", reads as empty");
+    }
+
+    std::string name_;
+    fs::path dir_, path_;
+    Log& log_;
+    Values values_;
+};
+
+class FileStorage : public Storage {
+public:
+    FileStorage(std::string dir, Log& log) : dir_(std::move(dir)), log_(log) {}
+    std::shared_ptr<KeyValueStore> open(const std::string& name) override {
+        auto& s = stores_[name];
+        if (!s) s = std::make_shared<FileStore>(name, dir_, log_);
+        return s;
+    }
+
+private:
+    fs::path dir_;
+    Log& log_;
+    std::map<std::string, std::shared_ptr<KeyValueStore>> stores_;
+};
+
+class MemoryStore : public KeyValueStore {
+public:
+    std::optional<std::string> get(const std::string& key) const override {
+        auto it = values_.find(key);
+        if (it == values_.end()) return std::nullopt;
+        return it->second;
+    }
+    void set(const std::string& key, const std::string& value) override { values_[key] = value; }
+    bool flush() override { return true; }
+
+private:
+    Values values_;
+};
+
+class MemoryStorage : public Storage {
+public:
+    std::shared_ptr<KeyValueStore> open(const std::string& name) override {
+        auto& s = stores_[name];
+        if (!s) s = std::make_shared<MemoryStore>();
+        return s;
+    }
+
+private:
+    std::map<std::string, std::shared_ptr<KeyValueStore>> stores_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> makeFileStorage(const std::string& dir, Log& log) {
+    return std::make_unique<FileStorage>(dir, log);
+}
+
+std::unique_ptr<Storage> makeMemoryStorage() { return std::make_unique<MemoryStorage>(); }
+
+}  // namespace lp

@@ -1,0 +1,679 @@
+// Draws the engine's draw list with an SDL_Renderer: into the window (scaled
+// "show all") or into an offscreen surface at stage size (screenshots).
+//
+// Cost on the software renderer: a 1:1 copy is a plain blend, while a scaled
+// copy makes SDL stretch the picture again every frame and a rotated one also
+// scales before it rotates. So pictures, rounded rectangles and text are kept
+// as textures at the pixel size they are drawn at on the output (built once
+// per size, dropped when no frame used them for a while); frames of a still
+// scene are plain copies, and a rotated item only pays for the rotation.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/sdl/sdl_internal.hpp"
+
+namespace fs = std::filesystem;
+
+namespace lp {
+
+ShowAll showAll(double outW, double outH, double stageW, double stageH) {
+    if (outW <= 0 || outH <= 0 || stageW <= 0 || stageH <= 0) return {};
+    ShowAll m;
+    m.scale = std::min(outW / stageW, outH / stageH);
+    m.offsetX = (outW - stageW * m.scale) / 2;
+    m.offsetY = 0;
+    return m;
+}
+
+namespace render {
+
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/andika/Andika-Bold.ttf";
+constexpr int kMaskSize = 64;          // hit masks are at most 64 x 64 cells
+constexpr uint8_t kOpaqueAlpha = 32;   // alpha above this takes touches
+constexpr int kMaxTexturePx = 4096;    // larger draws are left to SDL's scaling
+constexpr uint64_t kKeepFrames = 3;    // derived textures unused this many frames are dropped
+constexpr uint32_t kPixelFormat = SDL_PIXELFORMAT_ARGB8888;
+constexpr uint32_t kBackdrop = 0xffffff;  // the stage behind everything (bands outside it are black)
+
+SDL_Color rgb(uint32_t c, uint8_t a = 255) {
+    return SDL_Color{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), a};
+}
+
+uint8_t alpha255(double a) { return static_cast<uint8_t>(std::lround(std::clamp(a, 0.0, 1.0) * 255)); }
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+SurfacePtr newSurface(int w, int h) {
+    return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, kPixelFormat));
+}
+
+// ---- pictures: decoded once, shared by every drawer, with their hit masks ----------
+
+struct Picture {
+    SurfacePtr pixels;                  // ARGB8888, straight alpha
+    SurfacePtr premultiplied;           // made on first linear downscale
+    int maskW = 0, maskH = 0;
+    std::vector<bool> mask;             // maskW * maskH cells, row by row
+};
+
+class PictureStore {
+public:
+    PictureStore(std::string dataRoot, Log& log) : root_(std::move(dataRoot)), log_(log) {}
+
+    // nullptr when the picture is missing or broken (logged once by name).
+    Picture* get(const std::string& key) {
+        auto it = pictures_.find(key);
+        if (it != pictures_.end()) return it->second.get();
+        auto& slot = pictures_[key];
+        const std::string rel = "art/" + key + ".png";
+        const fs::path path = fs::path(root_) / rel;
+        SurfacePtr raw(IMG_Load(path.c_str()));
+        if (!raw) {
+            log_.once("picture:" + key, "picture missing: " + key + " (" + rel + "): " + SDL_GetError());
+            return nullptr;
+        }
+        auto pic = std::make_unique<Picture>();
+        pic->pixels.reset(SDL_ConvertSurfaceFormat(raw.get(), kPixelFormat, 0));
+        if (!pic->pixels) {
+            log_.once("picture:" + key, "picture broken: " + key + " (" + rel + "): " + SDL_GetError());
+            return nullptr;
+        }
+        buildMask(*pic);
+        slot = std::move(pic);
+        return slot.get();
+    }
+
+private:
+    // A cell is opaque when any of its pixels is, so thin parts of a picture still take touches.
+    static void buildMask(Picture& p) {
+        SDL_Surface* s = p.pixels.get();
+        p.maskW = std::min(kMaskSize, s->w);
+        p.maskH = std::min(kMaskSize, s->h);
+        p.mask.assign(static_cast<size_t>(p.maskW) * p.maskH, false);
+        SDL_LockSurface(s);
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            const int my = y * p.maskH / s->h;
+            for (int x = 0; x < s->w; ++x) {
+                if ((row[x] >> 24) > kOpaqueAlpha) p.mask[static_cast<size_t>(my) * p.maskW + x * p.maskW / s->w] = true;
+            }
+        }
+        SDL_UnlockSurface(s);
+    }
+
+    std::string root_;
+    Log& log_;
+    std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;
+};
+
+// Straight alpha -> premultiplied and back, so linear filtering does not pull the
+// colour of transparent pixels (black) into the edges of a picture.
+void premultiply(SDL_Surface* s, bool forward) {
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = p >> 24;
+            if (a == 255) continue;
+            uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            if (forward) {
+                r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;
+            } else if (a > 0) {
+                r = std::min(255u, (r * 255 + a / 2) / a), g = std::min(255u, (g * 255 + a / 2) / a),
+                b = std::min(255u, (b * 255 + a / 2) / a);
+            }
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    SDL_UnlockSurface(s);
+}
+
+// ---- rounded rectangles, rasterised with anti-aliased edges -------------------------
+
+struct RectLook {
+    int w, h;
+    double radius, stroke;
+    uint32_t fill, strokeColour;
+    auto tie() const { return std::tie(w, h, radius, stroke, fill, strokeColour); }
+    bool operator<(const RectLook& o) const { return tie() < o.tie(); }
+};
+
+SurfacePtr rasteriseRect(const RectLook& k) {
+    SurfacePtr s = newSurface(k.w, k.h);
+    if (!s) return s;
+    const double r = std::clamp(k.radius, 0.0, std::min(k.w, k.h) / 2.0);
+    const double hw = k.w / 2.0, hh = k.h / 2.0;
+    const SDL_Color f = rgb(k.fill), st = rgb(k.strokeColour);
+    SDL_LockSurface(s.get());
+    for (int y = 0; y < k.h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < k.w; ++x) {
+            // Signed distance from the pixel centre to the rounded outline (negative inside).
+            const double qx = std::abs(x + 0.5 - hw) - (hw - r), qy = std::abs(y + 0.5 - hh) - (hh - r);
+            const double d = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
+            const double outer = std::clamp(0.5 - d, 0.0, 1.0);
+            const double inner = k.stroke > 0 ? std::clamp(0.5 - (d + k.stroke), 0.0, 1.0) : outer;
+            if (outer <= 0) {
+                row[x] = 0;
+                continue;
+            }
+            const double band = outer - inner;
+            auto mix = [&](uint8_t a, uint8_t b) { return static_cast<uint32_t>(std::lround((a * inner + b * band) / outer)); };
+            row[x] = (static_cast<uint32_t>(std::lround(outer * 255)) << 24) | (mix(f.r, st.r) << 16) |
+                     (mix(f.g, st.g) << 8) | mix(f.b, st.b);
+        }
+    }
+    SDL_UnlockSurface(s.get());
+    return s;
+}
+
+// ---- fonts, one per pixel size --------------------------------------------------------
+
+class Fonts {
+public:
+    explicit Fonts(Log& log) : log_(log), ttf_(TTF_Init() == 0) {
+        if (!ttf_) log_.once("font:init", std::string("text cannot be drawn: ") + TTF_GetError());
+    }
+    ~Fonts() {
+        for (auto& [px, f] : fonts_)
+            if (f) TTF_CloseFont(f);
+        if (ttf_) TTF_Quit();
+    }
+    TTF_Font* get(int px) {
+        if (!ttf_) return nullptr;
+        auto it = fonts_.find(px);
+        if (it != fonts_.end()) return it->second;
+        TTF_Font* f = TTF_OpenFont(kFontPath, px);
+        if (!f) log_.once("font:open", std::string("font missing: ") + kFontPath + ": " + TTF_GetError());
+        return fonts_[px] = f;
+    }
+
+private:
+    Log& log_;
+    bool ttf_;
+    std::map<int, TTF_Font*> fonts_;
+};
+
+// ---- one drawer per SDL_Renderer: its textures and the drawing itself ---------------
+
+struct TextureDeleter {
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
+struct Cached {
+    TexturePtr tex;
+    int w = 0, h = 0;
+    uint64_t used = 0;  // frame number of the last use
+};
+
+// The output transform of one item, split the way SDL_RenderCopyExF wants it.
+struct Placement {
+    double a, b, c, d, tx, ty;  // layer-local -> output pixels
+    bool rotated() const { return std::abs(b) > 1e-9 || std::abs(c) > 1e-9; }
+    double scaleX() const { return std::hypot(a, b); }
+    double scaleY() const { return std::hypot(c, d); }
+};
+
+class Drawer {
+public:
+    Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::shared_ptr<RenderSettings> settings)
+        : r_(r), pictures_(pictures), fonts_(fonts), settings_(std::move(settings)) {
+        seenVersion_ = settings_->version;
+    }
+
+    void draw(const Env& env, int outW, int outH) {
+        ++frame_;
+        followQuality();
+        const double sw = env.stageWidth(), sh = env.stageHeight();
+        map_ = showAll(outW, outH, sw, sh);
+        SDL_RenderSetClipRect(r_, nullptr);
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        const Point tl = map_.toOutput(0, 0), br = map_.toOutput(sw, sh);
+        SDL_Rect stage{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
+                       static_cast<int>(std::lround(br.x - tl.x)), static_cast<int>(std::lround(br.y - tl.y))};
+        SDL_RenderSetClipRect(r_, &stage);
+        const SDL_Color bg = rgb(kBackdrop);
+        SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(r_, &stage);
+        for (const DrawItem& item : env.drawList()) drawItem(item);
+        SDL_RenderSetClipRect(r_, nullptr);
+        evict(scaled_);
+        evict(rects_);
+        evict(texts_);
+    }
+
+private:
+    using PicKey = std::pair<std::string, int64_t>;  // art key, tint (-1: none)
+    using ScaledKey = std::tuple<std::string, int64_t, int, int>;
+    using TextKey = std::tuple<std::string, int, uint32_t, int, int>;  // text, px, colour, wrap width, align
+
+    void drawItem(const DrawItem& item) {
+        if (!item.layer) return;
+        const Layer& l = *item.layer;
+        const double alpha = item.alpha;  // the clip chain's alpha times the layer's own
+        if (alpha <= 0 || l.w <= 0 || l.h <= 0) return;
+        const Affine& t = item.transform;
+        const double s = map_.scale;
+        const Placement p{t.a * s, t.b * s, t.c * s, t.d * s, t.tx * s + map_.offsetX, t.ty * s + map_.offsetY};
+        switch (l.kind) {
+            case Layer::Kind::Image: drawImage(l, p, alpha); break;
+            case Layer::Kind::Text: drawText(l, p, alpha); break;
+            case Layer::Kind::Rect: drawRect(l, p, alpha); break;
+            case Layer::Kind::Ring: drawRing(l, p, alpha); break;
+        }
+    }
+
+    // Copies `tex` onto the local rect (x, y, w, h) of the item. When the texture already has the
+    // drawn pixel size, an unrotated copy is snapped to whole pixels (a plain 1:1 blend).
+    void copy(SDL_Texture* tex, double x, double y, double w, double h, const Placement& p, double alpha) {
+        SDL_SetTextureAlphaMod(tex, alpha255(alpha));
+        if (!p.rotated()) {
+            double x0 = p.a * x + p.tx, x1 = p.a * (x + w) + p.tx;
+            double y0 = p.d * y + p.ty, y1 = p.d * (y + h) + p.ty;
+            int flip = SDL_FLIP_NONE;
+            if (x1 < x0) std::swap(x0, x1), flip |= SDL_FLIP_HORIZONTAL;
+            if (y1 < y0) std::swap(y0, y1), flip |= SDL_FLIP_VERTICAL;
+            int tw = 0, th = 0;
+            SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+            SDL_FRect dst{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
+                          static_cast<float>(y1 - y0)};
+            if (std::lround(x1 - x0) == tw && std::lround(y1 - y0) == th) {
+                dst = SDL_FRect{std::round(dst.x), std::round(dst.y), static_cast<float>(tw), static_cast<float>(th)};
+            }
+            if (flip == SDL_FLIP_NONE) SDL_RenderCopyF(r_, tex, nullptr, &dst);
+            else SDL_RenderCopyExF(r_, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+            return;
+        }
+        const double sx = p.scaleX(), sy = p.scaleY();
+        const double cx = x + w / 2, cy = y + h / 2;
+        const double ox = p.a * cx + p.c * cy + p.tx, oy = p.b * cx + p.d * cy + p.ty;
+        const float dw = static_cast<float>(w * sx), dh = static_cast<float>(h * sy);
+        const SDL_FRect dst{static_cast<float>(ox) - dw / 2, static_cast<float>(oy) - dh / 2, dw, dh};
+        const double angle = std::atan2(p.b, p.a) * 180.0 / M_PI;
+        const bool mirrored = p.a * p.d - p.b * p.c < 0;
+        SDL_RenderCopyExF(r_, tex, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    }
+
+    // Output pixel size of a local extent.
+    static int px(double v) { return static_cast<int>(std::lround(v)); }
+
+    void drawImage(const Layer& l, const Placement& p, double alpha) {
+        Picture* pic = pictures_.get(l.image);
+        if (!pic) return drawPlaceholder(l, p, alpha);
+        const int64_t tint = l.tint ? static_cast<int64_t>(*l.tint & 0xffffff) : -1;
+        const int pw = px(l.w * p.scaleX()), ph = px(l.h * p.scaleY());
+        if (pw <= 0 || ph <= 0) return;
+        SDL_Texture* tex = nullptr;
+        if ((pw == pic->pixels->w && ph == pic->pixels->h) || pw > kMaxTexturePx || ph > kMaxTexturePx) {
+            tex = base(l.image, tint, *pic);
+        } else {
+            tex = scaledTexture(l.image, tint, *pic, pw, ph);
+        }
+        if (tex) copy(tex, 0, 0, l.w, l.h, p, alpha);
+    }
+
+    SDL_Texture* base(const std::string& key, int64_t tint, Picture& pic) {
+        auto& slot = bases_[PicKey{key, tint}];
+        if (!slot) {
+            SurfacePtr s = tint >= 0 ? tinted(pic, tint) : nullptr;
+            slot = makeTexture(s ? s.get() : pic.pixels.get());
+        }
+        return slot.get();
+    }
+
+    // The picture's alpha in one flat colour (silhouettes).
+    static SurfacePtr tinted(const Picture& pic, int64_t tint) {
+        SurfacePtr s(SDL_ConvertSurfaceFormat(pic.pixels.get(), kPixelFormat, 0));
+        if (!s) return s;
+        SDL_LockSurface(s.get());
+        for (int y = 0; y < s->h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x) row[x] = (row[x] & 0xff000000u) | static_cast<uint32_t>(tint);
+        }
+        SDL_UnlockSurface(s.get());
+        return s;
+    }
+
+    SDL_Texture* scaledTexture(const std::string& key, int64_t tint, Picture& pic, int pw, int ph) {
+        Cached& c = scaled_[ScaledKey{key, tint, pw, ph}];
+        c.used = frame_;
+        if (c.tex) return c.tex.get();
+        const bool linear = settings_->quality == Quality::High;
+        SurfacePtr src;
+        SDL_Surface* from = pic.pixels.get();
+        if (tint >= 0) {
+            src = tinted(pic, tint);  // one colour: nothing to premultiply
+            from = src.get();
+        } else if (linear) {
+            if (!pic.premultiplied) {
+                pic.premultiplied.reset(SDL_ConvertSurfaceFormat(pic.pixels.get(), kPixelFormat, 0));
+                if (pic.premultiplied) premultiply(pic.premultiplied.get(), true);
+            }
+            if (pic.premultiplied) from = pic.premultiplied.get();
+        }
+        SurfacePtr dst = newSurface(pw, ph);
+        if (!from || !dst) return base(key, tint, pic);
+        const int rc = linear ? SDL_SoftStretchLinear(from, nullptr, dst.get(), nullptr)
+                              : SDL_SoftStretch(from, nullptr, dst.get(), nullptr);
+        if (rc != 0) return base(key, tint, pic);
+        if (linear && tint < 0) premultiply(dst.get(), false);
+        c.tex = makeTexture(dst.get());
+        c.w = pw, c.h = ph;
+        return c.tex.get();
+    }
+
+    void drawPlaceholder(const Layer& l, const Placement& p, double alpha) {
+        Layer ph = l;
+        ph.kind = Layer::Kind::Rect;
+        const double side = std::min(l.w, l.h);
+        ph.fill = 0xd9d9d9;
+        ph.stroke = 0x8a8a8a;
+        ph.strokeWidth = std::max(2.0, side * 0.05);
+        ph.radius = side * 0.18;
+        drawRect(ph, p, alpha);
+    }
+
+    void drawRect(const Layer& l, const Placement& p, double alpha) {
+        const double sx = p.scaleX(), sy = p.scaleY();
+        const double unit = std::min(sx, sy);  // stroke and radius follow the smaller scale
+        const bool plain = l.radius * unit < 0.5 && l.strokeWidth * unit < 0.5;
+        if (plain && !p.rotated()) {
+            const double x0 = std::min(p.tx, p.a * l.w + p.tx), y0 = std::min(p.ty, p.d * l.h + p.ty);
+            const SDL_FRect dst{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(std::abs(p.a * l.w)),
+                                static_cast<float>(std::abs(p.d * l.h))};
+            const SDL_Color f = rgb(l.fill);
+            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(r_, f.r, f.g, f.b, alpha255(alpha));
+            SDL_RenderFillRectF(r_, &dst);
+            return;
+        }
+        RectLook k{px(l.w * sx), px(l.h * sy), std::round(l.radius * unit * 4) / 4,
+                   std::round(l.strokeWidth * unit * 4) / 4, l.fill & 0xffffff, l.stroke & 0xffffff};
+        if (k.w <= 0 || k.h <= 0 || k.w > kMaxTexturePx || k.h > kMaxTexturePx) return;
+        Cached& c = rects_[k];
+        c.used = frame_;
+        if (!c.tex) {
+            SurfacePtr s = rasteriseRect(k);
+            if (!s) return;
+            c.tex = makeTexture(s.get());
+            c.w = k.w, c.h = k.h;
+        }
+        if (c.tex) copy(c.tex.get(), 0, 0, l.w, l.h, p, alpha);
+    }
+
+    void drawText(const Layer& l, const Placement& p, double alpha) {
+        if (l.text.empty()) return;
+        const double sx = p.scaleX(), sy = p.scaleY();
+        const int size = px(l.fontSize * sy);
+        if (size < 1 || sx <= 0) return;
+        const int wrap = px(l.w * sx);
+        const int align = std::clamp(l.align, 0, 2);
+        Cached& c = texts_[TextKey{l.text, size, l.fill & 0xffffff, wrap, align}];
+        c.used = frame_;
+        if (!c.tex) {
+            TTF_Font* font = fonts_.get(size);
+            if (!font) return;
+            TTF_SetFontWrappedAlign(font, align == 0 ? TTF_WRAPPED_ALIGN_LEFT
+                                          : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                       : TTF_WRAPPED_ALIGN_CENTER);
+            SurfacePtr s(TTF_RenderUTF8_Blended_Wrapped(font, l.text.c_str(), rgb(l.fill), wrap));
+            if (!s) return;
+            c.tex = makeTexture(s.get());
+            c.w = s->w, c.h = s->h;
+            if (!c.tex) return;
+        }
+        // The text's box in the layer's own units, placed by alignment and centred vertically.
+        const double tw = c.w / sx, th = c.h / sy;
+        const double x = align == 0 ? 0 : align == 2 ? l.w - tw : (l.w - tw) / 2;
+        copy(c.tex.get(), x, (l.h - th) / 2, tw, th, p, alpha);
+    }
+
+    // An annulus inside the layer rect, filled clockwise from 12 o'clock to `progress`.
+    void drawRing(const Layer& l, const Placement& p, double alpha) {
+        const double progress = std::clamp(l.progress, 0.0, 1.0);
+        if (progress <= 0) return;
+        const double outer = std::min(l.w, l.h) / 2, inner = std::max(0.0, outer - l.thickness);
+        const double cx = l.w / 2, cy = l.h / 2;
+        const int segments = std::max(2, static_cast<int>(std::ceil(96 * progress)));
+        const SDL_Color col = rgb(l.fill, alpha255(alpha));
+        std::vector<SDL_Vertex> v;
+        v.reserve(static_cast<size_t>(segments + 1) * 2);
+        for (int i = 0; i <= segments; ++i) {
+            const double th = 2 * M_PI * progress * i / segments;
+            const double dx = std::sin(th), dy = -std::cos(th);
+            for (double r : {outer, inner}) {
+                const double lx = cx + r * dx, ly = cy + r * dy;
+                v.push_back(SDL_Vertex{{static_cast<float>(p.a * lx + p.c * ly + p.tx),
+                                        static_cast<float>(p.b * lx + p.d * ly + p.ty)},
+                                       col,
+                                       {0, 0}});
+            }
+        }
+        std::vector<int> idx;
+        idx.reserve(static_cast<size_t>(segments) * 6);
+        for (int i = 0; i < segments; ++i) {
+            const int o0 = 2 * i, i0 = o0 + 1, o1 = o0 + 2, i1 = o0 + 3;
+            idx.insert(idx.end(), {o0, o1, i0, i0, o1, i1});
+        }
+        SDL_RenderGeometry(r_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+    }
+
+    TexturePtr makeTexture(SDL_Surface* s) {
+        TexturePtr t(SDL_CreateTextureFromSurface(r_, s));
+        if (t) {
+            SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.get(), scaleMode());
+        }
+        return t;
+    }
+
+    SDL_ScaleMode scaleMode() const {
+        return settings_->quality == Quality::High ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    }
+
+    // A quality change applies to every texture: cached ones switch their filter, and
+    // pictures pre-scaled with the old filter are scaled again.
+    void followQuality() {
+        if (settings_->version == seenVersion_) return;
+        seenVersion_ = settings_->version;
+        scaled_.clear();
+        for (auto& [k, t] : bases_)
+            if (t) SDL_SetTextureScaleMode(t.get(), scaleMode());
+        for (auto& [k, c] : rects_)
+            if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
+        for (auto& [k, c] : texts_)
+            if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
+    }
+
+    template <class Map>
+    void evict(Map& m) {
+        for (auto it = m.begin(); it != m.end();) {
+            if (it->second.used + kKeepFrames < frame_) it = m.erase(it);
+            else ++it;
+        }
+    }
+
+    SDL_Renderer* r_;
+    PictureStore& pictures_;
+    Fonts& fonts_;
+    std::shared_ptr<RenderSettings> settings_;
+    uint64_t seenVersion_ = 0;
+    uint64_t frame_ = 0;
+    ShowAll map_;
+    std::map<PicKey, TexturePtr> bases_;
+    std::map<ScaledKey, Cached> scaled_;
+    std::map<RectLook, Cached> rects_;
+    std::map<TextKey, Cached> texts_;
+};
+
+}  // namespace render
+
+// ---- shared resources and the surface renderer ------------------------------------------
+
+struct RenderResources {
+    RenderResources(const std::string& dataRoot, Log& l) : log(l), pictures(dataRoot, l), fonts(l) {}
+    Log& log;
+    render::PictureStore pictures;
+    render::Fonts fonts;
+};
+
+std::shared_ptr<RenderResources> makeRenderResources(const std::string& dataRoot, Log& log) {
+    return std::make_shared<RenderResources>(dataRoot, log);
+}
+
+bool opaqueAt(RenderResources& r, const std::string& image, double u, double v) {
+    const render::Picture* pic = r.pictures.get(image);
+    if (!pic) return true;  // unknown picture: its whole box takes touches
+    if (!(u >= 0 && u < 1 && v >= 0 && v < 1)) return false;
+    const int x = std::min(pic->maskW - 1, static_cast<int>(u * pic->maskW));
+    const int y = std::min(pic->maskH - 1, static_cast<int>(v * pic->maskH));
+    return pic->mask[static_cast<size_t>(y) * pic->maskW + x];
+}
+
+namespace {
+struct RendererDeleter {
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+}  // namespace
+
+struct SurfaceRenderer::Impl {
+    std::shared_ptr<RenderResources> res;
+    render::SurfacePtr surface;
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
+    std::unique_ptr<render::Drawer> drawer;  // declared last: its textures go before the renderer
+    std::string error;
+};
+
+SurfaceRenderer::SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW, int outH,
+                                 std::shared_ptr<RenderSettings> settings)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& m = *impl_;
+    m.res = std::move(res);
+    if (!settings) settings = std::make_shared<RenderSettings>();
+    m.surface = render::newSurface(outW, outH);
+    if (m.surface) m.renderer.reset(SDL_CreateSoftwareRenderer(m.surface.get()));
+    if (m.renderer) m.drawer = std::make_unique<render::Drawer>(m.renderer.get(), m.res->pictures, m.res->fonts, settings);
+    else m.error = std::string("no offscreen renderer: ") + SDL_GetError();
+}
+
+SurfaceRenderer::~SurfaceRenderer() = default;
+bool SurfaceRenderer::ok() const { return impl_->drawer != nullptr; }
+const std::string& SurfaceRenderer::error() const { return impl_->error; }
+SDL_Surface* SurfaceRenderer::surface() const { return impl_->surface.get(); }
+
+void SurfaceRenderer::draw(const Env& env) {
+    if (!ok()) return;
+    impl_->drawer->draw(env, impl_->surface->w, impl_->surface->h);
+    SDL_RenderFlush(impl_->renderer.get());
+}
+
+bool SurfaceRenderer::savePng(const std::string& file) {
+    if (!ok()) return false;
+    return IMG_SavePNG(impl_->surface.get(), file.c_str()) == 0;
+}
+
+// ---- renderers ---------------------------------------------------------------------------
+
+namespace {
+
+class SdlRendererBase : public Renderer {
+public:
+    SdlRendererBase(const std::string& dataRoot, double stageW, double stageH, Log& log,
+                    std::shared_ptr<RenderSettings> settings)
+        : log_(log), settings_(std::move(settings)), res_(makeRenderResources(dataRoot, log)),
+          stageW_(static_cast<int>(std::lround(stageW))), stageH_(static_cast<int>(std::lround(stageH))) {}
+
+    bool opaqueAt(const std::string& image, double u, double v) const override {
+        return lp::opaqueAt(*res_, image, u, v);
+    }
+
+    // The stage at its own size, whatever the window shows.
+    bool screenshot(const Env& env, const std::string& file) override {
+        int w = static_cast<int>(std::lround(env.stageWidth())), h = static_cast<int>(std::lround(env.stageHeight()));
+        if (w <= 0 || h <= 0) w = stageW_, h = stageH_;
+        if (!shot_ || shot_->surface()->w != w || shot_->surface()->h != h) {
+            shot_.reset();
+            shot_ = std::make_unique<SurfaceRenderer>(res_, w, h, settings_);
+        }
+        if (!shot_->ok()) {
+            log_.line("screenshot: " + shot_->error());
+            return false;
+        }
+        shot_->draw(env);
+        if (!shot_->savePng(file)) {
+            log_.line("screenshot: cannot write " + file + ": " + SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+
+protected:
+    Log& log_;
+    std::shared_ptr<RenderSettings> settings_;
+    std::shared_ptr<RenderResources> res_;
+    int stageW_, stageH_;
+    std::unique_ptr<SurfaceRenderer> shot_;
+};
+
+class WindowRenderer : public SdlRendererBase {
+public:
+    WindowRenderer(SDL_Window* window, SDL_Renderer* renderer, const std::string& dataRoot, double stageW,
+                   double stageH, Log& log, std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw)
+        : SdlRendererBase(dataRoot, stageW, stageH, log, settings), window_(window), renderer_(renderer),
+          redraw_(std::move(redraw)), drawer_(renderer, res_->pictures, res_->fonts, settings_) {}
+
+    void present(const Env& env) override {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+        drawer_.draw(env, w, h);
+        SDL_RenderPresent(renderer_);
+        if (redraw_) *redraw_ = false;
+    }
+
+private:
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    std::shared_ptr<bool> redraw_;
+    render::Drawer drawer_;
+};
+
+// Draws nothing on present(): headless runs only draw for screenshots.
+class OffscreenRenderer : public SdlRendererBase {
+public:
+    using SdlRendererBase::SdlRendererBase;
+    void present(const Env&) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* renderer, const std::string& dataRoot,
+                                             double stageW, double stageH, Log& log,
+                                             std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw) {
+    return std::make_unique<WindowRenderer>(window, renderer, dataRoot, stageW, stageH, log, std::move(settings),
+                                            std::move(redraw));
+}
+
+std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,
+                                                std::shared_ptr<RenderSettings> settings) {
+    return std::make_unique<OffscreenRenderer>(dataRoot, stageW, stageH, log, std::move(settings));
+}
+
+std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log) {
+    return makeOffscreenRenderer(dataRoot, stageW, stageH, log, std::make_shared<RenderSettings>());
+}
+
+}  // namespace lp

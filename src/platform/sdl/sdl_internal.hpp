@@ -1,0 +1,82 @@
+// Pieces of the SDL platform shared between its files (and its tests); the
+// game never includes this.
+#pragma once
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "platform/sdl/sdl_shell.hpp"
+
+namespace lp {
+
+// Display settings the device changes and the renderers follow.
+struct RenderSettings {
+    Quality quality = Quality::High;
+    uint64_t version = 0;  // bumps on every change
+};
+
+// Pictures (with their hit masks) and fonts, decoded once and shared by every drawer of a renderer.
+struct RenderResources;
+std::shared_ptr<RenderResources> makeRenderResources(const std::string& dataRoot, Log& log);
+// Alpha hit test against the resources' pictures (unknown picture: true).
+bool opaqueAt(RenderResources& r, const std::string& image, double u, double v);
+
+// Draws frames with SDL's software renderer into a surface of any size (the stage shown
+// "show all" in it): screenshots, tests and benchmarks.
+class SurfaceRenderer {
+public:
+    SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW, int outH,
+                    std::shared_ptr<RenderSettings> settings = nullptr);
+    ~SurfaceRenderer();
+    bool ok() const;
+    const std::string& error() const;
+    void draw(const Env& env);
+    SDL_Surface* surface() const;  // ARGB8888
+    bool savePng(const std::string& file);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A renderer that draws into `window` through `renderer` (both owned by the shell).
+// `redraw` is the shell's "draw the next frame" flag, cleared by present().
+std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* renderer, const std::string& dataRoot,
+                                             double stageW, double stageH, Log& log,
+                                             std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw);
+std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,
+                                                std::shared_ptr<RenderSettings> settings);
+
+// SDL2_mixer audio; opens the device (falling back to SDL's dummy driver).
+std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log);
+std::unique_ptr<Links> makeSdlLinks(Log& log);
+std::unique_ptr<Device> makeSdlDevice(std::shared_ptr<RenderSettings> settings);
+
+// Turns SDL events into shell events: the mouse is touch 0, fingers are touches 1.., each
+// gesture taken once (SDL's mirrored mouse/finger events are ignored), window coordinates
+// mapped to stage pixels, lifecycle changes without repeats.
+class EventMapper {
+public:
+    EventMapper(double stageW, double stageH, bool kiosk) : stageW_(stageW), stageH_(stageH), kiosk_(kiosk) {}
+    // The window's size in window coordinates (the ones mouse events use).
+    void setWindowSize(int w, int h) { winW_ = w; winH_ = h; }
+    void map(const SDL_Event& e, std::vector<ShellEvent>& out);
+    // A resize or expose arrived since the last call.
+    bool takeRedraw() { bool r = redraw_; redraw_ = false; return r; }
+
+private:
+    ShellEvent touch(TouchInput::Phase phase, int id, double wx, double wy) const;
+    void life(ShellEvent::Kind k, std::vector<ShellEvent>& out);
+
+    double stageW_, stageH_;
+    bool kiosk_;
+    int winW_ = 1, winH_ = 1;
+    uint32_t buttons_ = 0;  // mouse buttons held
+    ShellEvent::Kind lastLife_ = ShellEvent::Kind::Activate;
+    bool redraw_ = false;
+};
+
+}  // namespace lp

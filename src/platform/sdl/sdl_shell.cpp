@@ -1,0 +1,256 @@
+#include "platform/sdl/sdl_shell.hpp"
+
+#include <SDL.h>
+
+#include "platform/headless/headless.hpp"
+#include "platform/sdl/sdl_internal.hpp"
+
+namespace lp {
+
+// ---- device and links ---------------------------------------------------------------
+
+namespace {
+
+class SdlDevice : public Device {
+public:
+    explicit SdlDevice(std::shared_ptr<RenderSettings> s) : settings_(std::move(s)) {}
+    void setIdleMode(IdleMode m) override {
+        if (m == IdleMode::KeepAwake) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+    }
+    // Textures made from now on take the hint; the renderers switch their cached ones.
+    void setQuality(Quality q) override {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, q == Quality::Low ? "nearest" : "linear");
+        if (settings_->quality == q) return;
+        settings_->quality = q;
+        ++settings_->version;
+    }
+    Quality quality() const override { return settings_->quality; }
+
+private:
+    std::shared_ptr<RenderSettings> settings_;
+};
+
+class SdlLinks : public Links {
+public:
+    explicit SdlLinks(Log& log) : log_(log) {}
+    bool open(const std::string& url) override {
+        if (SDL_OpenURL(url.c_str()) == 0) {
+            log_.line("link: " + url + " (handed over)");
+            return true;
+        }
+        log_.line("link: " + url + " could not be handed over: " + SDL_GetError());
+        return false;
+    }
+
+private:
+    Log& log_;
+};
+
+}  // namespace
+
+std::unique_ptr<Links> makeSdlLinks(Log& log) { return std::make_unique<SdlLinks>(log); }
+std::unique_ptr<Device> makeSdlDevice(std::shared_ptr<RenderSettings> s) { return std::make_unique<SdlDevice>(std::move(s)); }
+
+// ---- input --------------------------------------------------------------------------
+
+ShellEvent EventMapper::touch(TouchInput::Phase phase, int id, double wx, double wy) const {
+    const Point p = showAll(winW_, winH_, stageW_, stageH_).toStage(wx, wy);
+    ShellEvent e;
+    e.kind = ShellEvent::Kind::Touch;
+    e.touch.phase = phase;
+    e.touch.id = id;
+    e.touch.x = p.x;
+    e.touch.y = p.y;
+    return e;
+}
+
+void EventMapper::life(ShellEvent::Kind k, std::vector<ShellEvent>& out) {
+    if (k == lastLife_) return;
+    lastLife_ = k;
+    ShellEvent e;
+    e.kind = k;
+    out.push_back(e);
+}
+
+void EventMapper::map(const SDL_Event& e, std::vector<ShellEvent>& out) {
+    using Phase = TouchInput::Phase;
+    auto quit = [&] {
+        ShellEvent q;
+        q.kind = ShellEvent::Kind::Quit;
+        out.push_back(q);
+    };
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;  // a finger, taken from its own events
+            if (buttons_ == 0) out.push_back(touch(Phase::Down, 0, e.button.x, e.button.y));
+            buttons_ |= SDL_BUTTON(e.button.button);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || buttons_ == 0) break;
+            out.push_back(touch(Phase::Move, 0, e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || buttons_ == 0) break;
+            buttons_ &= ~SDL_BUTTON(e.button.button);
+            if (buttons_ == 0) out.push_back(touch(Phase::Up, 0, e.button.x, e.button.y));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;  // the mouse, taken from its own events
+            const int id = 1 + static_cast<int>(static_cast<uint64_t>(e.tfinger.fingerId) % 1000000);
+            const Phase ph = e.type == SDL_FINGERDOWN ? Phase::Down : e.type == SDL_FINGERUP ? Phase::Up : Phase::Move;
+            out.push_back(touch(ph, id, e.tfinger.x * winW_, e.tfinger.y * winH_));
+            break;
+        }
+        case SDL_KEYDOWN: {
+            if (e.key.repeat) break;
+            const SDL_Scancode sc = e.key.keysym.scancode;
+            const uint16_t mod = e.key.keysym.mod;
+            if (sc == SDL_SCANCODE_Q && (mod & KMOD_CTRL) && (mod & KMOD_ALT)) {
+                quit();
+                break;
+            }
+            ShellEvent k;
+            k.kind = ShellEvent::Kind::Key;
+            if (sc == SDL_SCANCODE_ESCAPE || sc == SDL_SCANCODE_AC_BACK) k.key = "back";
+            else k.key = SDL_GetKeyName(e.key.keysym.sym);
+            if (!k.key.empty()) out.push_back(k);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED: life(ShellEvent::Kind::Deactivate, out); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED: life(ShellEvent::Kind::Activate, out); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    winW_ = e.window.data1;
+                    winH_ = e.window.data2;
+                    redraw_ = true;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN: redraw_ = true; break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    if (!kiosk_) quit();
+                    break;
+                default: break;
+            }
+            break;
+        case SDL_QUIT:
+            // In kiosk mode closing the window sends no SDL_QUIT (see the shell's hints), so
+            // what arrives here is a signal (SIGTERM, SIGINT): always honoured.
+            quit();
+            break;
+        default: break;
+    }
+}
+
+// ---- the shell ----------------------------------------------------------------------
+
+struct SdlShell::Impl {
+    ShellOptions o;
+    bool ok = false;
+    std::string error;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    EventMapper mapper;
+    std::shared_ptr<RenderSettings> settings = std::make_shared<RenderSettings>();
+    std::shared_ptr<bool> redraw = std::make_shared<bool>(true);
+
+    explicit Impl(const ShellOptions& opts) : o(opts), mapper(opts.stageW, opts.stageH, opts.kiosk) {}
+};
+
+SdlShell::SdlShell(const ShellOptions& o) : impl_(std::make_unique<Impl>(o)) {
+    Impl& m = *impl_;
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");  // Back is the game's, never a quit
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, o.kiosk ? "0" : "1");
+    if (o.headless) {
+        // No window and no audio device: only the event queue (signals arrive as SDL_QUIT).
+        if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+            m.error = std::string("SDL_Init: ") + SDL_GetError();
+            return;
+        }
+        m.ok = true;
+        return;
+    }
+    // The plain software renderer into the window's framebuffer: on machines without a GPU it
+    // draws faster, starts sooner and uses less memory than OpenGL on a software rasteriser
+    // (bench/bench_render.cpp measures both). The loop paces itself, so no vsync.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        m.error = std::string("SDL_Init: ") + SDL_GetError();
+        return;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    m.window = SDL_CreateWindow("Little Puzzles", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowW, o.windowH,
+                                flags);
+    if (!m.window) {
+        m.error = std::string("SDL_CreateWindow: ") + SDL_GetError();
+        return;
+    }
+    m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m.renderer) {
+        m.error = std::string("SDL_CreateRenderer: ") + SDL_GetError();
+        return;
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m.window, &w, &h);
+    m.mapper.setWindowSize(w, h);
+    m.ok = true;
+}
+
+SdlShell::~SdlShell() {
+    if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
+    if (impl_->window) SDL_DestroyWindow(impl_->window);
+    SDL_Quit();
+}
+
+bool SdlShell::ok() const { return impl_->ok; }
+const std::string& SdlShell::error() const { return impl_->error; }
+uint64_t SdlShell::windowId() const { return impl_->window ? SDL_GetWindowID(impl_->window) : 0; }
+bool SdlShell::needsRedraw() const { return *impl_->redraw; }
+
+std::vector<ShellEvent> SdlShell::waitEvents(int timeoutMs) {
+    std::vector<ShellEvent> out;
+    Impl& m = *impl_;
+    if (!m.ok) return out;
+    SDL_Event e;
+    int got = 0;
+    if (timeoutMs < 0) got = SDL_WaitEvent(&e);
+    else if (timeoutMs == 0) got = SDL_PollEvent(&e);
+    else got = SDL_WaitEventTimeout(&e, timeoutMs);
+    if (!got) return out;
+    if (m.window) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(m.window, &w, &h);
+        m.mapper.setWindowSize(w, h);
+    }
+    do {
+        m.mapper.map(e, out);
+    } while (SDL_PollEvent(&e));
+    if (m.mapper.takeRedraw()) *m.redraw = true;
+    return out;
+}
+
+Backend SdlShell::makeBackend(const BackendOptions& o) {
+    Impl& m = *impl_;
+    if (m.o.headless) return makeHeadlessBackend(o);
+    Backend b;
+    b.log = makeStderrLog(o.logFile);
+    b.audio = makeSdlAudio(o.dataRoot, *b.log);
+    b.storage = makeFileStorage(o.storeDir.empty() ? defaultStoreDir() : o.storeDir, *b.log);
+    b.links = makeSdlLinks(*b.log);
+    b.device = makeSdlDevice(m.settings);
+    b.random = makeSeededRandom(o.seed);
+    if (m.renderer)
+        b.renderer = makeWindowRenderer(m.window, m.renderer, o.dataRoot, m.o.stageW, m.o.stageH, *b.log, m.settings,
+                                        m.redraw);
+    return b;
+}
+
+}  // namespace lp

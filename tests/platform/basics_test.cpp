@@ -1,0 +1,141 @@
+#include <cstdlib>
+#include <optional>
+
+#include "platform/headless/headless.hpp"
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace lp {
+namespace {
+
+using test::KeptLog;
+using test::TempDir;
+using test::writeFile;
+
+// Sets (or unsets) an environment variable for one scope.
+class EnvVar {
+public:
+    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* v = std::getenv(name)) old_ = v;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    ~EnvVar() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(SeededRandom, StaysInUnitIntervalAndRepeatsPerSeed) {
+    auto a = makeSeededRandom(42), b = makeSeededRandom(42), c = makeSeededRandom(43);
+    double sum = 0;
+    bool differs = false;
+    for (int i = 0; i < 20000; ++i) {
+        const double x = a->next();
+        ASSERT_GE(x, 0.0);
+        ASSERT_LT(x, 1.0);
+        ASSERT_EQ(x, b->next());
+        differs |= x != c->next();
+        sum += x;
+    }
+    EXPECT_TRUE(differs);
+    EXPECT_NEAR(sum / 20000, 0.5, 0.01);
+}
+
+TEST(DataDir, PrefersTheVariableThenBesideTheBinary) {
+    TempDir dir;
+    const fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
+    writeFile(dir.path / "with" / "content" / "manifest.json", "{}");
+    fs::create_directories(dir.path / "without" / "content");
+    {
+        EnvVar v("LITTLE_PUZZLES_DATA", (dir.path / "with").string());
+        EXPECT_EQ(findDataDir("ignored"), (dir.path / "with").string());
+    }
+    {
+        // No candidate has content: the first one is the answer.
+        EnvVar v("LITTLE_PUZZLES_DATA", (dir.path / "without").string());
+        EXPECT_EQ(findDataDir("ignored"), (dir.path / "without").string());
+    }
+    {
+        EnvVar v("LITTLE_PUZZLES_DATA", std::nullopt);
+        ASSERT_FALSE(fs::exists(exeDir / "data" / "content" / "manifest.json"));
+        EXPECT_EQ(findDataDir("ignored"), (exeDir / "data").string());
+    }
+}
+
+TEST(DataDir, StoreFolderFollowsXdgThenHome) {
+    {
+        EnvVar x("XDG_DATA_HOME", "/tmp/xdg");
+        EXPECT_EQ(defaultStoreDir(), "/tmp/xdg/little-puzzles");
+    }
+    for (std::optional<std::string> unset : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        EnvVar x("XDG_DATA_HOME", unset);
+        EnvVar h("HOME", "/home/kid");
+        EXPECT_EQ(defaultStoreDir(), "/home/kid/.local/share/little-puzzles");
+    }
+}
+
+TEST(HeadlessAudio, SoundsLoadWhenTheirFileExists) {
+    TempDir data;
+    KeptLog log;
+    writeFile(data.path / "content" / "sounds" / "Apple.ogg", "");
+    writeFile(data.path / "content" / "music.mp3", "");
+    auto audio = makeHeadlessAudio(data.path.string(), log);
+
+    auto apple = audio->sound("Apple");
+    EXPECT_EQ(apple, audio->sound("Apple"));
+    EXPECT_EQ(apple->asset(), "Apple");
+    EXPECT_TRUE(apple->loaded());
+
+    auto pear = audio->sound("Pear");
+    audio->sound("Pear");
+    EXPECT_FALSE(pear->loaded());
+    audio->play(pear);  // plays nothing, harmlessly
+    EXPECT_EQ(log.lines, std::vector<std::string>{"sound missing: Pear (content/sounds/Pear.ogg)"});
+
+    EXPECT_TRUE(audio->loadMusic("music.mp3"));
+    EXPECT_FALSE(audio->loadMusic("other.mp3"));
+
+    KeptLog quiet;
+    EXPECT_TRUE(makeHeadlessAudio("", quiet)->sound("Anything")->loaded());
+    EXPECT_TRUE(quiet.lines.empty());
+}
+
+TEST(LogOnce, SaysEachKeyOnce) {
+    KeptLog log;
+    log.once("a", "first");
+    log.once("a", "again");
+    log.once("b", "other");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"first", "other"}));
+}
+
+TEST(HeadlessBackend, StoresInTheFolderOrInMemory) {
+    TempDir dir;
+    BackendOptions o;
+    o.storeDir = dir.path.string();
+    o.seed = 7;
+    {
+        Backend b = makeHeadlessBackend(o);
+        ASSERT_TRUE(b.renderer && b.audio && b.links && b.device && b.random && b.log);
+        auto s = b.storage->open("DifficultyChosen");
+        s->set("DifficultyText", "Hard");
+        ASSERT_TRUE(s->flush());
+        EXPECT_TRUE(b.links->open("https://example.org/"));
+        EXPECT_EQ(makeSeededRandom(7)->next(), b.random->next());
+    }
+    EXPECT_EQ(makeHeadlessBackend(o).storage->open("DifficultyChosen")->get("DifficultyText"), "Hard");
+    o.storeDir.clear();
+    Backend mem = makeHeadlessBackend(o);
+    auto s = mem.storage->open("X");
+    s->set("k", "v");
+    EXPECT_TRUE(s->flush());
+    EXPECT_EQ(mem.storage->open("X")->get("k"), "v");
+}
+
+}  // namespace
+}  // namespace lp

@@ -1,0 +1,267 @@
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+
+#include "engine/env.hpp"
+#include "platform/sdl/sdl_internal.hpp"
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace lp {
+namespace {
+
+using test::KeptLog;
+using test::TempDir;
+
+TEST(ShowAll, ScalesUniformlyCentredAndTopAligned) {
+    struct Case { double w, h, scale, offX; };
+    const Case cases[] = {
+        {1024, 768, 1, 0},
+        {2048, 1536, 2, 0},
+        {1280, 768, 1, 128},          // wider: bands at the sides
+        {1024, 1024, 1, 0},           // taller: one band at the bottom
+        {512, 768, 0.5, 0},
+        {800, 400, 400.0 / 768, (800 - 1024 * 400.0 / 768) / 2},
+        {0, 0, 1, 0},                 // minimised: identity, never a division by zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const ShowAll m = showAll(c.w, c.h, 1024, 768);
+        EXPECT_DOUBLE_EQ(m.scale, c.scale);
+        EXPECT_DOUBLE_EQ(m.offsetX, c.offX);
+        EXPECT_DOUBLE_EQ(m.offsetY, 0);
+        const Point centre = m.toOutput(512, 384), back = m.toStage(centre.x, centre.y);
+        EXPECT_NEAR(back.x, 512, 1e-9);
+        EXPECT_NEAR(back.y, 384, 1e-9);
+    }
+    const ShowAll wide = showAll(1280, 768, 1024, 768);
+    EXPECT_NEAR(wide.toStage(128, 0).x, 0, 1e-9);     // left edge of the stage
+    EXPECT_NEAR(wide.toStage(1152, 0).x, 1024, 1e-9); // right edge
+    const ShowAll big = showAll(2048, 1600, 1024, 768);
+    EXPECT_NEAR(big.toStage(1024, 1536).y, 768, 1e-9);
+}
+
+// Pixels of a surface, read as 0xRRGGBB.
+class Pixels {
+public:
+    explicit Pixels(SDL_Surface* s) : s_(SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {}
+    explicit Pixels(const std::string& png) {
+        SDL_Surface* raw = IMG_Load(png.c_str());
+        if (raw) s_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(raw);
+    }
+    ~Pixels() { SDL_FreeSurface(s_); }
+    bool ok() const { return s_ != nullptr; }
+    int w() const { return s_->w; }
+    int h() const { return s_->h; }
+    uint32_t at(int x, int y) const {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s_->pixels) + y * s_->pitch)[x] & 0xffffff;
+    }
+
+private:
+    SDL_Surface* s_ = nullptr;
+};
+
+int channel(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 255); }
+bool near(uint32_t a, uint32_t b, int tol) {
+    for (int sh : {0, 8, 16})
+        if (std::abs(channel(a, sh) - channel(b, sh)) > tol) return false;
+    return true;
+}
+bool close(uint32_t a, uint32_t b) { return near(a, b, 3); }
+#define EXPECT_PIXEL(px, x, y, rgb) EXPECT_PRED2(close, (px).at(x, y), rgb) << "at " << (x) << "," << (y)
+
+// Writes a 64 x 64 red picture whose top-left quarter is fully transparent.
+void writeCornerPicture(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(s, nullptr);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
+                (x < 32 && y < 32) ? 0x00000000u : 0xffff0000u;
+    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0) << SDL_GetError();
+    SDL_FreeSurface(s);
+}
+
+Layer rectLayer(double x, double y, double w, double h, uint32_t fill) {
+    Layer l;
+    l.kind = Layer::Kind::Rect;
+    l.x = x, l.y = y, l.w = w, l.h = h;
+    l.fill = fill;
+    return l;
+}
+
+Layer imageLayer(const std::string& key, double x, double y, double w, double h) {
+    Layer l;
+    l.kind = Layer::Kind::Image;
+    l.image = key;
+    l.x = x, l.y = y, l.w = w, l.h = h;
+    return l;
+}
+
+// A stage with one clip per layer list, each placed at (x, y) with a rotation.
+class Scene {
+public:
+    ClipPtr add(const std::string& name, std::vector<Layer> layers, double x = 0, double y = 0, double rot = 0) {
+        auto cls = std::make_shared<ClipClass>();
+        cls->name = name;
+        cls->frames.resize(1);
+        cls->frames[0].layers = std::move(layers);
+        env.addClass(cls);
+        ClipPtr c = env.create(name);
+        c->setX(x);
+        c->setY(y);
+        c->setRotation(rot);
+        env.root()->addChild(c);
+        return c;
+    }
+    Env env;
+};
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override { writeCornerPicture(data.path / "art" / "test" / "corner.png"); }
+    TempDir data;
+    KeptLog log;
+};
+
+TEST_F(RenderTest, ScreenshotDrawsEveryKindOfLayer) {
+    Scene s;
+    Layer rounded = rectLayer(300, 600, 200, 100, 0x00ff00);
+    rounded.radius = 20, rounded.stroke = 0x000000, rounded.strokeWidth = 6, rounded.alpha = 0.5;
+    Layer half = rectLayer(100, 600, 100, 100, 0x000000);
+    half.alpha = 0.5;
+    Layer tinted = imageLayer("test/corner", 700, 100, 128, 128);
+    tinted.tint = 0x224466;
+    std::vector<Layer> words;
+    for (int align = 0; align < 3; ++align) {  // "Hi" left, centred and right in three boxes side by side
+        Layer text;
+        text.kind = Layer::Kind::Text;
+        text.text = "Hi";
+        text.x = 200 * align, text.y = 300, text.w = 200, text.h = 200;
+        text.fill = 0x102030, text.fontSize = 64, text.align = align;
+        words.push_back(text);
+    }
+    Layer ring;
+    ring.kind = Layer::Kind::Ring;
+    ring.x = 600, ring.y = 400, ring.w = 200, ring.h = 200;
+    ring.fill = 0xff0000, ring.progress = 0.25, ring.thickness = 30;
+    s.add("Flat", {rectLayer(100, 100, 200, 100, 0x3366cc), rounded, half});
+    s.add("Pictures", {imageLayer("nowhere/missing", 400, 100, 200, 200), tinted,
+                       imageLayer("test/corner", 850, 100, 128, 128)});
+    words.push_back(ring);
+    s.add("Words", words);
+    Layer bar = rectLayer(0, 0, 100, 20, 0x0000ff);
+    bar.radius = 4;
+    s.add("Turned", {bar}, 850, 600, 90);
+    s.add("TurnedPicture", {imageLayer("test/corner", 0, 0, 64, 64)}, 1000, 600, 90);
+
+    auto renderer = makeOffscreenRenderer(data.path.string(), 1024, 768, log);
+    const std::string file = (data.path / "shot.png").string();
+    ASSERT_TRUE(renderer->screenshot(s.env, file));
+    Pixels px(file);
+    ASSERT_TRUE(px.ok());
+    ASSERT_EQ(px.w(), 1024);
+    ASSERT_EQ(px.h(), 768);
+
+    EXPECT_PIXEL(px, 10, 10, 0xffffffu);              // the stage behind everything
+    EXPECT_PIXEL(px, 200, 150, 0x3366ccu);            // flat rect
+    EXPECT_PIXEL(px, 150, 650, 0x808080u);            // black at half alpha over white
+    EXPECT_PIXEL(px, 400, 650, 0x80ff80u);            // rounded fill, half alpha
+    EXPECT_PIXEL(px, 302, 650, 0x808080u);            // its outline
+    EXPECT_PIXEL(px, 301, 601, 0xffffffu);            // outside its rounded corner
+
+    // The missing picture: a light placeholder with a darker outline, logged once by name.
+    const uint32_t inside = px.at(500, 200), edge = px.at(402, 200);
+    EXPECT_LT(channel(inside, 8), 0xf0);
+    EXPECT_GT(channel(inside, 8), 0xb0);
+    EXPECT_LT(channel(edge, 8) + 0x30, channel(inside, 8));
+    EXPECT_TRUE(log.mentions("nowhere/missing"));
+
+    // Tinted: the opaque part in the flat colour, the transparent corner shows the stage.
+    EXPECT_PIXEL(px, 700 + 96, 100 + 96, 0x224466u);
+    EXPECT_PIXEL(px, 700 + 20, 100 + 20, 0xffffffu);
+    // Scaled up 2x without darkening its edges: every pixel is red, white or red over white.
+    EXPECT_PIXEL(px, 850 + 96, 100 + 96, 0xff0000u);
+    for (int x = 850 + 56; x < 850 + 72; ++x) EXPECT_GE(channel(px.at(x, 120), 16), 250) << x;
+
+    // Text: dark pixels, centred vertically, placed by alignment across.
+    for (int align = 0; align < 3; ++align) {
+        SCOPED_TRACE(testing::Message() << "align " << align);
+        const int x0 = 200 * align;
+        int minX = 9999, maxX = -1, minY = 9999, maxY = -1;
+        for (int y = 300; y < 500; ++y)
+            for (int x = x0; x < x0 + 200; ++x)
+                if (near(px.at(x, y), 0x102030, 24))
+                    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        ASSERT_GE(maxX, 0) << "no text drawn";
+        EXPECT_NEAR((minY + maxY) / 2.0, 400, 12);
+        EXPECT_GT(maxY - minY, 30);
+        const double expectedMid = align == 0 ? x0 + (maxX - minX) / 2.0 + 4
+                                 : align == 1 ? x0 + 100 : x0 + 196 - (maxX - minX) / 2.0;
+        EXPECT_NEAR((minX + maxX) / 2.0, expectedMid, 8);
+    }
+
+    // Ring at a quarter: the band from 12 to 3 o'clock only.
+    EXPECT_PIXEL(px, 760, 440, 0xff0000u);
+    EXPECT_PIXEL(px, 705, 415, 0xff0000u);
+    EXPECT_PIXEL(px, 640, 440, 0xffffffu);
+    EXPECT_PIXEL(px, 760, 560, 0xffffffu);
+    EXPECT_PIXEL(px, 700, 500, 0xffffffu);  // the hole
+
+    // Turned a quarter clockwise about its clip's origin: (50, 10) lands at (840, 650).
+    EXPECT_PIXEL(px, 840, 650, 0x0000ffu);
+    EXPECT_PIXEL(px, 900, 610, 0xffffffu);
+    // The picture turned the same way: its transparent quarter moves to the top right.
+    EXPECT_PIXEL(px, 990, 610, 0xffffffu);
+    EXPECT_PIXEL(px, 946, 610, 0xff0000u);
+    EXPECT_PIXEL(px, 990, 654, 0xff0000u);
+}
+
+TEST_F(RenderTest, LetterboxBandsAreBlackAndTheStageScales) {
+    Scene s;
+    s.add("Full", {rectLayer(0, 0, 1024, 768, 0xcc3300), rectLayer(-200, -200, 100, 100, 0x00ff00)});
+    auto res = makeRenderResources(data.path.string(), log);
+    struct Case { int w, h; int stageX0, stageX1, stageY1; };
+    for (const Case c : {Case{1280, 768, 128, 1152, 768}, Case{512, 600, 0, 512, 384}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        SurfaceRenderer out(res, c.w, c.h);
+        ASSERT_TRUE(out.ok()) << out.error();
+        out.draw(s.env);
+        Pixels px(out.surface());
+        EXPECT_PIXEL(px, c.stageX0 + 2, 2, 0xcc3300u);
+        EXPECT_PIXEL(px, c.stageX1 - 2, c.stageY1 - 2, 0xcc3300u);
+        if (c.stageX0 > 0) {
+            EXPECT_PIXEL(px, c.stageX0 - 2, 10, 0x000000u);  // side bands
+            EXPECT_PIXEL(px, c.stageX1 + 2, 10, 0x000000u);
+        }
+        if (c.stageY1 < c.h) {
+            EXPECT_PIXEL(px, 10, c.stageY1 + 2, 0x000000u);  // bottom band
+        }
+    }
+}
+
+TEST_F(RenderTest, HitMaskFollowsThePicturesAlpha) {
+    auto renderer = makeOffscreenRenderer(data.path.string(), 1024, 768, log);
+    struct Case { double u, v; bool opaque; };
+    const Case cases[] = {
+        {0.1, 0.1, false}, {0.45, 0.45, false},  // the transparent quarter
+        {0.55, 0.1, true}, {0.1, 0.55, true}, {0.9, 0.9, true},
+        {-0.1, 0.7, false}, {1.0, 0.7, false},   // outside the picture
+    };
+    for (const Case& c : cases) EXPECT_EQ(renderer->opaqueAt("test/corner", c.u, c.v), c.opaque) << c.u << "," << c.v;
+    EXPECT_TRUE(renderer->opaqueAt("nowhere/missing", 0.1, 0.1));
+}
+
+TEST_F(RenderTest, ScreenshotIntoAMissingFolderFails) {
+    Scene s;
+    auto renderer = makeOffscreenRenderer(data.path.string(), 1024, 768, log);
+    EXPECT_FALSE(renderer->screenshot(s.env, (data.path / "no" / "such" / "shot.png").string()));
+    EXPECT_TRUE(log.mentions("screenshot"));
+}
+
+}  // namespace
+}  // namespace lp

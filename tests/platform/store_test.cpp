@@ -1,0 +1,165 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/headless/headless.hpp"
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace lp {
+namespace {
+
+using test::KeptLog;
+using test::TempDir;
+using test::writeFile;
+
+TEST(FileStore, ValuesSurviveIntoAnotherStorageOnTheSameFolder) {
+    TempDir dir;
+    KeptLog log;
+    {
+        auto storage = makeFileStorage(dir.path.string(), log);
+        auto store = storage->open("DifficultyChosen");
+        EXPECT_EQ(store, storage->open("DifficultyChosen"));  // one object per name
+        store->set("DifficultyText", "Hard");
+        store->set("quote", "say \"hi\"\n\xc3\xa9");
+        ASSERT_TRUE(store->flush());
+        store->set("unflushed", "x");
+    }
+    EXPECT_TRUE(fs::exists(dir.path / "DifficultyChosen.json"));
+    auto again = makeFileStorage(dir.path.string(), log)->open("DifficultyChosen");
+    EXPECT_EQ(again->get("DifficultyText"), "Hard");
+    EXPECT_EQ(again->get("quote"), "say \"hi\"\n\xc3\xa9");
+    EXPECT_EQ(again->get("unflushed"), std::nullopt);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(FileStore, BadFilesReadAsEmptyAndAreLoggedOnce) {
+    struct Case { const char* what; std::string content; };
+    const std::vector<Case> cases = {
+        {"garbled", "{\"DifficultyText\": \"Ha"},
+        {"empty", ""},
+        {"not an object", "[\"Hard\"]"},
+        {"value not a string", "{\"DifficultyText\": 3}"},
+        {"huge", "{\"DifficultyText\": \"" + std::string(70 * 1024, 'a') + "\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        KeptLog log;
+        writeFile(dir.path / "S.json", c.content);
+        auto storage = makeFileStorage(dir.path.string(), log);
+        auto store = storage->open("S");
+        EXPECT_EQ(store->get("DifficultyText"), std::nullopt);
+        storage->open("S");
+        EXPECT_EQ(log.lines.size(), 1u);
+        // A bad file is replaced by the next flush.
+        store->set("DifficultyText", "Easy");
+        ASSERT_TRUE(store->flush());
+        EXPECT_EQ(makeFileStorage(dir.path.string(), log)->open("S")->get("DifficultyText"), "Easy");
+    }
+}
+
+TEST(FileStore, UnreadableFileReadsAsEmpty) {
+    TempDir dir;
+    KeptLog log;
+    fs::create_directories(dir.path / "Folder.json");  // not a file at all
+    EXPECT_EQ(makeFileStorage(dir.path.string(), log)->open("Folder")->get("k"), std::nullopt);
+    EXPECT_EQ(log.lines.size(), 1u);
+    log.lines.clear();
+
+    writeFile(dir.path / "S.json", "{\"k\":\"v\"}");
+    ::chmod((dir.path / "S.json").c_str(), 0);
+    if (::access((dir.path / "S.json").c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads files without permission";
+    EXPECT_EQ(makeFileStorage(dir.path.string(), log)->open("S")->get("k"), std::nullopt);
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST(FileStore, MissingFileIsQuietlyEmpty) {
+    TempDir dir;
+    KeptLog log;
+    EXPECT_EQ(makeFileStorage((dir.path / "not-yet").string(), log)->open("S")->get("k"), std::nullopt);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(FileStore, FlushCreatesMissingFolders) {
+    TempDir dir;
+    KeptLog log;
+    const fs::path deep = dir.path / "a" / "b";
+    auto store = makeFileStorage(deep.string(), log)->open("S");
+    store->set("k", "v");
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(makeFileStorage(deep.string(), log)->open("S")->get("k"), "v");
+}
+
+TEST(FileStore, FailedFlushReturnsFalseLogsAndKeepsTheValue) {
+    TempDir dir;
+    KeptLog log;
+    writeFile(dir.path / "file", "x");  // a plain file where the folder should be
+    auto store = makeFileStorage((dir.path / "file" / "store").string(), log)->open("S");
+    store->set("k", "v");
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(store->get("k"), "v");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("S"), std::string::npos);
+}
+
+TEST(FileStore, StaleTemporaryFileIsNeverRead) {
+    // A crash between writing the temporary file and renaming it leaves both: the store
+    // must read the old complete file, and the next flush must still succeed.
+    TempDir dir;
+    KeptLog log;
+    writeFile(dir.path / "S.json", "{\"k\":\"old\"}");
+    for (const auto& e : {"S.json.tmp", ".S.json.tmp", "S.tmp"}) writeFile(dir.path / e, "{\"k\":\"half");
+    auto storage = makeFileStorage(dir.path.string(), log);
+    auto store = storage->open("S");
+    EXPECT_EQ(store->get("k"), "old");
+    store->set("k", "new");
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(makeFileStorage(dir.path.string(), log)->open("S")->get("k"), "new");
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(FileStore, NamesCannotLeaveTheFolder) {
+    TempDir dir;
+    KeptLog log;
+    const fs::path inner = dir.path / "store";
+    auto storage = makeFileStorage(inner.string(), log);
+    const std::vector<std::string> names = {"../escape", "..", "a/b", "/abs", ".hidden", "x\\y"};
+    for (const auto& n : names) {
+        auto s = storage->open(n);
+        s->set("k", n);
+        EXPECT_TRUE(s->flush()) << n;
+    }
+    // Everything written stays directly inside the folder, one distinct file per name.
+    size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path)) {
+        if (!e.is_regular_file()) continue;
+        ++files;
+        EXPECT_EQ(e.path().parent_path(), inner) << e.path();
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
+    EXPECT_EQ(files, names.size());
+    auto reread = makeFileStorage(inner.string(), log);
+    for (const auto& n : names) EXPECT_EQ(reread->open(n)->get("k"), n);
+}
+
+TEST(FileStore, EmptyNameStaysInMemory) {
+    TempDir dir;
+    KeptLog log;
+    auto s = makeFileStorage(dir.path.string(), log)->open("");
+    s->set("k", "v");
+    EXPECT_FALSE(s->flush());
+    EXPECT_EQ(s->get("k"), "v");
+    EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+TEST(MemoryStore, KeepsValuesPerName) {
+    auto storage = makeMemoryStorage();
+    storage->open("A")->set("k", "1");
+    EXPECT_EQ(storage->open("A")->get("k"), "1");
+    EXPECT_EQ(storage->open("B")->get("k"), std::nullopt);
+    EXPECT_TRUE(storage->open("A")->flush());
+}
+
+}  // namespace
+}  // namespace lp
