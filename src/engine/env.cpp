@@ -183,34 +183,43 @@ bool Env::busy() const {
 
 ClipPtr Env::hitTest(double x, double y) const {
     if (!root_) return nullptr;
-    ClipPtr h = hitIn(root_, Affine{}, x, y);
+    ClipPtr h = hitIn(root_, {x, y});
     return h == root_ ? nullptr : h;
 }
 
 ClipPtr Env::hit(const ClipPtr& c, double x, double y) const {
-    return hitIn(c, c->parent() ? c->parent()->stageTransform() : Affine{}, x, y);
+    const Point p{x, y};
+    return hitIn(c, c->parent() ? c->parent()->stageTransform().inverse().apply(p) : p);
 }
 
-ClipPtr Env::hitIn(const ClipPtr& c, const Affine& parent, double x, double y) const {
+namespace {
+// The point in the clip's own space; the common case (no rotation) skips the general inverse.
+Point toLocal(const Clip& c, Point p) {
+    if (c.rotation() == 0 && c.scaleX() != 0 && c.scaleY() != 0)
+        return {(p.x - c.x()) / c.scaleX(), (p.y - c.y()) / c.scaleY()};
+    return c.localTransform().inverse().apply(p);
+}
+
+bool layerHit(const Layer& l, Point local, const HitMasks* masks) {
+    if (!(l.w > 0) || !(l.h > 0)) return false;
+    const Point p = l.rotation == 0 ? Point{local.x - l.x, local.y - l.y} : layerTransform(l).inverse().apply(local);
+    if (!(p.x >= 0 && p.y >= 0 && p.x < l.w && p.y < l.h)) return false;
+    // Pictures take touches only where they are opaque; text, rects and rings on their whole rect.
+    return l.kind != Layer::Kind::Image || !masks || masks->opaqueAt(l.image, p.x / l.w, p.y / l.h);
+}
+}  // namespace
+
+ClipPtr Env::hitIn(const ClipPtr& c, Point inParent) const {
     if (!c->visible() || !c->touchable()) return nullptr;
-    const Affine t = parent * c->localTransform();
+    const Point local = toLocal(*c, inParent);
     const auto& kids = c->children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-        if (ClipPtr h = hitIn(*it, t, x, y)) return h;
+        if (ClipPtr h = hitIn(*it, local)) return h;
     const FrameDef* fd = c->frameDef();
     if (!fd) return nullptr;
     for (auto it = fd->layers.rbegin(); it != fd->layers.rend(); ++it) {
-        Layer swept;
-        const Layer* l = &*it;
-        if (!it->sweeps.empty()) {
-            swept = applySweeps(*it, fd->t);
-            l = &swept;
-        }
-        if (!(l->w > 0) || !(l->h > 0)) continue;
-        const Point p = (t * layerTransform(*l)).inverse().apply({x, y});
-        if (!(p.x >= 0 && p.y >= 0 && p.x < l->w && p.y < l->h)) continue;
-        if (l->kind == Layer::Kind::Image && masks_ && !masks_->opaqueAt(l->image, p.x / l->w, p.y / l->h)) continue;
-        return c;
+        const bool hitHere = it->sweeps.empty() ? layerHit(*it, local, masks_) : layerHit(applySweeps(*it, fd->t), local, masks_);
+        if (hitHere) return c;
     }
     return nullptr;
 }

@@ -132,7 +132,7 @@ private:
     void applyDrags(int id, double x, double y);
     void collect(const Clip* c, const Affine& parent, double alpha, bool cached, std::vector<DrawItem>& out) const;
     ClipPtr hit(const ClipPtr& c, double x, double y) const;
-    ClipPtr hitIn(const ClipPtr& c, const Affine& parent, double x, double y) const;
+    ClipPtr hitIn(const ClipPtr& c, Point inParent) const;  // the point in c's parent's space
     void dispatchChain(Event& e, bool bubbles);
     void endTouch(int id, double x, double y);
     // Constructs a clip of `cls` with the class's children; depth-guarded against classes containing themselves.

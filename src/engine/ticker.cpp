@@ -61,13 +61,11 @@ void Ticker::delay(double nowMs, double ms, std::string key, std::function<void(
 }
 
 void Ticker::runDelayed(double nowMs) {
-    // Calls scheduled while these fire wait for a later tick, so a call that
-    // schedules itself with no delay cannot spin here.
-    const uint64_t limit = seq_;
+    // The due calls are taken out first: calls scheduled while they fire wait for
+    // a later tick, so a call that schedules itself with no delay cannot spin here.
     std::vector<Delayed> due;
-    auto keep = std::stable_partition(delayed_.begin(), delayed_.end(), [&](const Delayed& d) {
-        return !(d.seq < limit && d.due <= nowMs + kDueSlackMs);
-    });
+    auto keep = std::stable_partition(delayed_.begin(), delayed_.end(),
+                                      [&](const Delayed& d) { return d.due > nowMs + kDueSlackMs; });
     due.assign(std::make_move_iterator(keep), std::make_move_iterator(delayed_.end()));
     delayed_.erase(keep, delayed_.end());
     std::sort(due.begin(), due.end(), [](const Delayed& a, const Delayed& b) {
