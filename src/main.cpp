@@ -277,6 +277,7 @@ uint64_t clockSeed() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto started = Clock::now();
     Options o;
     const std::string bad = parseArgs(argc, argv, o);
     if (!bad.empty()) {
@@ -355,12 +356,19 @@ int main(int argc, char** argv) {
     }
     session.setStopCheck([] { return g_stop != 0; });
     session.start();
+    if (shell) {
+        session.present(true);
+        if (lp::Log* log = session.backend().log.get()) {
+            char ms[32];
+            std::snprintf(ms, sizeof ms, "%.1f", Ms(Clock::now() - started).count());
+            log->line(std::string("first frame shown after ") + ms + " ms");
+        }
+    }
 
     int status = 0;
     if (!o.replay.empty()) {
         lp::RunResult r;
         if (shell) {
-            session.present(true);
             PacedReplay paced(session, *shell, pollSignals);
             r = lp::runScript(script, paced);
         } else {
