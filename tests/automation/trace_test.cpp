@@ -1,6 +1,7 @@
 // Trace records: their line format, the file being complete after every
 // record, and the traced platform views recording each call before forwarding.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -34,7 +35,7 @@ TEST(TraceFormat, TimeThenEventThenFieldsWithNonFiniteNumbersSpelledOut) {
 }
 
 TEST(TraceWriter, EveryRecordIsInTheFileAsSoonAsItIsMade) {
-    const std::string file = testing::TempDir() + "/trace_flush.jsonl";
+    const std::string file = testing::TempDir() + "/lp-trace-" + std::to_string(getpid()) + ".jsonl";
     double now = 0;
     TraceWriter w;
     ASSERT_TRUE(w.open(file));
