@@ -37,7 +37,11 @@ void AppRoot::State::burst001(Event& e) {
     b->gotoAndPlay("explode");
     play(SoundCatalogue::pick(sounds.pops(), random()));
     count = count + 1;
-    if (count >= 1 && count <= 10) play("b" + std::to_string(count));
+    if (count >= 1 && count <= 10) {
+        std::string countSound = "b";
+        countSound += std::to_string(count);
+        play(countSound);
+    }
 }
 
 }  // namespace lp
