@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <random>
-#include <regex>
 
 #include "automation/script.hpp"
 
@@ -159,13 +158,15 @@ TEST(ScriptParse, UnreadableFileIsAnError) {
 
 // Properties that hold for whatever the parser accepts or rejects.
 void checkOutcome(const std::string& text, bool ok, const Script& s, const std::vector<std::string>& errors) {
-    static const std::regex form(R"(^f\.lps:([0-9]+): .+$)");
     const long lines = 1 + std::count(text.begin(), text.end(), '\n');
     EXPECT_EQ(ok, errors.empty());
     for (const std::string& e : errors) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(e, m, form)) << e;
-        const long n = std::stol(m[1]);
+        // "f.lps:LINE: message"
+        const size_t digits = e.find_first_not_of("0123456789", 6);
+        ASSERT_TRUE(e.rfind("f.lps:", 0) == 0 && digits > 6 && digits != std::string::npos &&
+                    e.compare(digits, 2, ": ") == 0 && e.size() > digits + 2)
+            << e;
+        const long n = std::stol(e.substr(6, digits - 6));
         EXPECT_GE(n, 1);
         EXPECT_LE(n, lines);
     }

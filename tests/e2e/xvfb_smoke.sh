@@ -29,6 +29,9 @@ if [ "${3:-}" != "--inside" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$BIN" "$DATA" --inside
 fi
 
+# A sanitized build: what system libraries keep for the process's lifetime is no leak of ours.
+export LSAN_OPTIONS="suppressions=$HERE/lsan-system-libs.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/lp-smoke.XXXXXX")
 pid=
 cleanup() {
