@@ -47,9 +47,9 @@ std::string findDataDir(const std::string& argv0) {
 
 std::string defaultStoreDir() {
     if (std::string x = envVar("XDG_DATA_HOME"); !x.empty()) return (fs::path(x) / "little-puzzles").string();
-    std::string home = envVar("HOME");
-    if (home.empty()) home = ".";
-    return (fs::path(home) / ".local" / "share" / "little-puzzles").string();
+    const std::string home = envVar("HOME");
+    const fs::path base = home.empty() ? fs::current_path() : fs::path(home);
+    return (base / ".local" / "share" / "little-puzzles").string();
 }
 
 }  // namespace lp

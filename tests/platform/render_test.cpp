@@ -244,6 +244,28 @@ TEST_F(RenderTest, LetterboxBandsAreBlackAndTheStageScales) {
     }
 }
 
+TEST_F(RenderTest, LowQualityDrawsScaledPicturesWithoutBlending) {
+    Scene s;
+    s.add("Big", {imageLayer("test/corner", 0, 0, 256, 256)});  // 4x
+    auto settings = std::make_shared<RenderSettings>();
+    auto device = makeSdlDevice(settings);
+    SurfaceRenderer out(makeRenderResources(data.path.string(), log), 1024, 768, settings);
+    ASSERT_TRUE(out.ok()) << out.error();
+    // Across the edge of the transparent quarter: linear filtering mixes red into white.
+    auto mixedPixels = [&] {
+        out.draw(s.env);
+        Pixels px(out.surface());
+        int mixed = 0;
+        for (int x = 100; x < 160; ++x) mixed += !close(px.at(x, 60), 0xffffff) && !close(px.at(x, 60), 0xff0000);
+        return mixed;
+    };
+    EXPECT_GT(mixedPixels(), 0);
+    device->setQuality(Quality::Low);
+    EXPECT_EQ(mixedPixels(), 0);
+    device->setQuality(Quality::High);
+    EXPECT_GT(mixedPixels(), 0);
+}
+
 TEST_F(RenderTest, HitMaskFollowsThePicturesAlpha) {
     auto renderer = makeOffscreenRenderer(data.path.string(), 1024, 768, log);
     struct Case { double u, v; bool opaque; };

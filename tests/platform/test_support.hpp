@@ -3,6 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,7 +38,7 @@ public:
         std::filesystem::create_directories(path);
     }
     ~TempDir() {
-        if (std::getenv("LP_KEEP_TMP")) return;
+        if (std::getenv("LP_KEEP_TMP")) return;  // keep the files for a look (screenshots)
         std::error_code ec;
         std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path, ec);

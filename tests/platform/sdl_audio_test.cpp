@@ -1,0 +1,62 @@
+#include <cstdlib>
+
+#include "platform/sdl/sdl_internal.hpp"
+#include "test_support.hpp"
+
+namespace lp {
+namespace {
+
+using test::KeptLog;
+using test::TempDir;
+using test::writeFile;
+
+// A tenth of a second of 16-bit mono silence as a WAV file (the mixer decodes by content,
+// so it serves for an .ogg asset here).
+std::string tinyWav() {
+    const uint32_t rate = 22050, samples = rate / 10, bytes = samples * 2;
+    std::string w;
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 255); };
+    auto u16 = [&](uint16_t v) { w += static_cast<char>(v & 255); w += static_cast<char>(v >> 8); };
+    w += "RIFF"; u32(36 + bytes); w += "WAVEfmt "; u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+    w += "data"; u32(bytes);
+    w += std::string(bytes, '\0');
+    return w;
+}
+
+TEST(SdlAudio, FallsBackToTheDummyDriverAndStillLoads) {
+    TempDir data;
+    writeFile(data.path / "content" / "sounds" / "Apple.ogg", tinyWav());
+    writeFile(data.path / "content" / "sounds" / "Broken.ogg", "not a sound at all");
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // opening the device fails
+    KeptLog log;
+    {
+        auto audio = makeSdlAudio(data.path.string(), log);
+        EXPECT_TRUE(log.mentions("dummy"));
+        auto apple = audio->sound("Apple");
+        EXPECT_TRUE(apple->loaded());
+        EXPECT_EQ(apple, audio->sound("Apple"));
+        for (int i = 0; i < 40; ++i) audio->play(apple);  // more than there are channels
+        auto broken = audio->sound("Broken");
+        audio->sound("Broken");
+        EXPECT_FALSE(broken->loaded());
+        audio->play(broken);
+        EXPECT_FALSE(audio->sound("Missing")->loaded());
+        EXPECT_FALSE(audio->loadMusic("music.mp3"));
+        audio->playMusic("music.mp3", 2147483647);
+        audio->stopAll();
+    }
+    size_t broken = 0, missing = 0;
+    for (const auto& l : log.lines) {
+        broken += l.find("Broken") != std::string::npos;
+        missing += l == "sound missing: Missing (content/sounds/Missing.ogg)";
+    }
+    EXPECT_EQ(broken, 1u);
+    EXPECT_EQ(missing, 1u);
+    if (before) ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else ::unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
+}  // namespace lp
