@@ -371,6 +371,7 @@ int main(int argc, char** argv) {
         if (shell) {
             PacedReplay paced(session, *shell, pollSignals);
             r = lp::runScript(script, paced);
+            session.present();  // what the last lines did, even without a tick after them
         } else {
             r = lp::runScript(script, session);
         }

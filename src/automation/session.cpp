@@ -135,6 +135,10 @@ void Session::present(bool force) {
     }
 }
 
-bool Session::moving() const { return env_->busy() || env_->activeTouches() > 0; }
+bool Session::moving() const {
+    // Delayed calls alone are not movement: the loop sleeps until the next one is due.
+    return env_->playingCount() > 0 || env_->tweens().active() > 0 || env_->ticker().count() > 0 ||
+           env_->activeTouches() > 0;
+}
 
 }  // namespace lp

@@ -54,7 +54,8 @@ public:
     // Draws when something changed since the last frame (or always, with force).
     // The first frame shown adds a {"ev":"firstframe"} record.
     void present(bool force = false);
-    // Something is moving: a timeline, tween, per-tick callback, or a finger is down.
+    // Something moves on every tick: a timeline, a tween, a per-tick callback, or a finger is down
+    // (pending delayed calls alone do not count: ticks before they fall due change nothing).
     bool moving() const;
 
 private:
