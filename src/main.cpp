@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "automation/pacer.hpp"
 #include "automation/script.hpp"
 #include "automation/session.hpp"
 #include "platform/headless/headless.hpp"
@@ -29,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 
 constexpr double kTickMs = 1000.0 / lp::Env::kTicksPerSecond;
-constexpr int kMaxCatchUp = 5;        // ticks run at once after a stall; the rest are dropped
+constexpr int kMaxCatchUp = lp::Pacer::kMaxCatchUp;
 constexpr int kSignalPollMs = 250;    // idle wait when no one turns SIGTERM into an event
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -194,55 +195,27 @@ private:
     bool quit_ = false;
 };
 
-// The live loop: 60 ticks a second of tick time tied to real time; inputs
-// between ticks; a frame only when something changed; when nothing moves it
+// The live loop: ticks paced by real time (automation/pacer.hpp), inputs
+// between ticks, a frame only when something changed; when nothing moves it
 // waits for input (or the next delayed call) and costs nothing.
 void liveLoop(Session& s, lp::SdlShell& shell, bool pollSignals) {
     lp::Env& env = s.env();
-    Clock::time_point anchor = Clock::now();
-    int64_t anchorTick = env.ticks();
-    auto dueAt = [&](int64_t tick) {
-        return anchor + std::chrono::duration_cast<Clock::duration>(Ms((tick - anchorTick) * kTickMs));
-    };
-    auto msUntil = [](Clock::time_point t) {
-        const double ms = Ms(t - Clock::now()).count();
-        return ms <= 0 ? 0 : static_cast<int>(ms) + 1;
-    };
+    const auto origin = Clock::now();
+    auto nowMs = [&] { return Ms(Clock::now() - origin).count(); };
+    lp::Pacer pacer(nowMs(), env.ticks());
     bool redraw = true;
     while (!g_stop) {
-        const auto now = Clock::now();
-        if (s.moving()) {
-            int n = 0;
-            while (n < kMaxCatchUp && dueAt(env.ticks() + 1) <= now) {
-                s.tick();
-                ++n;
-            }
-            if (dueAt(env.ticks() + 1) <= now) {  // a stall: drop the backlog, never spiral
-                anchor = now;
-                anchorTick = env.ticks();
-            }
-        } else {
-            // Nothing moves: these ticks only carry time to the next delayed call.
-            while (!s.moving() && dueAt(env.ticks() + 1) <= now) s.tick();
-        }
+        pacer.beginRound();
+        const double now = nowMs();
+        while (pacer.due(now, env.ticks(), s.moving())) s.tick();
         s.present(redraw || shell.needsRedraw());
         redraw = false;
 
-        int timeout = -1;
-        const double nextDue = env.ticker().nextDueMs();
-        if (s.moving()) {
-            timeout = msUntil(dueAt(env.ticks() + 1));
-        } else if (nextDue >= 0) {
-            timeout = msUntil(dueAt(std::max<int64_t>(env.ticks() + 1, lp::waitTicks(nextDue))));
-        }
+        int timeout = pacer.waitMs(nowMs(), env.ticks(), s.moving(), env.ticker().nextDueMs());
         const bool forever = timeout < 0;
         if (pollSignals && (forever || timeout > kSignalPollMs)) timeout = kSignalPollMs;
         const std::vector<lp::ShellEvent> events = shell.waitEvents(timeout);
-        if (forever) {
-            // Time that passed with nothing to happen in it is not caught up.
-            anchor = Clock::now();
-            anchorTick = env.ticks();
-        }
+        if (forever) pacer.resumeAfterIdle(nowMs(), env.ticks());
         for (const lp::ShellEvent& e : events) {
             switch (e.kind) {
             case lp::ShellEvent::Kind::Touch: s.touch(e.touch); break;
