@@ -94,6 +94,11 @@ void AppRoot::State::stage2Setup(const PuzzleDef& b) {
     deal(b);
     for (const auto& s : b.slots)
         if (s.preplaced && drop[s.index()]) drop[s.index()]->gotoAndStop(2);
+    // The targets carried over from stage 1 still hold stage 1's tap; with the
+    // stage-2 tap beside it one tap would say the name twice at once.
+    if (const PuzzleDef* first = boardAtPosition(b.position - 1))
+        for (const auto& s : first->slots)
+            if (ClipPtr t = named(s.target)) t->off("touchTap", s.tapHandler);
     registerTargetTaps(b);
 }
 

@@ -206,13 +206,15 @@ TEST_F(Board, ArrowStopsOnPlacementAndTheNextPieceBeginsWithout) {
     failByTap();
     Point t = frontTarget()->stagePosition();
     grabAndPut(t.x, t.y);
-    EXPECT_FALSE(anyClip("myarrow")->visible());
+    ASSERT_TRUE(S().named("myarrow"));
+    EXPECT_FALSE(S().named("myarrow")->visible());
+    EXPECT_FALSE(S().named("myarrow")->parent());  // taken out of the display
     EXPECT_FALSE(env.ticker().has("updateArrow"));
     EXPECT_EQ(S().failcounter, 0);
     up(1, t.x, t.y);
     Point p = front()->stagePosition();
     down(2, p.x, p.y);
-    EXPECT_FALSE(anyClip("myarrow")->visible());
+    EXPECT_FALSE(S().named("myarrow")->visible());
     up(2, p.x, p.y);
 }
 

@@ -44,8 +44,9 @@ TEST_F(Scene, StageOneDealsFourAndStageTwoSixWithTheFirstPicturesPlaced) {
         ASSERT_LT(S().shuffledDeck.size(), before + (before == 1 ? 6 : 0));
     }
     ASSERT_EQ(app->currentPosition(), 17);
+    const auto heard = sounds();
     for (const char* praise : {"Excellent", "Goodjob", "Great", "Welldone", "Youdidit"})
-        EXPECT_EQ(std::count(sounds().begin(), sounds().end(), praise), 0) << praise;
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), praise), 0) << praise;
     EXPECT_FALSE(anyClip("Balloon1"));
     EXPECT_EQ(S().failcounter, 0);
     EXPECT_EQ(deckNames(), (std::vector<std::string>{"drag017b_1", "drag017b_10", "drag017b_2", "drag017b_6",

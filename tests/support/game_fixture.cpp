@@ -60,6 +60,7 @@ void GameFixture::dragFront(double x, double y, int steps, bool lift) {
     down(1, s.x, s.y);
     for (int i = 1; i <= steps; ++i) {
         move(1, s.x + (x - s.x) * i / steps, s.y + (y - s.y) * i / steps);
+        if (!p->parent()) break;  // placed: nothing more to move, and no time passes
         ticks(1);
     }
     if (lift) up(1, x, y);
@@ -75,6 +76,7 @@ void GameFixture::solveBoard() {
         ASSERT_GE(slot, 0);
         Point t = S().drop[slot]->stagePosition();
         dragFront(t.x, t.y);
+        if (app->currentPosition() != start) break;
         ticks(40);  // let any shield and tween end
     }
 }
