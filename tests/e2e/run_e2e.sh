@@ -27,6 +27,9 @@ BIN=$1 SCRIPT=$2 DATA=$3
 HERE=$(cd "$(dirname "$0")" && pwd)
 [ -x "$BIN" ] || { echo "FAIL no binary at $BIN"; exit 1; }
 [ -f "$SCRIPT" ] || { echo "FAIL no script at $SCRIPT"; exit 1; }
+# The runs happen in their own folders: make the paths absolute.
+BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
+DATA=$(cd "$DATA" 2> /dev/null && pwd) || { echo "FAIL no data folder at $3"; exit 1; }
 grep -Eq '^[[:space:]]*#expect' "$SCRIPT" || { echo "FAIL $SCRIPT has no #expect line: it would check nothing"; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/lp-e2e.XXXXXX")

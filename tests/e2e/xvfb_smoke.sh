@@ -21,6 +21,8 @@ if [ $# -lt 2 ]; then
 fi
 BIN=$1 DATA=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
+BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
+DATA=$(cd "$DATA" && pwd)
 
 if [ "${3:-}" != "--inside" ]; then
   for tool in xvfb-run xdotool import convert python3; do
