@@ -71,7 +71,7 @@ const char* kUsage =
     "  --seed N         seeds the random numbers (default: a script's #seed line, else the clock)\n"
     "  --fullscreen     fills the screen\n"
     "  --window WxH     window size in pixels (default 1024x768)\n"
-    "  --kiosk          no way out of the game by the window\n"
+    "  --kiosk          closing the window does not end the game (SIGTERM still does)\n"
     "  --help           shows this text\n"
     "  --version        shows the version\n";
 
