@@ -18,6 +18,7 @@ set(LP_APP_ID org.littlepuzzles.LittlePuzzles)
 set(LP_ICON_SVG ${PROJECT_SOURCE_DIR}/content/art/icon.svg)
 set(LP_ICON_SIZES 48 64 128 256)
 set(LP_PKG_BUILD ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${LP_PKG_BUILD})
 
 # --- files made at build time: icon PNGs and the compressed man page -------------
 find_program(LP_GZIP NAMES gzip REQUIRED)
