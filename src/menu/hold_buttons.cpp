@@ -52,8 +52,8 @@ void AppRoot::State::holdButtonSetup(int which) {
     tip->gotoAndStop(1);
 }
 
+// The platform logs and traces the link it hands over.
 void AppRoot::State::openLink(const std::string& url) {
-    log("link: " + url);
     if (platform.links) platform.links->open(url);
 }
 
