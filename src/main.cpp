@@ -71,7 +71,8 @@ const char* kUsage =
     "  --seed N         seeds the random numbers (default: a script's #seed line, else the clock)\n"
     "  --fullscreen     fills the screen\n"
     "  --window WxH     window size in pixels (default 1024x768)\n"
-    "  --kiosk          closing the window does not end the game (SIGTERM still does)\n"
+    "  --kiosk          full screen; closing the window does not end the game\n"
+    "                   (Ctrl+Alt+Q and SIGTERM still do)\n"
     "  --help           shows this text\n"
     "  --version        shows the version\n";
 
@@ -295,7 +296,7 @@ int main(int argc, char** argv) {
         installStopHandlers(false);
     } else {
         lp::ShellOptions so;
-        so.fullscreen = o.fullscreen;
+        so.fullscreen = o.fullscreen || o.kiosk;  // a classroom kiosk fills the screen
         so.kiosk = o.kiosk;
         so.windowW = o.windowW;
         so.windowH = o.windowH;
