@@ -1,5 +1,7 @@
 // The settings panel (difficulty check boxes; OK, Review, Privacy, Credits)
 // and the credits panel.
+#include <cctype>
+
 #include "app/state.hpp"
 
 namespace lp {
@@ -9,6 +11,23 @@ std::string storeLink(const std::string& id);
 namespace {
 
 const char* kBoxes[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox"};
+
+// A file address for a local path: everything but unreserved characters and
+// the slashes is percent-encoded, so a space or a '#' in the path stays a path.
+std::string fileUrl(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
 
 }  // namespace
 
@@ -65,7 +84,7 @@ void AppRoot::State::settingsButton(const std::string& handler) {
         openLink(storeLink(LP_STORE_ID_SELF));
     } else if (handler == "fl_TapHandlerPrivacy") {
         const std::string configured = LP_PRIVACY_URL;
-        openLink(!configured.empty() ? configured : "file://" + platform.dataRoot + "/content/privacy.html");
+        openLink(!configured.empty() ? configured : fileUrl(platform.dataRoot + "/content/privacy.html"));
     }
 }
 

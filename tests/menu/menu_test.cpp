@@ -256,6 +256,13 @@ TEST_F(Menu, PanelButtonsSaveThenDoTheirPart) {
     }
 }
 
+TEST_F(Menu, PrivacyPageAddressKeepsAnOddDataPathAPath) {
+    platform.dataRoot = "/opt/little puzzles/#1";
+    openSettingsPanel(*this);
+    tap("Privacy_btn");
+    EXPECT_EQ(links.urls, std::vector<std::string>{"file:///opt/little%20puzzles/%231/content/privacy.html"});
+}
+
 TEST_F(Menu, StoredDifficultyDecidesLabelAndTolerance) {
     struct { const char* stored; const char* difficulty; const char* label; double overlap; } cases[] = {
         {nullptr, "Easy", "Easy Mode", 60}, {"", "Easy", "Easy Mode", 60}, {"Easy", "Easy", "Easy Mode", 60},
