@@ -106,12 +106,16 @@ public:
             ::fsync(dfd);
             ::close(dfd);
         }
+        failing_ = false;
         return true;
     }
 
 private:
+    // One line for a spell of failed flushes (a folder that cannot be written fails every
+    // save the same way); a flush that works again ends the spell.
     bool fail(const std::string& why) {
-        log_.line("store " + name_ + ": flush failed, " + why);
+        if (!failing_) log_.line("store " + name_ + ": flush failed, " + why + " (the values stay in memory)");
+        failing_ = true;
         return false;
     }
 
@@ -146,6 +150,7 @@ private:
     fs::path dir_, path_;
     Log& log_;
     Values values_;
+    bool failing_ = false;
 };
 
 class FileStorage : public Storage {
