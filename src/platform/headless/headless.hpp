@@ -14,6 +14,13 @@ std::unique_ptr<Links> makeHeadlessLinks();     // a HeadlessLinks
 std::unique_ptr<Device> makeHeadlessDevice();   // a HeadlessDevice
 std::unique_ptr<Random> makeSeededRandom(uint64_t seed);  // also used by the SDL backend
 std::unique_ptr<Log> makeStderrLog(const std::string& file = "");
+// Why a sound (Ogg) or music (MP3) file cannot be played in full: "cannot be read", "not an
+// Ogg file", "truncated", "corrupt (page N)", ...; empty when every page (frame) is whole and
+// checks out. Both audio platforms check before they load, so a broken file is reported by name.
+std::string checkOggFile(const std::string& path);
+std::string checkMp3File(const std::string& path);
+// The same for a TrueType/OpenType font: its tables inside the file, its whole-file checksum right.
+std::string checkFontFile(const std::string& path);
 // Everything headless: headless audio, links and device, the file store in o.storeDir (in memory
 // when it is empty), the seeded random and an offscreen renderer that draws only for screenshots.
 // The renderer is SDL code (SDL's software renderer into a surface, no display needed), so this

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/headless/headless.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 
 namespace fs = std::filesystem;
@@ -80,7 +81,8 @@ public:
         const fs::path path = fs::path(root_) / rel;
         SurfacePtr raw(IMG_Load(path.c_str()));
         if (!raw) {
-            log_.once("picture:" + key, "picture missing: " + key + " (" + rel + "): " + SDL_GetError());
+            log_.once("picture:" + key, std::string(fs::exists(path) ? "picture broken: " : "picture missing: ") + key +
+                                            " (" + rel + "): " + SDL_GetError());
             return nullptr;
         }
         auto pic = std::make_unique<Picture>();
@@ -195,6 +197,14 @@ public:
         if (!ttf_) return nullptr;
         auto it = fonts_.find(px);
         if (it != fonts_.end()) return it->second;
+        // The font opens even with damaged glyph data: its checksum is looked at first, once.
+        if (!checked_) {
+            checked_ = true;
+            broken_ = checkFontFile(kFontPath);
+            if (!broken_.empty() && std::filesystem::exists(kFontPath))
+                log_.once("font:open", std::string("font broken: ") + kFontPath + ": " + broken_);
+        }
+        if (!broken_.empty() && std::filesystem::exists(kFontPath)) return fonts_[px] = nullptr;
         TTF_Font* f = TTF_OpenFont(kFontPath, px);
         if (!f) log_.once("font:open", std::string("font missing: ") + kFontPath + ": " + TTF_GetError());
         return fonts_[px] = f;
@@ -203,6 +213,8 @@ public:
 private:
     Log& log_;
     bool ttf_;
+    bool checked_ = false;
+    std::string broken_;
     std::map<int, TTF_Font*> fonts_;
 };
 

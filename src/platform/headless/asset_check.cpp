@@ -1,0 +1,121 @@
+// Integrity checks of the sound and music files, made before they are handed to a
+// decoder: a decoder plays a truncated file up to the cut without a word, and the
+// headless platform decodes nothing at all.
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/headless/headless.hpp"
+
+namespace lp {
+
+namespace {
+
+std::vector<uint8_t> readAll(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The Ogg page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected, starting at 0.
+uint32_t oggCrc(const uint8_t* p, size_t n) {
+    static const auto table = [] {
+        std::vector<uint32_t> t(256);
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    uint32_t crc = 0;
+    for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ p[i]) & 0xff];
+    return crc;
+}
+
+}  // namespace
+
+std::string checkOggFile(const std::string& path) {
+    bool ok = false;
+    std::vector<uint8_t> d = readAll(path, ok);
+    if (!ok) return "cannot be read";
+    if (d.size() < 27 || d[0] != 'O' || d[1] != 'g' || d[2] != 'g' || d[3] != 'S') return "not an Ogg file";
+    size_t pos = 0;
+    bool last = false;
+    for (int page = 0; pos < d.size(); ++page) {
+        if (last) return "data after the last page";
+        if (d.size() - pos < 27) return "truncated";
+        const uint8_t* h = d.data() + pos;
+        if (h[0] != 'O' || h[1] != 'g' || h[2] != 'g' || h[3] != 'S' || h[4] != 0) return "corrupt (page " + std::to_string(page) + ")";
+        const size_t segments = h[26];
+        if (d.size() - pos < 27 + segments) return "truncated";
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += h[27 + i];
+        const size_t size = 27 + segments + body;
+        if (d.size() - pos < size) return "truncated";
+        const uint32_t stored = h[22] | (h[23] << 8) | (h[24] << 16) | (static_cast<uint32_t>(h[25]) << 24);
+        std::vector<uint8_t> copy(h, h + size);
+        copy[22] = copy[23] = copy[24] = copy[25] = 0;
+        if (oggCrc(copy.data(), copy.size()) != stored) return "corrupt (page " + std::to_string(page) + ")";
+        last = (h[5] & 0x04) != 0;
+        pos += size;
+    }
+    return last ? "" : "truncated";
+}
+
+std::string checkMp3File(const std::string& path) {
+    bool ok = false;
+    std::vector<uint8_t> d = readAll(path, ok);
+    if (!ok) return "cannot be read";
+    size_t pos = 0, end = d.size();
+    if (end >= 10 && d[0] == 'I' && d[1] == 'D' && d[2] == '3')  // ID3v2 tag: a syncsafe size
+        pos = 10 + ((d[6] & 0x7f) << 21 | (d[7] & 0x7f) << 14 | (d[8] & 0x7f) << 7 | (d[9] & 0x7f));
+    if (end >= 128 && d[end - 128] == 'T' && d[end - 127] == 'A' && d[end - 126] == 'G') end -= 128;  // ID3v1
+    static const int kRates[3] = {44100, 48000, 32000};
+    static const int kBitrates[2][15] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+                                         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
+    int frames = 0;
+    while (pos < end) {
+        if (end - pos < 4) return "truncated";
+        const uint8_t* h = d.data() + pos;
+        const int version = (h[1] >> 3) & 3;  // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
+        const int layer = (h[1] >> 1) & 3;    // 1: layer III
+        const int bitrate = h[2] >> 4, rate = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
+        if (h[0] != 0xff || (h[1] & 0xe0) != 0xe0 || version == 1 || layer != 1 || bitrate == 0 || bitrate == 15 ||
+            rate == 3)
+            return frames == 0 ? "not an MP3 file" : "corrupt (frame " + std::to_string(frames) + ")";
+        const bool mpeg1 = version == 3;
+        const int hz = kRates[rate] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+        const size_t size = (mpeg1 ? 144 : 72) * kBitrates[mpeg1 ? 0 : 1][bitrate] * 1000 / hz + padding;
+        if (end - pos < size) return "truncated";
+        pos += size;
+        ++frames;
+    }
+    return frames > 0 ? "" : "not an MP3 file";
+}
+
+std::string checkFontFile(const std::string& path) {
+    bool ok = false;
+    std::vector<uint8_t> d = readAll(path, ok);
+    if (!ok) return "cannot be read";
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(d[at]) << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3];
+    };
+    if (d.size() < 12) return "truncated";
+    const uint32_t version = u32(0);
+    if (version != 0x00010000u && version != 0x4f54544fu && version != 0x74727565u) return "not a TrueType or OpenType font";
+    const size_t tables = static_cast<size_t>(d[4]) << 8 | d[5];
+    if (d.size() < 12 + 16 * tables) return "truncated";
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t off = u32(12 + 16 * i + 8), len = u32(12 + 16 * i + 12);
+        if (off > d.size() || len > d.size() - off) return "truncated";
+    }
+    // The whole file sums to this magic number through the head table's checkSumAdjustment.
+    d.resize((d.size() + 3) / 4 * 4, 0);
+    uint32_t sum = 0;
+    for (size_t at = 0; at < d.size(); at += 4) sum += u32(at);
+    return sum == 0xb1b0afbau ? "" : "corrupt (checksum)";
+}
+
+}  // namespace lp
