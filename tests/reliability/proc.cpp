@@ -28,6 +28,9 @@ ProcResult runProcess(const std::vector<std::string>& argv, const std::map<std::
         const char* eq = std::strchr(*e, '=');
         if (eq) vars[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
     }
+    // A sanitized binary: what system libraries keep for the process's lifetime is no leak of ours.
+    const std::string supp = std::string(LP_SOURCE_DIR) + "/tests/e2e/lsan-system-libs.supp";
+    if (fs::exists(supp)) vars["LSAN_OPTIONS"] = "suppressions=" + supp + (vars.count("LSAN_OPTIONS") ? ":" + vars["LSAN_OPTIONS"] : "");
     for (const auto& [k, v] : env) {
         if (v.empty()) vars.erase(k);
         else vars[k] = v;
