@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -252,6 +253,12 @@ uint64_t clockSeed() {
 
 int main(int argc, char** argv) {
     const auto started = Clock::now();
+    // LP_TIMING=1 adds timing records to the trace (bench/): the start-up's phases and one
+    // record per presented frame. The default trace stays as it is.
+    const char* timingEnv = std::getenv("LP_TIMING");
+    const bool timing = timingEnv && *timingEnv && std::string(timingEnv) != "0";
+    auto sinceStart = [&] { return std::round(Ms(Clock::now() - started).count() * 100) / 100; };
+    nlohmann::json phases = nlohmann::json::object();
     Options o;
     const std::string bad = parseArgs(argc, argv, o);
     if (!bad.empty()) {
@@ -308,14 +315,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "little-puzzles: cannot open the window: %s\n", shell->error().c_str());
             return 1;
         }
+        phases["window_ms"] = sinceStart();
         backend = shell->makeBackend(bo);
         pollSignals = installStopHandlers(true);
     }
 
+    phases["backend_ms"] = sinceStart();
     lp::SessionOptions opts;
     opts.dataRoot = dataRoot;
     opts.traceFile = o.trace;
+    opts.timing = timing;
     Session session(std::move(backend), opts);
+    phases["content_ms"] = sinceStart();
     if (!session.traceOpen()) {
         std::fprintf(stderr, "little-puzzles: cannot write %s\n", o.trace.c_str());
         return 2;
@@ -330,13 +341,22 @@ int main(int argc, char** argv) {
     }
     session.setStopCheck([] { return g_stop != 0; });
     session.start();
+    phases["launch_ms"] = sinceStart();
     if (shell) {
         session.present(true);
+        phases["firstframe_ms"] = sinceStart();
+        // The same clock as CLOCK_MONOTONIC, so a launcher can take the time from before exec.
+        phases["clock_ms"] = std::round(Ms(Clock::now().time_since_epoch()).count() * 100) / 100;
         if (lp::Log* log = session.backend().log.get()) {
             char ms[32];
             std::snprintf(ms, sizeof ms, "%.1f", Ms(Clock::now() - started).count());
             log->line(std::string("first frame shown after ") + ms + " ms");
         }
+    }
+    if (timing) {
+        // ms from the start of main; audio_clock_ms: the intro voice and the music had started
+        if (shell) phases["audio_clock_ms"] = std::round(shell->audioReadyAtMs() * 100) / 100;
+        session.trace().record("startup", phases);
     }
 
     int status = 0;

@@ -1,5 +1,8 @@
 #include "automation/session.hpp"
 
+#include <time.h>
+
+#include <cmath>
 #include <fstream>
 
 #include "app/app_root.hpp"
@@ -7,6 +10,16 @@
 #include "automation/traced.hpp"
 
 namespace lp {
+
+namespace {
+double clockMs(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+double threadCpuMs() { return clockMs(CLOCK_THREAD_CPUTIME_ID); }
+double wallMs() { return clockMs(CLOCK_MONOTONIC); }
+}  // namespace
 
 struct Session::Traced {
     std::unique_ptr<TracedAudio> audio;
@@ -81,7 +94,10 @@ Session::~Session() {
 
 Trace& Session::trace() { return *trace_; }
 
-void Session::start() { app_->launch(); }
+void Session::start() {
+    app_->launch();
+    if (opts_.timing) frameCpuMs_ = threadCpuMs();
+}
 
 void Session::tick() {
     if (recorder_) recorder_->tick();
@@ -89,11 +105,13 @@ void Session::tick() {
 }
 
 void Session::touch(const TouchInput& in) {
+    if (opts_.timing) inputAtMs_ = wallMs();
     if (recorder_) recorder_->touch(in);
     env_->deliver(in);
 }
 
 void Session::key(const std::string& name) {
+    if (opts_.timing) inputAtMs_ = wallMs();
     if (recorder_) recorder_->key(name);
     env_->dispatchApp("keyDown", name);
 }
@@ -127,12 +145,28 @@ void Session::present(bool force) {
     if (!backend_.renderer) return;
     const uint64_t gen = env_->generation();
     if (!force && presented_ && gen == drawnGeneration_) return;
+    const double drawStart = opts_.timing ? wallMs() : 0;
     backend_.renderer->present(*env_);
     drawnGeneration_ = gen;
     if (!presented_) {
         presented_ = true;
         trace_->record("firstframe", nlohmann::json::object());
     }
+    if (opts_.timing) recordFrame(wallMs() - drawStart);
+}
+
+// cpu_ms: everything the main thread did since the previous frame (ticks, input, the draw);
+// draw_ms: the draw and present alone, wall time; input_ms: from the last input to now.
+void Session::recordFrame(double drawMs) {
+    const double cpu = threadCpuMs(), now = wallMs();
+    nlohmann::json f{{"cpu_ms", std::round((cpu - frameCpuMs_) * 1000) / 1000},
+                     {"draw_ms", std::round(drawMs * 1000) / 1000},
+                     {"position", app_->currentPosition()},
+                     {"touches", env_->activeTouches()}};
+    if (inputAtMs_ >= 0) f["input_ms"] = std::round((now - inputAtMs_) * 1000) / 1000;
+    trace_->record("frame", std::move(f));
+    inputAtMs_ = -1;
+    frameCpuMs_ = threadCpuMs();  // the record's own cost is left out
 }
 
 bool Session::moving() const {

@@ -19,6 +19,9 @@ class TraceWriter;
 struct SessionOptions {
     std::string dataRoot;     // DATA with content/ and art/
     std::string traceFile;    // empty: no trace file
+    // Adds a {"ev":"frame"} record per presented frame with the main thread's CPU time
+    // since the previous frame and the draw's wall time (benchmarks; LP_TIMING=1).
+    bool timing = false;
 };
 
 class Session : public ScriptTarget {
@@ -74,6 +77,10 @@ private:
     std::function<bool()> stopCheck_;
     uint64_t drawnGeneration_ = 0;
     bool presented_ = false;
+    // timing records (opts_.timing)
+    void recordFrame(double drawMs);
+    double frameCpuMs_ = 0;          // thread CPU time at the end of the previous frame
+    double inputAtMs_ = -1;          // wall time of the last input since then, or -1
 };
 
 // The stage size that DATA/content/manifest.json names (1024 x 768 when it names none).

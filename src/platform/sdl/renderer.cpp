@@ -12,9 +12,11 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -62,61 +64,160 @@ SurfacePtr newSurface(int w, int h) {
 // ---- pictures: decoded once, shared by every drawer, with their hit masks ----------
 
 struct Picture {
-    SurfacePtr pixels;                  // ARGB8888, straight alpha
-    SurfacePtr premultiplied;           // made on first linear downscale
+    SurfacePtr pixels;                  // ARGB8888, straight alpha; dropped while unused
+    SurfacePtr premultiplied;           // made on first linear downscale; dropped with pixels
+    bool opaque = false;                // every pixel has alpha 255 (drawn without blending)
     int maskW = 0, maskH = 0;
-    std::vector<bool> mask;             // maskW * maskH cells, row by row
+    std::vector<bool> mask;             // maskW * maskH cells, row by row; kept
+    uint64_t used = 0;                  // the store's frame count when last drawn
 };
+
+// Decoded pictures take memory (a 1024 x 768 background: 3 MB): a picture not drawn for
+// kKeepPictureFrames frames gives its pixels back and is decoded again when next drawn; its
+// hit mask stays. The pictures a frame shows for the first time are decoded in parallel.
+constexpr uint64_t kKeepPictureFrames = 60;
+constexpr unsigned kDecodeThreads = 4;
 
 class PictureStore {
 public:
-    PictureStore(std::string dataRoot, Log& log) : root_(std::move(dataRoot)), log_(log) {}
+    PictureStore(std::string dataRoot, Log& log) : root_(std::move(dataRoot)), log_(log) {
+        IMG_Init(IMG_INIT_PNG);  // once here, before any decoding thread asks for it
+    }
 
-    // nullptr when the picture is missing or broken (logged once by name).
+    // nullptr when the picture is missing or broken (logged once by name). The pixels are there.
     Picture* get(const std::string& key) {
-        auto it = pictures_.find(key);
-        if (it != pictures_.end()) return it->second.get();
-        auto& slot = pictures_[key];
-        const std::string rel = "art/" + key + ".png";
-        const fs::path path = fs::path(root_) / rel;
-        SurfacePtr raw(IMG_Load(path.c_str()));
-        if (!raw) {
-            log_.once("picture:" + key, std::string(fs::exists(path) ? "picture broken: " : "picture missing: ") + key +
-                                            " (" + rel + "): " + SDL_GetError());
-            return nullptr;
+        Picture* p = entry(key);
+        if (p && !p->pixels) {
+            Decoded d = decode(key);
+            if (!d.pixels) {
+                report(key, d);
+                return nullptr;
+            }
+            p->pixels = std::move(d.pixels);
         }
-        auto pic = std::make_unique<Picture>();
-        pic->pixels.reset(SDL_ConvertSurfaceFormat(raw.get(), kPixelFormat, 0));
-        if (!pic->pixels) {
-            log_.once("picture:" + key, "picture broken: " + key + " (" + rel + "): " + SDL_GetError());
-            return nullptr;
+        if (p) p->used = frames_;
+        return p;
+    }
+
+    // The hit mask only: decodes the picture the first time, and never again.
+    Picture* mask(const std::string& key) { return entry(key); }
+
+    // Decodes, several at once, those of `keys` that are not decoded now.
+    void prefetch(const std::vector<std::string>& keys) {
+        std::vector<std::string> todo;
+        for (const std::string& k : keys) {
+            auto it = pictures_.find(k);
+            if (it == pictures_.end() ? !failed(k) : it->second && !it->second->pixels) todo.push_back(k);
         }
-        buildMask(*pic);
-        slot = std::move(pic);
-        return slot.get();
+        std::sort(todo.begin(), todo.end());
+        todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
+        if (todo.size() < 2) return;  // one picture: no thread needed
+        std::vector<Decoded> out(todo.size());
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next++) < todo.size();) out[i] = decode(todo[i]);
+        };
+        const unsigned n = std::min<unsigned>(kDecodeThreads, static_cast<unsigned>(todo.size()));
+        std::vector<std::thread> threads;
+        for (unsigned t = 1; t < n; ++t) threads.emplace_back(work);
+        work();
+        for (auto& t : threads) t.join();
+        for (size_t i = 0; i < todo.size(); ++i) adopt(todo[i], std::move(out[i]));
+    }
+
+    // One more frame drawn; pictures not drawn for a while give their pixels back.
+    void frameDone() {
+        ++frames_;
+        for (auto& [key, p] : pictures_) {
+            if (p && p->pixels && p->used + kKeepPictureFrames < frames_) {
+                p->pixels.reset();
+                p->premultiplied.reset();
+            }
+        }
     }
 
 private:
+    struct Decoded {
+        SurfacePtr pixels;
+        std::string error;  // why there are no pixels
+        const char* what = "missing";
+    };
+
+    Picture* entry(const std::string& key) {
+        auto it = pictures_.find(key);
+        if (it != pictures_.end()) return it->second.get();
+        Decoded d = decode(key);
+        return adopt(key, std::move(d));
+    }
+
+    bool failed(const std::string& key) const {
+        auto it = pictures_.find(key);
+        return it != pictures_.end() && !it->second;
+    }
+
+    // Safe on any thread: touches nothing of the store.
+    Decoded decode(const std::string& key) const {
+        Decoded d;
+        const fs::path path = fs::path(root_) / ("art/" + key + ".png");
+        SurfacePtr raw(IMG_Load(path.c_str()));
+        if (!raw) {
+            d.error = SDL_GetError();
+            std::error_code ec;
+            if (fs::exists(path, ec)) d.what = "broken";
+            return d;
+        }
+        d.pixels.reset(SDL_ConvertSurfaceFormat(raw.get(), kPixelFormat, 0));
+        if (!d.pixels) {
+            d.error = SDL_GetError();
+            d.what = "broken";
+        }
+        return d;
+    }
+
+    Picture* adopt(const std::string& key, Decoded d) {
+        auto& slot = pictures_[key];
+        if (!d.pixels) {
+            if (!slot) report(key, d);
+            return slot.get();
+        }
+        if (!slot) {
+            slot = std::make_unique<Picture>();
+            buildMask(*slot, d.pixels.get());
+        }
+        slot->pixels = std::move(d.pixels);
+        slot->used = frames_;
+        return slot.get();
+    }
+
+    void report(const std::string& key, const Decoded& d) {
+        const std::string rel = "art/" + key + ".png";
+        log_.once("picture:" + key, std::string("picture ") + d.what + ": " + key + " (" + rel + "): " + d.error);
+    }
+
     // A cell is opaque when any of its pixels is, so thin parts of a picture still take touches.
-    static void buildMask(Picture& p) {
-        SDL_Surface* s = p.pixels.get();
+    static void buildMask(Picture& p, SDL_Surface* s) {
         p.maskW = std::min(kMaskSize, s->w);
         p.maskH = std::min(kMaskSize, s->h);
         p.mask.assign(static_cast<size_t>(p.maskW) * p.maskH, false);
+        bool opaque = true;
         SDL_LockSurface(s);
         for (int y = 0; y < s->h; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
             const int my = y * p.maskH / s->h;
             for (int x = 0; x < s->w; ++x) {
-                if ((row[x] >> 24) > kOpaqueAlpha) p.mask[static_cast<size_t>(my) * p.maskW + x * p.maskW / s->w] = true;
+                const uint32_t a = row[x] >> 24;
+                opaque = opaque && a == 255;
+                if (a > kOpaqueAlpha) p.mask[static_cast<size_t>(my) * p.maskW + x * p.maskW / s->w] = true;
             }
         }
         SDL_UnlockSurface(s);
+        p.opaque = opaque;
     }
 
     std::string root_;
     Log& log_;
-    std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;
+    uint64_t frames_ = 0;
+    std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;  // null: missing or broken
 };
 
 // Straight alpha -> premultiplied and back, so linear filtering does not pull the
@@ -259,19 +360,32 @@ public:
                        static_cast<int>(std::lround(br.x - tl.x)), static_cast<int>(std::lround(br.y - tl.y))};
         SDL_RenderSetClipRect(r_, &stage);
         const SDL_Color bg = rgb(kBackdrop);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);  // a blended fill of the stage costs ~2.5 ms
         SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
         SDL_RenderFillRect(r_, &stage);
-        for (const DrawItem& item : env.drawList()) drawItem(item);
+        const std::vector<DrawItem> items = env.drawList();
+        prefetch(items);
+        for (const DrawItem& item : items) drawItem(item);
         SDL_RenderSetClipRect(r_, nullptr);
+        evict(bases_);
         evict(scaled_);
         evict(rects_);
         evict(texts_);
+        pictures_.frameDone();
     }
 
 private:
     using PicKey = std::pair<std::string, int64_t>;  // art key, tint (-1: none)
     using ScaledKey = std::tuple<std::string, int64_t, int, int>;
     using TextKey = std::tuple<std::string, int, uint32_t, int, int>;  // text, px, colour, wrap width, align
+
+    // The pictures a frame shows for the first time (a board being entered) are decoded together.
+    void prefetch(const std::vector<DrawItem>& items) {
+        std::vector<std::string> keys;
+        for (const DrawItem& item : items)
+            if (item.layer && item.layer->kind == Layer::Kind::Image && item.alpha > 0) keys.push_back(item.layer->image);
+        pictures_.prefetch(keys);
+    }
 
     void drawItem(const DrawItem& item) {
         if (!item.layer) return;
@@ -291,8 +405,13 @@ private:
 
     // Copies `tex` onto the local rect (x, y, w, h) of the item. When the texture already has the
     // drawn pixel size, an unrotated copy is snapped to whole pixels (a plain 1:1 blend).
-    void copy(SDL_Texture* tex, double x, double y, double w, double h, const Placement& p, double alpha) {
-        SDL_SetTextureAlphaMod(tex, alpha255(alpha));
+    // `opaque`: every pixel of the texture is opaque, so an unrotated copy at full alpha needs no
+    // blending (about half the cost).
+    void copy(SDL_Texture* tex, double x, double y, double w, double h, const Placement& p, double alpha,
+              bool opaque = false) {
+        const uint8_t a = alpha255(alpha);
+        SDL_SetTextureAlphaMod(tex, a);
+        SDL_SetTextureBlendMode(tex, opaque && a == 255 && !p.rotated() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (!p.rotated()) {
             double x0 = p.a * x + p.tx, x1 = p.a * (x + w) + p.tx;
             double y0 = p.d * y + p.ty, y1 = p.d * (y + h) + p.ty;
@@ -335,16 +454,18 @@ private:
         } else {
             tex = scaledTexture(l.image, tint, *pic, pw, ph);
         }
-        if (tex) copy(tex, 0, 0, l.w, l.h, p, alpha);
+        if (tex) copy(tex, 0, 0, l.w, l.h, p, alpha, pic->opaque);
     }
 
     SDL_Texture* base(const std::string& key, int64_t tint, Picture& pic) {
-        auto& slot = bases_[PicKey{key, tint}];
-        if (!slot) {
+        Cached& c = bases_[PicKey{key, tint}];
+        c.used = frame_;
+        if (!c.tex) {
             SurfacePtr s = tint >= 0 ? tinted(pic, tint) : nullptr;
-            slot = makeTexture(s ? s.get() : pic.pixels.get());
+            c.tex = makeTexture(s ? s.get() : pic.pixels.get());
+            c.w = pic.pixels->w, c.h = pic.pixels->h;
         }
-        return slot.get();
+        return c.tex.get();
     }
 
     // The picture's alpha in one flat colour (silhouettes).
@@ -408,8 +529,9 @@ private:
             const SDL_FRect dst{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(std::abs(p.a * l.w)),
                                 static_cast<float>(std::abs(p.d * l.h))};
             const SDL_Color f = rgb(l.fill);
-            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-            SDL_SetRenderDrawColor(r_, f.r, f.g, f.b, alpha255(alpha));
+            const uint8_t a = alpha255(alpha);
+            SDL_SetRenderDrawBlendMode(r_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(r_, f.r, f.g, f.b, a);
             SDL_RenderFillRectF(r_, &dst);
             return;
         }
@@ -503,8 +625,8 @@ private:
         if (settings_->version == seenVersion_) return;
         seenVersion_ = settings_->version;
         scaled_.clear();
-        for (auto& [k, t] : bases_)
-            if (t) SDL_SetTextureScaleMode(t.get(), scaleMode());
+        for (auto& [k, c] : bases_)
+            if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
         for (auto& [k, c] : rects_)
             if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
         for (auto& [k, c] : texts_)
@@ -526,7 +648,7 @@ private:
     uint64_t seenVersion_ = 0;
     uint64_t frame_ = 0;
     ShowAll map_;
-    std::map<PicKey, TexturePtr> bases_;
+    std::map<PicKey, Cached> bases_;
     std::map<ScaledKey, Cached> scaled_;
     std::map<RectLook, Cached> rects_;
     std::map<TextKey, Cached> texts_;
@@ -548,7 +670,7 @@ std::shared_ptr<RenderResources> makeRenderResources(const std::string& dataRoot
 }
 
 bool opaqueAt(RenderResources& r, const std::string& image, double u, double v) {
-    const render::Picture* pic = r.pictures.get(image);
+    const render::Picture* pic = r.pictures.mask(image);
     if (!pic) return true;  // unknown picture: its whole box takes touches
     if (!(u >= 0 && u < 1 && v >= 0 && v < 1)) return false;
     const int x = std::min(pic->maskW - 1, static_cast<int>(u * pic->maskW));

@@ -1,11 +1,31 @@
 // Sounds through SDL2_mixer: one decoded chunk per asset, kept for the whole run
 // (a chunk is never freed while it may play), 32 channels mixed.
+//
+// Start-up does not wait for the audio: a worker thread opens the device (on a
+// machine without one, giving up on the real driver alone takes SDL ~100 ms)
+// while the game loads and draws its first frame. Requests made meanwhile
+// (music, the intro voice) are kept in order and carried out the moment the
+// device is open. Then the worker decodes every sound the game has asked for,
+// in the order asked (the menu's own first), at a lower priority; a sound
+// played before the worker reached it is decoded on the spot (1-3 ms), so no
+// sound starts later than that. Each sound is decoded exactly once.
+//
+// Only the calling (main) thread writes to the log: the worker's messages wait
+// in a queue until the next call.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "platform/headless/headless.hpp"
 #include "platform/sdl/sdl_internal.hpp"
@@ -17,113 +37,264 @@ namespace lp {
 namespace {
 
 constexpr int kChannels = 32;
+constexpr int kBackgroundNice = 10;  // the worker's decoding gives way to the game's own thread
+
+// What the worker and the calling thread share.
+struct AudioCore {
+    std::mutex m;
+    std::condition_variable cv;
+    bool opened = false;                 // the device's opening is over (it may have failed)
+    bool open = false;                   // a device (real or dummy) takes sounds
+    bool stop = false;
+    double readyAtMs = -1;               // steady clock, when the requests made meanwhile had been carried out
+    std::vector<std::string> messages;   // for the log, written by the calling thread
+
+    void say(std::string text) {
+        std::lock_guard<std::mutex> l(m);
+        messages.push_back(std::move(text));
+    }
+    void waitOpened() {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return opened; });
+    }
+};
 
 class SdlSound : public Sound {
 public:
-    SdlSound(std::string asset, Mix_Chunk* chunk) : asset_(std::move(asset)), chunk_(chunk) {}
+    SdlSound(std::string asset, std::string path, std::string rel, std::shared_ptr<AudioCore> core)
+        : asset_(std::move(asset)), path_(std::move(path)), rel_(std::move(rel)), core_(std::move(core)) {}
     ~SdlSound() override {
         if (chunk_) Mix_FreeChunk(chunk_);
     }
     const std::string& asset() const override { return asset_; }
-    bool loaded() const override { return chunk_ != nullptr; }
-    Mix_Chunk* chunk() const { return chunk_; }
+    // Decodes the sound now if that has not happened yet.
+    bool loaded() const override { return chunk() != nullptr; }
+
+    // The decoded sound, or nullptr (missing or broken file, no device). The first call decodes
+    // (waiting for the device to be open); a call made while another thread decodes waits for it.
+    Mix_Chunk* chunk() const {
+        if (path_.empty()) return nullptr;  // the file is missing (logged by sound())
+        std::call_once(once_, [this] {
+            core_->waitOpened();
+            if (!core_->open) return;
+            chunk_ = Mix_LoadWAV(path_.c_str());
+            if (!chunk_) {
+                core_->say("sound broken: " + asset_ + " (" + rel_ + "): " + Mix_GetError());
+                return;
+            }
+            // The mixer plays an Ogg file cut short (or with a damaged page) up to the damage
+            // without a word; such a sound is left out and reported. Content it took for another
+            // format ("not an Ogg file") stays.
+            const std::string why = checkOggFile(path_);
+            if (!why.empty() && why.rfind("not an", 0) != 0) {
+                core_->say("sound broken: " + asset_ + " (" + rel_ + "): " + why);
+                Mix_FreeChunk(chunk_);
+                chunk_ = nullptr;
+            }
+        });
+        return chunk_;
+    }
 
 private:
-    std::string asset_;
-    Mix_Chunk* chunk_;
+    std::string asset_, path_, rel_;
+    std::shared_ptr<AudioCore> core_;
+    mutable std::once_flag once_;
+    mutable Mix_Chunk* chunk_ = nullptr;
 };
 
 class SdlAudio : public Audio {
 public:
-    SdlAudio(std::string dataRoot, Log& log) : root_(std::move(dataRoot)), log_(log) {
-        Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-        open_ = openDevice();
-        if (!open_) {
-            // Without an open device every later load fails too: reopen on SDL's dummy driver,
-            // so the game runs silent but complete.
-            log_.line(std::string("audio: cannot open the audio device (") + SDL_GetError() +
-                      "), running silent on the dummy driver");
-            Mix_CloseAudio();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-            open_ = openDevice();
-            if (!open_) log_.line(std::string("audio: the dummy driver failed too (") + SDL_GetError() + "), no sound");
+    SdlAudio(std::string dataRoot, Log& log, bool background)
+        : root_(std::move(dataRoot)), log_(log), core_(std::make_shared<AudioCore>()) {
+        // The driver the worker falls back to is given as an override hint, made here (on the
+        // calling thread) so the worker only changes its value; SDL_AUDIODRIVER still counts.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, SDL_getenv("SDL_AUDIODRIVER"), SDL_HINT_OVERRIDE);
+        worker_ = std::thread([this] { work(); });
+        if (!background) {
+            core_->waitOpened();
+            std::unique_lock<std::mutex> l(core_->m);
+            core_->cv.wait(l, [&] { return ready_; });
         }
-        if (open_) Mix_AllocateChannels(kChannels);
+        flushLog();
     }
 
     ~SdlAudio() override {
-        if (open_) {
+        {
+            std::lock_guard<std::mutex> l(core_->m);
+            core_->stop = true;
+        }
+        core_->cv.notify_all();
+        worker_.join();
+        flushLog();
+        const bool open = core_->open;
+        if (open) {
             Mix_HaltChannel(-1);
             Mix_HaltMusic();
         }
         for (auto& [file, m] : music_)
             if (m) Mix_FreeMusic(m);
         sounds_.clear();  // chunks still shared by the game are freed with their last owner
-        if (open_) Mix_CloseAudio();
+        {
+            std::lock_guard<std::mutex> l(core_->m);
+            core_->open = false;  // sounds the game still holds decode nothing from now on
+        }
+        if (open) Mix_CloseAudio();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     }
 
     SoundRef sound(const std::string& asset) override {
+        flushLog();
         auto& s = sounds_[asset];
         if (s) return s;
         const std::string rel = "content/sounds/" + asset + ".ogg";
         const fs::path path = fs::path(root_) / rel;
-        Mix_Chunk* chunk = nullptr;
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) {
-            log_.once("sound:" + asset, "sound missing: " + asset + " (" + rel + ")");
-        } else if (open_) {
-            chunk = Mix_LoadWAV(path.c_str());
-            if (!chunk) log_.once("sound:" + asset, "sound broken: " + asset + " (" + rel + "): " + Mix_GetError());
-            // The mixer plays an Ogg file cut short (or with a damaged page) up to the damage
-            // without a word; such a sound is left out and reported. Content it took for another
-            // format ("not an Ogg file") stays.
-            const std::string why = chunk ? checkOggFile(path.string()) : "";
-            if (!why.empty() && why.rfind("not an", 0) != 0) {
-                log_.once("sound:" + asset, "sound broken: " + asset + " (" + rel + "): " + why);
-                Mix_FreeChunk(chunk);
-                chunk = nullptr;
+        const bool present = fs::is_regular_file(path, ec);
+        if (!present) log_.once("sound:" + asset, "sound missing: " + asset + " (" + rel + ")");
+        s = std::make_shared<SdlSound>(asset, present ? path.string() : std::string(), rel, core_);
+        if (present) {
+            {
+                std::lock_guard<std::mutex> l(core_->m);
+                toDecode_.push_back(s);
             }
+            core_->cv.notify_all();
         }
-        s = std::make_shared<SdlSound>(asset, chunk);
         return s;
     }
 
     void play(const SoundRef& s) override {
-        auto* sound = dynamic_cast<SdlSound*>(s.get());
-        if (!open_ || !sound || !sound->chunk()) return;
-        if (Mix_PlayChannel(-1, sound->chunk(), 0) >= 0) return;
-        // Every channel busy: the sound that started first makes way.
-        const int oldest = Mix_GroupOldest(-1);
-        if (oldest >= 0) Mix_PlayChannel(oldest, sound->chunk(), 0);
+        auto sound = std::dynamic_pointer_cast<SdlSound>(s);
+        if (!sound) return;
+        run([this, sound] { playNow(*sound); });
     }
 
-    bool loadMusic(const std::string& file) override { return music(file) != nullptr; }
+    // Before the device is open this answers from the file alone (as the headless audio does);
+    // the mixer loads it in turn.
+    bool loadMusic(const std::string& file) override {
+        flushLog();
+        std::lock_guard<std::mutex> order(runMutex_);
+        {
+            std::lock_guard<std::mutex> l(core_->m);
+            if (!ready_) {
+                pending_.push_back([this, file] { music(file); });
+                const fs::path path = fs::path(root_) / "content" / file;
+                std::error_code ec;
+                return fs::is_regular_file(path, ec) && checkMp3File(path.string()).empty();
+            }
+        }
+        return music(file) != nullptr;
+    }
 
     // The game's loop count goes to SDL_mixer as is, except INT_MAX ("for ever"), which is
     // SDL_mixer's -1: loop until stopped.
     void playMusic(const std::string& file, int loops) override {
-        Mix_Music* m = music(file);
-        if (!m) return;
-        const int plays = loops == INT_MAX || loops < 0 ? -1 : loops;
-        if (Mix_PlayMusic(m, plays) != 0) log_.once("music-play:" + file, "music: cannot play " + file + ": " + Mix_GetError());
+        run([this, file, loops] {
+            Mix_Music* m = music(file);
+            if (!m) return;
+            const int plays = loops == INT_MAX || loops < 0 ? -1 : loops;
+            if (Mix_PlayMusic(m, plays) != 0) say("music-play:" + file, "music: cannot play " + file + ": " + Mix_GetError());
+        });
     }
 
     void stopAll() override {
-        if (!open_) return;
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
+        run([this] {
+            if (!core_->open) return;
+            Mix_HaltChannel(-1);
+            Mix_HaltMusic();
+        });
+    }
+
+    // When the requests made before the device was open had been carried out (steady clock, ms).
+    double readyAtMs() {
+        std::unique_lock<std::mutex> l(core_->m);
+        core_->cv.wait(l, [&] { return ready_; });
+        return core_->readyAtMs;
     }
 
 private:
+    // Carries out `f` now, or, while the device is not open yet, when it is (in order).
+    void run(std::function<void()> f) {
+        flushLog();
+        std::lock_guard<std::mutex> order(runMutex_);
+        {
+            std::lock_guard<std::mutex> l(core_->m);
+            if (!ready_) {
+                pending_.push_back(std::move(f));
+                return;
+            }
+        }
+        f();
+    }
+
+    void playNow(const SdlSound& sound) {
+        Mix_Chunk* c = sound.chunk();
+        if (!core_->open || !c) return;
+        if (Mix_PlayChannel(-1, c, 0) >= 0) return;
+        // Every channel busy: the sound that started first makes way.
+        const int oldest = Mix_GroupOldest(-1);
+        if (oldest >= 0) Mix_PlayChannel(oldest, c, 0);
+    }
+
+    // The worker: opens the device, carries out what waited for it, then decodes what was asked for.
+    void work() {
+        Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+        bool open = openDevice();
+        if (!open) {
+            // Without an open device every later load fails too: reopen on SDL's dummy driver,
+            // so the game runs silent but complete.
+            core_->say(std::string("audio: cannot open the audio device (") + SDL_GetError() +
+                       "), running silent on the dummy driver");
+            Mix_CloseAudio();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+            open = openDevice();
+            if (!open) core_->say(std::string("audio: the dummy driver failed too (") + SDL_GetError() + "), no sound");
+        }
+        if (open) Mix_AllocateChannels(kChannels);
+        {
+            std::lock_guard<std::mutex> l(core_->m);
+            core_->open = open;
+            core_->opened = true;
+        }
+        core_->cv.notify_all();
+        {
+            // A request made meanwhile waits for runMutex_, so it comes after these.
+            std::lock_guard<std::mutex> order(runMutex_);
+            std::vector<std::function<void()>> waiting;
+            {
+                std::lock_guard<std::mutex> l(core_->m);
+                waiting.swap(pending_);
+            }
+            for (auto& f : waiting) f();
+            std::lock_guard<std::mutex> l(core_->m);
+            ready_ = true;
+            core_->readyAtMs = std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now().time_since_epoch()).count();
+        }
+        core_->cv.notify_all();
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
+        for (;;) {
+            std::shared_ptr<SdlSound> next;
+            {
+                std::unique_lock<std::mutex> l(core_->m);
+                core_->cv.wait(l, [&] { return core_->stop || !toDecode_.empty(); });
+                if (core_->stop) return;
+                next = toDecode_.front().lock();
+                toDecode_.pop_front();
+            }
+            if (next) next->chunk();
+        }
+    }
+
     bool openDevice() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) return false;
         return true;
     }
 
+    // Runs on whichever thread carries out the requests; never both at once.
     Mix_Music* music(const std::string& file) {
         auto it = music_.find(file);
         if (it != music_.end()) return it->second;
@@ -131,13 +302,13 @@ private:
         Mix_Music* m = nullptr;
         std::error_code ec;
         if (!fs::is_regular_file(fs::path(root_) / rel, ec)) {
-            log_.once("music:" + file, "music missing: " + rel);
-        } else if (open_) {
+            say("music:" + file, "music missing: " + rel);
+        } else if (core_->open) {
             m = Mix_LoadMUS((fs::path(root_) / rel).c_str());
-            if (!m) log_.once("music:" + file, "music broken: " + rel + ": " + Mix_GetError());
+            if (!m) say("music:" + file, "music broken: " + rel + ": " + Mix_GetError());
             const std::string why = m ? checkMp3File((fs::path(root_) / rel).string()) : "";
             if (!why.empty() && why.rfind("not an", 0) != 0) {  // streamed, it would stop at the cut
-                log_.once("music:" + file, "music broken: " + rel + ": " + why);
+                say("music:" + file, "music broken: " + rel + ": " + why);
                 Mix_FreeMusic(m);
                 m = nullptr;
             }
@@ -145,17 +316,48 @@ private:
         return music_[file] = m;
     }
 
+    // A message said once per key, logged by the calling thread.
+    void say(const std::string& key, std::string text) {
+        std::lock_guard<std::mutex> l(sayMutex_);
+        if (!said_.emplace(key, true).second) return;
+        core_->say(std::move(text));
+    }
+
+    void flushLog() {
+        std::vector<std::string> lines;
+        {
+            std::lock_guard<std::mutex> l(core_->m);
+            lines.swap(core_->messages);
+        }
+        for (const auto& line : lines) log_.line(line);
+    }
+
     std::string root_;
     Log& log_;
-    bool open_ = false;
+    std::shared_ptr<AudioCore> core_;
+    std::thread worker_;
+    std::mutex runMutex_;                            // one request carried out at a time, in order
+    // guarded by core_->m
+    bool ready_ = false;                             // requests are carried out at once from now on
+    std::vector<std::function<void()>> pending_;     // requests made before that, in order
+    std::deque<std::weak_ptr<SdlSound>> toDecode_;   // sounds the worker decodes, in the order asked for
+    // only the calling thread
     std::map<std::string, std::shared_ptr<SdlSound>> sounds_;
+    // the thread carrying out requests (see music())
     std::map<std::string, Mix_Music*> music_;
+    std::mutex sayMutex_;
+    std::map<std::string, bool> said_;
 };
 
 }  // namespace
 
-std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log) {
-    return std::make_unique<SdlAudio>(dataRoot, log);
+std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool openInBackground) {
+    return std::make_unique<SdlAudio>(dataRoot, log, openInBackground);
+}
+
+double sdlAudioReadyAtMs(Audio& audio) {
+    auto* a = dynamic_cast<SdlAudio*>(&audio);
+    return a ? a->readyAtMs() : -1;
 }
 
 }  // namespace lp

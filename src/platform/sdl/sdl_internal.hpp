@@ -50,8 +50,13 @@ std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* r
 std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,
                                                 std::shared_ptr<RenderSettings> settings);
 
-// SDL2_mixer audio; opens the device (falling back to SDL's dummy driver).
-std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log);
+// SDL2_mixer audio; opens the device (falling back to SDL's dummy driver) on a worker thread,
+// which then decodes the sounds asked for. Without openInBackground the device is open when
+// this returns; with it, requests made before are carried out in order once it is.
+std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool openInBackground = false);
+// Waits until the requests made before the device was open have been carried out and returns
+// when that was (steady clock, ms); -1 for an audio that is not SDL's.
+double sdlAudioReadyAtMs(Audio& audio);
 std::unique_ptr<Links> makeSdlLinks(Log& log);
 std::unique_ptr<Device> makeSdlDevice(std::shared_ptr<RenderSettings> settings);
 

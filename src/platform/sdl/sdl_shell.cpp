@@ -159,6 +159,7 @@ struct SdlShell::Impl {
     EventMapper mapper;
     std::shared_ptr<RenderSettings> settings = std::make_shared<RenderSettings>();
     std::shared_ptr<bool> redraw = std::make_shared<bool>(true);
+    Audio* audio = nullptr;  // owned by the backend
 
     explicit Impl(const ShellOptions& opts) : o(opts), mapper(opts.stageW, opts.stageH, opts.kiosk) {}
 };
@@ -214,6 +215,7 @@ bool SdlShell::ok() const { return impl_->ok; }
 const std::string& SdlShell::error() const { return impl_->error; }
 uint64_t SdlShell::windowId() const { return impl_->window ? SDL_GetWindowID(impl_->window) : 0; }
 bool SdlShell::needsRedraw() const { return *impl_->redraw; }
+double SdlShell::audioReadyAtMs() const { return impl_->audio ? sdlAudioReadyAtMs(*impl_->audio) : -1; }
 
 std::vector<ShellEvent> SdlShell::waitEvents(int timeoutMs) {
     std::vector<ShellEvent> out;
@@ -242,7 +244,8 @@ Backend SdlShell::makeBackend(const BackendOptions& o) {
     if (m.o.headless) return makeHeadlessBackend(o);
     Backend b;
     b.log = makeStderrLog(o.logFile);
-    b.audio = makeSdlAudio(o.dataRoot, *b.log);
+    b.audio = makeSdlAudio(o.dataRoot, *b.log, true);  // the window does not wait for the audio device
+    m.audio = b.audio.get();
     b.storage = makeFileStorage(o.storeDir.empty() ? defaultStoreDir() : o.storeDir, *b.log);
     b.links = makeSdlLinks(*b.log);
     b.device = makeSdlDevice(m.settings);

@@ -1,0 +1,402 @@
+#!/usr/bin/env python3
+"""Measures the game against its performance budgets with the real binary.
+
+    bench/budgets/budgets.py --bin build-perf/little-puzzles [--runs 5] [--only startup,frames]
+
+Every figure comes from running the binary, in a 1024x768 window (under
+Xvfb: run it inside `xvfb-run -a -s "-screen 0 1024x768x24"`, as scripts/bench
+does; without a DISPLAY it starts one itself) and, for memory, headless too.
+With LP_TIMING=1 the binary adds timing records to its trace (src/main.cpp,
+src/automation/session.cpp): {"ev":"startup"} with the phases of the start-up
+and one {"ev":"frame","cpu_ms":..,"draw_ms":..,"position":..,"touches":..,
+"input_ms":..} per presented frame. Rows:
+
+  startup  process start (just before exec) to the first frame of the menu, the
+           intro voice and the music started before it (checked in the trace)
+  tap      a tap on a menu tile to the first frame of its board (input_ms of
+           that frame), tiles 1-7 (taps.lps)
+  frames   main-thread CPU per presented frame: the strip coasting (coast.lps),
+           a piece dragged (drag.lps), the celebration's ten balloons rising
+           (board 001 played, then the first six seconds of its celebration)
+  memory   peak resident memory (/usr/bin/time -v) over a replay that plays
+           board 001, its celebration, and board 006 with its celebration
+  idle     CPU of the process with the menu shown and nothing moving, music
+           playing: /proc/PID/stat over 10 s, after the intro voice has ended
+
+Each row runs several times (machines are shared and noisy) and reports the
+median; p99 is the median over runs of each run's 99th percentile. A
+benchmark: it prints figures and never fails on a time.
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+E2E = os.path.join(HERE, "..", "..", "tests", "e2e")
+SEED = 7
+WINDOW = "1024x768"
+IDLE_SECONDS = 10.0
+SETTLE_SECONDS = 4.0      # the intro voice is over and the menu is still
+CELEBRATION_MS = 6000     # the balloons' rise measured from the celebration's start
+
+BUDGETS = {  # row: (budget, unit)
+    "startup": (250.0, "ms"),
+    "tap": (100.0, "ms"),
+    "coast": (4.0, "ms"),
+    "drag": (4.0, "ms"),
+    "celebration": (4.0, "ms"),
+    "memory_window": (60.0, "MiB"),
+    "memory_headless": (60.0, "MiB"),
+    "idle": (0.5, "%"),
+}
+TITLES = {
+    "startup": "start -> first menu frame",
+    "tap": "tile tap -> board's first frame",
+    "coast": "frame CPU, menu strip coasting",
+    "drag": "frame CPU, piece dragged",
+    "celebration": "frame CPU, ten balloons rising",
+    "memory_window": "peak RSS 001+celebr.+006, window",
+    "memory_headless": "peak RSS 001+celebr.+006, headless",
+    "idle": "CPU, menu still, music on",
+}
+
+
+def pct(values, p):
+    s = sorted(values)
+    if not s:
+        return float("nan")
+    k = (len(s) - 1) * p
+    lo, hi = int(k), min(int(k) + 1, len(s) - 1)
+    return s[lo] + (s[hi] - s[lo]) * (k - lo)
+
+
+def read_trace(path):
+    out = []
+    try:
+        with open(path) as f:
+            for line in f:
+                line = line.strip()
+                if line:
+                    try:
+                        out.append(json.loads(line))
+                    except ValueError:
+                        pass  # a line still being written
+    except FileNotFoundError:
+        pass
+    return out
+
+
+def body(script):
+    """The input lines of an e2e script, without comments, expectations and dumps."""
+    lines = []
+    with open(script) as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line and line != "dump" and line != "quit":
+                lines.append(line)
+    return lines
+
+
+class Runner:
+    def __init__(self, binary, data, work):
+        self.binary, self.data, self.work = binary, data, work
+        self.n = 0
+
+    def env(self, window):
+        e = dict(os.environ, LP_TIMING="1")
+        if data := self.data:
+            e["LITTLE_PUZZLES_DATA"] = data
+        if not window:
+            e.pop("DISPLAY", None)
+        return e
+
+    def fresh(self):
+        self.n += 1
+        d = os.path.join(self.work, "run%03d" % self.n)
+        os.makedirs(d)
+        return d
+
+    def replay(self, lines, window, timed=False):
+        """Plays the lines; returns (trace records, peak RSS in KiB or None)."""
+        d = self.fresh()
+        script, trace = os.path.join(d, "s.lps"), os.path.join(d, "trace.jsonl")
+        with open(script, "w") as f:
+            f.write("\n".join(lines + ["quit"]) + "\n")
+        cmd = [self.binary, "--replay", script, "--trace", trace, "--data-dir", os.path.join(d, "store"),
+               "--seed", str(SEED)]
+        cmd += ["--window", WINDOW] if window else ["--headless"]
+        rss_file = os.path.join(d, "time.txt")
+        if timed:
+            cmd = ["/usr/bin/time", "-v", "-o", rss_file] + cmd
+        with open(os.path.join(d, "stderr"), "w") as err:
+            rc = subprocess.run(cmd, env=self.env(window), stdout=subprocess.DEVNULL, stderr=err,
+                                stdin=subprocess.DEVNULL).returncode
+        if rc != 0:
+            raise SystemExit("replay failed (exit %d), see %s" % (rc, d))
+        rss = None
+        if timed:
+            with open(rss_file) as f:
+                for line in f:
+                    if "Maximum resident set size" in line:
+                        rss = int(line.split(":")[1])
+        return read_trace(trace), rss
+
+    def live(self):
+        """Starts the game in a window; returns (process, trace path, launch time in monotonic ms)."""
+        d = self.fresh()
+        trace = os.path.join(d, "trace.jsonl")
+        cmd = [self.binary, "--window", WINDOW, "--trace", trace, "--data-dir", os.path.join(d, "store"),
+               "--seed", str(SEED)]
+        err = open(os.path.join(d, "stderr"), "w")
+        t0 = time.monotonic() * 1000
+        p = subprocess.Popen(cmd, env=self.env(True), stdout=subprocess.DEVNULL, stderr=err,
+                             stdin=subprocess.DEVNULL)
+        return p, trace, t0
+
+    @staticmethod
+    def wait_for(p, trace, ev, limit=60):
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            recs = [r for r in read_trace(trace) if r.get("ev") == ev]
+            if recs:
+                return recs[0]
+            if p.poll() is not None:
+                return None
+            time.sleep(0.02)
+        return None
+
+    @staticmethod
+    def stop(p):
+        p.send_signal(signal.SIGTERM)
+        try:
+            p.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
+
+def measure_startup(r, runs):
+    values, phases, problems = [], [], []
+    for _ in range(runs):
+        p, trace, t0 = r.live()
+        rec = r.wait_for(p, trace, "startup")
+        time.sleep(0.2)
+        r.stop(p)
+        if not rec:
+            problems.append("no first frame")
+            continue
+        # shown, and the intro voice and the music started (the audio may open after the frame)
+        values.append(max(rec["clock_ms"], rec.get("audio_clock_ms", 0)) - t0)
+        rec = dict(rec)
+        if "audio_clock_ms" in rec:
+            rec["audio_ms"] = rec["audio_clock_ms"] - t0
+            rec["frame_ms"] = rec["clock_ms"] - t0
+        phases.append(rec)
+        recs = read_trace(trace)
+        first = next(i for i, x in enumerate(recs) if x["ev"] == "firstframe")
+        before = recs[:first]
+        if not any(x["ev"] == "sound" and x.get("asset") == "Chooseapuzzle" for x in before):
+            problems.append("intro voice not started before the first frame")
+        if not any(x["ev"] == "music" and x.get("action") == "play" for x in before):
+            problems.append("music not started before the first frame")
+    keys = [k for k in ("window_ms", "backend_ms", "content_ms", "launch_ms", "firstframe_ms") if phases and k in phases[0]]
+    detail = ", ".join("%s %.0f" % (k[:-3], statistics.median(ph[k] for ph in phases)) for k in keys)
+    if phases and "audio_ms" in phases[0]:
+        detail += " ms; from exec: frame shown %.0f, voice+music started %.0f" % (
+            statistics.median(ph["frame_ms"] for ph in phases), statistics.median(ph["audio_ms"] for ph in phases))
+    return {"median": statistics.median(values) if values else None, "p99": pct(values, 0.99) if values else None,
+            "n": len(values), "note": "phases in main(): " + detail + " ms" + "".join("; " + x for x in sorted(set(problems)))}
+
+
+def frames_of(recs):
+    return [x for x in recs if x["ev"] == "frame"]
+
+
+def measure_tap(r, runs):
+    lines = body(os.path.join(HERE, "taps.lps"))
+    samples, per_run_p99 = [], []
+    for _ in range(runs):
+        recs, _ = r.replay(lines, window=True)
+        prev, mine = 1, []
+        for f in frames_of(recs):
+            if f["position"] != prev and f["position"] != 1 and "input_ms" in f:
+                mine.append(f["input_ms"])
+            prev = f["position"]
+        samples += mine
+        if mine:
+            per_run_p99.append(pct(mine, 0.99))
+    return {"median": statistics.median(samples), "p99": statistics.median(per_run_p99), "n": len(samples),
+            "note": "%d boards entered per run" % (len(samples) // max(runs, 1))}
+
+
+def frame_row(r, runs, lines, pick, label):
+    pooled, p99s, draws = [], [], []
+    for _ in range(runs):
+        recs, _ = r.replay(lines, window=True)
+        sel = pick(recs)
+        if not sel:
+            raise SystemExit("%s: no frames selected" % label)
+        pooled += [f["cpu_ms"] for f in sel]
+        draws += [f["draw_ms"] for f in sel]
+        p99s.append(pct([f["cpu_ms"] for f in sel], 0.99))
+    return {"median": statistics.median(pooled), "p99": statistics.median(p99s), "n": len(pooled),
+            "note": "draw+present wall median %.2f ms, p99 %.2f" % (statistics.median(draws), pct(draws, 0.99))}
+
+
+def pick_coast(recs):
+    return [f for f in frames_of(recs) if f["position"] == 1 and f["touches"] == 0 and f["t"] >= 1000]
+
+
+def pick_drag(recs):
+    return [f for f in frames_of(recs) if f["position"] == 2 and f["touches"] > 0]
+
+
+def pick_celebration(recs):
+    entry = next((x["t"] for x in recs if x["ev"] == "position" and x.get("position") == 3), None)
+    if entry is None:
+        return []
+    return [f for f in frames_of(recs) if f["position"] == 3 and entry < f["t"] <= entry + CELEBRATION_MS]
+
+
+def celebration_lines():
+    lines = []
+    for line in body(os.path.join(E2E, "play_board001.lps")):
+        if line.startswith("tap @Balloon"):
+            break
+        lines.append(line)
+    return lines + ["wait %d" % CELEBRATION_MS]
+
+
+def memory_lines(r):
+    """Board 001 to its celebration and Home, then board 006 played to its celebration.
+    The pieces of 006 come in the order its shuffle gives after 001 (learnt from a headless run)."""
+    first = body(os.path.join(E2E, "play_board001.lps"))
+    enter = ["wait 300", "tap @option6", "wait 300"]
+    recs, _ = r.replay(first + enter + ["dump"], window=False)
+    dump = [x for x in recs if x["ev"] == "dump"][-1]
+    if dump["position"] != 12:
+        raise SystemExit("board 006 was not entered (position %s)" % dump["position"])
+    lines = first + enter
+    for piece in dump["fields"]["shuffledDeck"]:
+        lines += ["down 1 @startMC", "move 1 @%s 400" % piece.replace("drag", "drop"), "up 1", "wait 100"]
+    return lines + ["wait 3000"]
+
+
+def measure_memory(r, runs, window):
+    lines = memory_lines(r)
+    values, reached = [], set()
+    for _ in range(runs):
+        recs, rss = r.replay(lines, window=window, timed=True)
+        values.append(rss / 1024.0)
+        reached.update(x["position"] for x in recs if x["ev"] == "position")
+    missing = {2, 3, 12, 13} - reached
+    note = "positions 2, 3, 12, 13 reached" if not missing else "positions not reached: %s" % sorted(missing)
+    return {"median": statistics.median(values), "p99": max(values), "n": len(values), "note": note + "; p99 = max"}
+
+
+def proc_cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    hz = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / hz  # utime + stime
+
+
+def proc_run_ns(pid):
+    total = 0
+    for t in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, t)) as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass
+    return total
+
+
+def measure_idle(r, runs):
+    values, fine, frames = [], [], 0
+    for _ in range(runs):
+        p, trace, _ = r.live()
+        if not r.wait_for(p, trace, "startup"):
+            r.stop(p)
+            raise SystemExit("idle: no first frame")
+        time.sleep(SETTLE_SECONDS)
+        before = len(frames_of(read_trace(trace)))
+        c0, n0, w0 = proc_cpu_seconds(p.pid), proc_run_ns(p.pid), time.monotonic()
+        time.sleep(IDLE_SECONDS)
+        c1, n1, w1 = proc_cpu_seconds(p.pid), proc_run_ns(p.pid), time.monotonic()
+        frames += len(frames_of(read_trace(trace))) - before
+        r.stop(p)
+        values.append(100 * (c1 - c0) / (w1 - w0))
+        fine.append(100 * (n1 - n0) / 1e9 / (w1 - w0))
+    return {"median": statistics.median(values), "p99": max(values), "n": len(values),
+            "note": "schedstat %.3f%%; %d frames drawn while still; p99 = max" % (statistics.median(fine), frames)}
+
+
+def table(results):
+    out = ["| what | median | p99 | budget | runs/samples | notes |", "|---|---|---|---|---|---|"]
+    for key, res in results.items():
+        budget, unit = BUDGETS[key]
+
+        def fmt(v):
+            return "-" if v is None else ("%.2f %s" % (v, unit) if unit != "%" else "%.2f%%" % v)
+        ok = res["median"] is not None and res["p99"] is not None and res["p99"] <= budget
+        out.append("| %s | %s | %s | <= %s %s | %d | %s%s |" % (TITLES[key], fmt(res["median"]), fmt(res["p99"]),
+                                                              ("%g" % budget), unit, res["n"],
+                                                              "" if ok else "OVER; ", res["note"]))
+    return "\n".join(out)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--bin", required=True)
+    ap.add_argument("--data", default="", help="data folder (default: the binary finds its own)")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--only", default="startup,tap,frames,memory,idle")
+    ap.add_argument("--json", default="", help="also write the figures to this file")
+    ap.add_argument("--keep", action="store_true", help="keep the runs' folders (traces, logs)")
+    a = ap.parse_args()
+    binary = os.path.abspath(a.bin)
+    if not os.environ.get("DISPLAY"):
+        if not shutil.which("xvfb-run"):
+            raise SystemExit("no DISPLAY and no xvfb-run")
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable] + sys.argv)
+    work = tempfile.mkdtemp(prefix="lp-budgets.")
+    r = Runner(binary, os.path.abspath(a.data) if a.data else "", work)
+    rows = a.only.split(",")
+    results = {}
+    try:
+        if "startup" in rows:
+            results["startup"] = measure_startup(r, max(a.runs, 9))
+        if "tap" in rows:
+            results["tap"] = measure_tap(r, a.runs)
+        if "frames" in rows:
+            results["coast"] = frame_row(r, a.runs, body(os.path.join(HERE, "coast.lps")), pick_coast, "coast")
+            results["drag"] = frame_row(r, a.runs, body(os.path.join(HERE, "drag.lps")), pick_drag, "drag")
+            results["celebration"] = frame_row(r, a.runs, celebration_lines(), pick_celebration, "celebration")
+        if "memory" in rows:
+            results["memory_window"] = measure_memory(r, a.runs, window=True)
+            results["memory_headless"] = measure_memory(r, a.runs, window=False)
+        if "idle" in rows:
+            results["idle"] = measure_idle(r, max(3, a.runs // 2))
+    finally:
+        if a.keep:
+            print("runs kept in " + work, file=sys.stderr)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    print("little-puzzles budgets: %s, window %s under Xvfb, %d cores, load %.1f" % (
+        binary, WINDOW, os.cpu_count(), os.getloadavg()[0]))
+    print(table(results))
+    if a.json:
+        with open(a.json, "w") as f:
+            json.dump(results, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
