@@ -162,6 +162,16 @@ std::optional<Failure> Checker::check(bool cheapOnly) {
         }
     if (dragged > 1) return Failure{"drags", std::to_string(dragged) + " pieces are dragged at once:" + names, 0};
     if (cheapOnly) return std::nullopt;
+    // No arrow update outlives its board: the one registered is the board's on screen (or the
+    // board's before its celebration), never one of another board, never on the menu.
+    const PuzzleDef* shownBoard = boardAtPosition(p) ? boardAtPosition(p)
+                                  : isCelebration(p) ? boardAtPosition(p - 1)
+                                                     : nullptr;
+    for (const std::string& key : s_.env().ticker().keys())
+        if (key.rfind("updateArrow", 0) == 0 && (!shownBoard || key != shownBoard->op("updateArrow")))
+            return Failure{"arrow", key + " still runs on position " + std::to_string(p), 0};
+    if (s_.env().ticker().pendingDelayed() > 500)
+        return Failure{"position", std::to_string(s_.env().ticker().pendingDelayed()) + " delayed calls pending", 0};
     if (s_.env().root()->children().size() > 200)
         return Failure{"position", std::to_string(s_.env().root()->children().size()) + " clips on the stage", 0};
     const bool settled = quietMs() >= 1000;
@@ -313,6 +323,9 @@ void collectInterest(const ClipPtr& c, std::vector<std::pair<ClipPtr, double>>& 
 }  // namespace
 
 std::string Monkey::next(Session& s, const Checker& c) {
+    const int p = s.app().state().position;
+    if (p == last_ + 1 && isCelebration(p)) ++opened_[p == 18 ? 8 : boardAtPosition(last_)->tile];
+    last_ = p;
     if (queue_.empty()) plan(s, c);
     std::string l = std::move(queue_.back());
     queue_.pop_back();
@@ -417,7 +430,16 @@ void Monkey::purposeful(Session& s, const Checker& c) {
                 queue_.push_back("hold " + num(at->x) + " " + num(at->y) + " " + std::to_string(static_cast<int>(ms)));
         };
         if (r < 0.8 || r >= 0.95) {
-            const int tile = r < 0.8 ? 1 + pick(8) : 9 + pick(12);
+            // Mostly the puzzle opened least so far (every board comes round), now and then any.
+            int tile = r < 0.8 ? 1 + pick(8) : 9 + pick(12);
+            if (r < 0.6) {
+                int least = 1 << 30;
+                for (int i = 1; i <= 8; ++i) least = std::min(least, opened_[i]);
+                std::vector<int> ties;
+                for (int i = 1; i <= 8; ++i)
+                    if (opened_[i] == least) ties.push_back(i);
+                tile = ties[static_cast<size_t>(pick(static_cast<int>(ties.size())))];
+            }
             ClipPtr t = strip->find("option" + std::to_string(tile));
             if (!t) return;
             if (tapClip(t)) return;
@@ -574,7 +596,8 @@ private:
 };
 
 // Runs one line; a failure carries the line's number.
-std::optional<Failure> runLine(const std::string& text, size_t lineNo, CheckedTarget& target, Checker& checker) {
+std::optional<Failure> runLine(const std::string& text, size_t lineNo, CheckedTarget& target, Checker& checker,
+                               Session& s, const Sabotage& sabotage) {
     Script one;
     std::vector<std::string> errors;
     if (!parseScript("monkey", text, one, errors)) return Failure{"script", errors.front() + " in: " + text, lineNo};
@@ -582,6 +605,7 @@ std::optional<Failure> runLine(const std::string& text, size_t lineNo, CheckedTa
     try {
         const RunResult r = runScript(one, target);
         if (!r.ok && !target.failure) f = Failure{"script", r.error + " in: " + text, lineNo};
+        if (sabotage) sabotage(s);
         if (!f) f = target.failure;
         if (!f) f = checker.afterLine();
     } catch (const std::exception& e) {
@@ -594,13 +618,13 @@ std::optional<Failure> runLine(const std::string& text, size_t lineNo, CheckedTa
 }  // namespace
 
 std::optional<Failure> replay(const std::string& dataRoot, uint64_t seed, const std::vector<std::string>& lines,
-                              Coverage* cover) {
+                              Coverage* cover, const Sabotage& sabotage) {
     Game g(dataRoot, seed);
     Checker checker(*g.session);
     Coverage local;
     CheckedTarget target(*g.session, checker, cover ? *cover : local);
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (auto f = runLine(lines[i], i + 1, target, checker)) return f;
+        if (auto f = runLine(lines[i], i + 1, target, checker, *g.session, sabotage)) return f;
         if (cover) ++cover->events;
     }
     return std::nullopt;
@@ -611,13 +635,15 @@ namespace {
 std::FILE* g_current = nullptr;
 }  // namespace
 
-Episode runEpisode(const std::string& dataRoot, uint64_t seed, size_t events) {
+Episode runEpisode(const std::string& dataRoot, uint64_t seed, size_t events, const Sabotage& sabotage,
+                   std::map<int, int>* opened) {
     Episode ep;
     ep.seed = seed;
     Game g(dataRoot, seed);
     Checker checker(*g.session);
     CheckedTarget target(*g.session, checker, ep.cover);
     Monkey monkey(seed ^ 0x9e3779b97f4a7c15ull);
+    if (opened) monkey.opened() = *opened;
     if (g_current) std::fprintf(g_current, "#seed %llu\n", static_cast<unsigned long long>(seed));
     for (size_t i = 0; i < events; ++i) {
         std::string line = monkey.next(*g.session, checker);
@@ -628,11 +654,12 @@ Episode runEpisode(const std::string& dataRoot, uint64_t seed, size_t events) {
         }
         ep.lines.push_back(line);
         ++ep.cover.events;
-        if (auto f = runLine(line, i + 1, target, checker)) {
+        if (auto f = runLine(line, i + 1, target, checker, *g.session, sabotage)) {
             ep.failure = f;
             break;
         }
     }
+    if (opened) *opened = monkey.opened();
     ep.cover.settledBoard = checker.settledBoard;
     ep.cover.settledMenu = checker.settledMenu;
     ep.cover.settledHome = checker.settledHome;
@@ -688,28 +715,32 @@ uint64_t episodeSeed(uint64_t runSeed, uint64_t i) {
 }
 
 RunReport runMonkey(const std::string& dataRoot, uint64_t runSeed, size_t events, size_t perEpisode,
-                    const std::string& outDir) {
+                    const std::string& outDir, const Sabotage& sabotage) {
     RunReport rep;
     fs::create_directories(outDir);
     const std::string current = (fs::path(outDir) / "monkey-current.lps").string();
     g_current = std::fopen(current.c_str(), "w");
     size_t done = 0;
+    std::map<int, int> opened;
     for (uint64_t i = 0; done < events; ++i) {
         if (g_current) {
             std::fclose(g_current);
             g_current = std::fopen(current.c_str(), "w");
         }
         const uint64_t seed = episodeSeed(runSeed, i);
-        Episode ep = runEpisode(dataRoot, seed, std::min(perEpisode, events - done));
+        Episode ep = runEpisode(dataRoot, seed, std::min(perEpisode, events - done), sabotage, &opened);
         done += ep.cover.events;
         rep.cover.add(ep.cover);
         ++rep.episodes;
         if (!ep.failure) continue;
         rep.failure = ep.failure;
         rep.failedSeed = seed;
-        auto fails = [&](const std::vector<std::string>& cand) { return replay(dataRoot, seed, cand); };
-        rep.shrunk = shrink(ep.lines, fails, ep.failure->kind);
-        auto again = replay(dataRoot, seed, rep.shrunk);
+        auto fails = [&](const std::vector<std::string>& cand) { return replay(dataRoot, seed, cand, nullptr, sabotage); };
+        size_t tried = 0;
+        auto counted = [&](const std::vector<std::string>& cand) { ++tried; return fails(cand); };
+        rep.shrunk = shrink(ep.lines, counted, ep.failure->kind);
+        rep.shrinkTries = tried;
+        auto again = replay(dataRoot, seed, rep.shrunk, nullptr, sabotage);
         const Failure& shown = again ? *again : *ep.failure;
         const std::string note = "monkey: run seed " + std::to_string(runSeed) + ", episode " + std::to_string(i) +
                                  "\n" + shown.kind + " after line " + std::to_string(shown.line) + ": " + shown.message;

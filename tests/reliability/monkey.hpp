@@ -40,7 +40,7 @@ struct Game {
 };
 
 struct Failure {
-    std::string kind;     // home, menu, drags, deck, stuck, position, exception, script
+    std::string kind;     // home, menu, drags, deck, stuck, arrow, position, exception, script
     std::string message;
     size_t line = 0;      // 1-based index of the script line after which it was seen
 };
@@ -94,6 +94,9 @@ class Monkey {
 public:
     explicit Monkey(uint64_t seed) : rng_(seed) {}
     std::string next(Session& s, const Checker& c);
+    // Puzzles finished so far, by tile; a run carries them from one episode to the next, so
+    // that every board and celebration comes round (a replay needs only the lines, not this).
+    std::map<int, int>& opened() { return opened_; }
 
 private:
     void plan(Session& s, const Checker& c);
@@ -110,14 +113,20 @@ private:
     bool chance(double p) { return uni(0, 1) < p; }
 
     std::mt19937_64 rng_;
+    std::map<int, int> opened_;        // puzzles finished, by tile: the least finished is opened first
+    int last_ = 1;                     // the position seen at the last line
     std::vector<std::string> queue_;   // lines planned, front first (stored reversed)
     std::map<int, Point> down_;        // random touches down, by id (0 to 4)
 };
 
+// Called after every line with the game: the tests plant faults with it (a fault of the state,
+// so that a replay of the same lines plants it again).
+using Sabotage = std::function<void(Session&)>;
+
 // Runs `lines` on a fresh game with `seed`, checking after each; stops at the first failure.
 // With `cover`, counts what the run visited.
 std::optional<Failure> replay(const std::string& dataRoot, uint64_t seed, const std::vector<std::string>& lines,
-                              Coverage* cover = nullptr);
+                              Coverage* cover = nullptr, const Sabotage& sabotage = nullptr);
 
 struct Episode {
     uint64_t seed = 0;
@@ -125,8 +134,9 @@ struct Episode {
     std::optional<Failure> failure;
     Coverage cover;
 };
-// Generates and runs `events` lines on a fresh game.
-Episode runEpisode(const std::string& dataRoot, uint64_t seed, size_t events);
+// Generates and runs `events` lines on a fresh game; `opened` carries the monkey's tile counts.
+Episode runEpisode(const std::string& dataRoot, uint64_t seed, size_t events, const Sabotage& sabotage = nullptr,
+                   std::map<int, int>* opened = nullptr);
 
 // Shortest prefix, then the fewest lines, that still fail with `kind`: cuts at the failing
 // line, then removes chunks (halves, quarters, ... single lines) while it still fails.
@@ -147,11 +157,12 @@ struct RunReport {
     std::optional<Failure> failure;
     uint64_t failedSeed = 0;
     std::vector<std::string> shrunk;   // the shrunk script's lines
+    size_t shrinkTries = 0;            // candidates the shrinker replayed
     std::string scriptFile;            // where it was written
 };
 // A whole run: episodes of `perEpisode` lines until `events` lines ran or one failed; a failure
 // is shrunk and written to OUTDIR/monkey-SEED.lps.
 RunReport runMonkey(const std::string& dataRoot, uint64_t runSeed, size_t events, size_t perEpisode,
-                    const std::string& outDir);
+                    const std::string& outDir, const Sabotage& sabotage = nullptr);
 
 }  // namespace lp::rel

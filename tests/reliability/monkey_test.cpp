@@ -83,6 +83,8 @@ TEST(Monkey, ChecksCatchPlantedFaults) {
              s.env().startTouchDrag(a.shuffledDeck[1], 4, {0, 0, 1024, 768});
          },
          "drags"},
+        {"an arrow update left on the menu", 1,
+         [&](Session& s) { s.env().ticker().add("updateArrow004", [] {}); }, "arrow"},
         {"the settings panel without its OK", 1,
          [&](Session& s) {
              st(s).named("settings")->setVisible(true);
@@ -120,6 +122,34 @@ TEST(Monkey, ChecksCatchPlantedFaults) {
         EXPECT_EQ(f->kind, c.kind) << f->message;
         std::cout << "  " << c.what << ": " << f->kind << ": " << f->message << "\n";
     }
+}
+
+// The whole way of a fault: a planted one (board 002 stops clearing `dragging` once only
+// five of its pieces are left) is found, shrunk to a short script, written, and that file
+// replays to the same failure.
+TEST(Monkey, PlantedFaultIsFoundShrunkAndWrittenAsAReplayableScript) {
+    Scratch dir("monkey-planted");
+    const Sabotage stuckOnBoard2 = [](Session& s) {
+        AppRoot::State& st = s.app().state();
+        if (st.position == 4 && st.shuffledDeck.size() <= 5) st.dragging = true;
+    };
+    const RunReport r = runMonkey(dataDir(), 31, 20000, 600, dir.path().string(), stuckOnBoard2);
+    ASSERT_TRUE(r.failure.has_value()) << "the planted fault was not found";
+    EXPECT_EQ(r.failure->kind, "stuck") << r.failure->message;
+    std::cout << "found after " << r.failure->line << " lines of episode seed " << r.failedSeed << ", shrunk to "
+              << r.shrunk.size() << " lines in " << r.shrinkTries << " replays\n" << readText(r.scriptFile);
+    EXPECT_LT(r.shrunk.size(), r.failure->line);
+    EXPECT_LT(r.shrunk.size(), 200u);
+    // The file is a script of its own: its seed and lines give the failure again.
+    Script sc;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(loadScript(r.scriptFile, sc, errors)) << errors.front();
+    ASSERT_EQ(sc.seed, r.failedSeed);
+    EXPECT_EQ(sc.lines.size(), r.shrunk.size());
+    const auto again = replay(dataDir(), *sc.seed, r.shrunk, nullptr, stuckOnBoard2);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->kind, "stuck");
+    EXPECT_FALSE(replay(dataDir(), *sc.seed, r.shrunk)) << "without the planted fault the script passes";
 }
 
 TEST(Monkey, ShrinkKeepsOnlyTheLinesThatMakeTheSameFailure) {
