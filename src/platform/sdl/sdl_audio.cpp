@@ -109,7 +109,12 @@ public:
         // The driver the worker falls back to is given as an override hint, made here (on the
         // calling thread) so the worker only changes its value; SDL_AUDIODRIVER still counts.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, SDL_getenv("SDL_AUDIODRIVER"), SDL_HINT_OVERRIDE);
-        worker_ = std::thread([this] { work(); });
+        worker_ = std::thread([this] {
+            work();
+            // SDL keeps per-thread data (the text of SDL_GetError) for a thread it did not
+            // create until told: without this a failed device opening leaks it.
+            SDL_TLSCleanup();
+        });
         if (!background) {
             core_->waitOpened();
             std::unique_lock<std::mutex> l(core_->m);
