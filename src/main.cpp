@@ -1,5 +1,7 @@
 // little-puzzles: parses the command line, builds the platform, and runs the
 // session live in a window, headless in real time, or from a replay script.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -253,6 +255,10 @@ uint64_t clockSeed() {
 
 int main(int argc, char** argv) {
     const auto started = Clock::now();
+    // Pictures and textures are large blocks made and freed as screens change: keep them out of
+    // the heap (glibc would raise this threshold after the first free), so freeing one gives its
+    // memory back at once and a screen change does not leave the process larger.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // LP_TIMING=1 adds timing records to the trace (bench/): the start-up's phases and one
     // record per presented frame. The default trace stays as it is.
     const char* timingEnv = std::getenv("LP_TIMING");

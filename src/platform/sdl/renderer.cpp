@@ -7,6 +7,10 @@
 // as textures at the pixel size they are drawn at on the output (built once
 // per size, dropped when no frame used them for a while); frames of a still
 // scene are plain copies, and a rotated item only pays for the rotation.
+// A copy with an alpha modulation costs three times a plain blend, so an
+// item's alpha is baked into its texture too (a fade makes one per step,
+// which still costs less than modulating); an opaque picture at full alpha
+// is copied without blending at all.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -64,7 +68,8 @@ SurfacePtr newSurface(int w, int h) {
 // ---- pictures: decoded once, shared by every drawer, with their hit masks ----------
 
 struct Picture {
-    SurfacePtr pixels;                  // ARGB8888, straight alpha; dropped while unused
+    int w = 0, h = 0;                   // kept
+    SurfacePtr pixels;                  // ARGB8888, straight alpha; only while textures are made from it
     SurfacePtr premultiplied;           // made on first linear downscale; dropped with pixels
     bool opaque = false;                // every pixel has alpha 255 (drawn without blending)
     int maskW = 0, maskH = 0;
@@ -72,10 +77,12 @@ struct Picture {
     uint64_t used = 0;                  // the store's frame count when last drawn
 };
 
-// Decoded pictures take memory (a 1024 x 768 background: 3 MB): a picture not drawn for
-// kKeepPictureFrames frames gives its pixels back and is decoded again when next drawn; its
-// hit mask stays. The pictures a frame shows for the first time are decoded in parallel.
-constexpr uint64_t kKeepPictureFrames = 60;
+// Decoded pictures take memory (a 1024 x 768 background: 3 MB) and a drawer keeps what it
+// draws as textures anyway: the pixels only serve to make those, and a picture whose pixels
+// no texture was made from for kKeepPictureFrames frames gives them back (decoded again when
+// a new size or alpha is needed). Size, opacity and hit mask stay. The pictures a frame needs
+// afresh (a board being entered) are decoded in parallel.
+constexpr uint64_t kKeepPictureFrames = 1;
 constexpr unsigned kDecodeThreads = 4;
 
 class PictureStore {
@@ -85,7 +92,7 @@ public:
     }
 
     // nullptr when the picture is missing or broken (logged once by name). The pixels are there.
-    Picture* get(const std::string& key) {
+    Picture* pixels(const std::string& key) {
         Picture* p = entry(key);
         if (p && !p->pixels) {
             Decoded d = decode(key);
@@ -99,8 +106,14 @@ public:
         return p;
     }
 
-    // The hit mask only: decodes the picture the first time, and never again.
-    Picture* mask(const std::string& key) { return entry(key); }
+    // Size, opacity and hit mask (maybe without pixels): decodes the picture the first time only.
+    Picture* info(const std::string& key) { return entry(key); }
+
+    // What the store knows of a picture, without decoding; nullptr when never seen or missing.
+    const Picture* known(const std::string& key) const {
+        auto it = pictures_.find(key);
+        return it == pictures_.end() ? nullptr : it->second.get();
+    }
 
     // Decodes, several at once, those of `keys` that are not decoded now.
     void prefetch(const std::vector<std::string>& keys) {
@@ -125,7 +138,7 @@ public:
         for (size_t i = 0; i < todo.size(); ++i) adopt(todo[i], std::move(out[i]));
     }
 
-    // One more frame drawn; pictures not drawn for a while give their pixels back.
+    // One more frame drawn; pictures no texture was made from for a while give their pixels back.
     void frameDone() {
         ++frames_;
         for (auto& [key, p] : pictures_) {
@@ -182,6 +195,7 @@ private:
         }
         if (!slot) {
             slot = std::make_unique<Picture>();
+            slot->w = d.pixels->w, slot->h = d.pixels->h;
             buildMask(*slot, d.pixels.get());
         }
         slot->pixels = std::move(d.pixels);
@@ -220,6 +234,20 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;  // null: missing or broken
 };
 
+// Multiplies the alpha of every pixel by a / 255 (straight alpha: the colours stay).
+void bakeAlpha(SDL_Surface* s, uint8_t a) {
+    if (a == 255) return;
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const uint32_t p = row[x];
+            row[x] = ((((p >> 24) * a + 127) / 255) << 24) | (p & 0xffffff);
+        }
+    }
+    SDL_UnlockSurface(s);
+}
+
 // Straight alpha -> premultiplied and back, so linear filtering does not pull the
 // colour of transparent pixels (black) into the edges of a picture.
 void premultiply(SDL_Surface* s, bool forward) {
@@ -249,7 +277,8 @@ struct RectLook {
     int w, h;
     double radius, stroke;
     uint32_t fill, strokeColour;
-    auto tie() const { return std::tie(w, h, radius, stroke, fill, strokeColour); }
+    uint8_t alpha;  // baked into the pixels
+    auto tie() const { return std::tie(w, h, radius, stroke, fill, strokeColour, alpha); }
     bool operator<(const RectLook& o) const { return tie() < o.tie(); }
 };
 
@@ -259,12 +288,32 @@ SurfacePtr rasteriseRect(const RectLook& k) {
     const double r = std::clamp(k.radius, 0.0, std::min(k.w, k.h) / 2.0);
     const double hw = k.w / 2.0, hh = k.h / 2.0;
     const SDL_Color f = rgb(k.fill), st = rgb(k.strokeColour);
+    const double a = k.alpha / 255.0;
+    // Pixels deeper inside than the stroke and the edge's half pixel of coverage are plain fill.
+    const double depth = 0.5 + std::max(k.stroke, 0.0);
+    const uint32_t inside = (static_cast<uint32_t>(k.alpha) << 24) | (k.fill & 0xffffff);
     SDL_LockSurface(s.get());
     for (int y = 0; y < k.h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        const double qy = std::abs(y + 0.5 - hh) - (hh - r);
+        // The row's run of plain fill: |x + 0.5 - hw| <= reach (none when reach < 0).
+        double reach = -1;
+        if (qy <= 0 && qy - r <= -depth) reach = hw - depth;          // beside the corners
+        else if (qy - r <= -depth) reach = hw - r;                    // between two corners
+        int x0 = k.w, x1 = k.w;
+        if (reach >= 0) {
+            x0 = std::max(0, static_cast<int>(std::ceil(hw - reach - 0.5)));
+            x1 = std::min(k.w, static_cast<int>(std::floor(hw + reach - 0.5)) + 1);
+            if (x1 <= x0) x0 = x1 = k.w;
+        }
         for (int x = 0; x < k.w; ++x) {
+            if (x == x0) {
+                std::fill(row + x0, row + x1, inside);
+                x = x1 - 1;
+                continue;
+            }
             // Signed distance from the pixel centre to the rounded outline (negative inside).
-            const double qx = std::abs(x + 0.5 - hw) - (hw - r), qy = std::abs(y + 0.5 - hh) - (hh - r);
+            const double qx = std::abs(x + 0.5 - hw) - (hw - r);
             const double d = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
             const double outer = std::clamp(0.5 - d, 0.0, 1.0);
             const double inner = k.stroke > 0 ? std::clamp(0.5 - (d + k.stroke), 0.0, 1.0) : outer;
@@ -273,8 +322,8 @@ SurfacePtr rasteriseRect(const RectLook& k) {
                 continue;
             }
             const double band = outer - inner;
-            auto mix = [&](uint8_t a, uint8_t b) { return static_cast<uint32_t>(std::lround((a * inner + b * band) / outer)); };
-            row[x] = (static_cast<uint32_t>(std::lround(outer * 255)) << 24) | (mix(f.r, st.r) << 16) |
+            auto mix = [&](uint8_t c0, uint8_t c1) { return static_cast<uint32_t>(std::lround((c0 * inner + c1 * band) / outer)); };
+            row[x] = (static_cast<uint32_t>(std::lround(outer * a * 255)) << 24) | (mix(f.r, st.r) << 16) |
                      (mix(f.g, st.g) << 8) | mix(f.b, st.b);
         }
     }
@@ -375,15 +424,36 @@ public:
     }
 
 private:
-    using PicKey = std::pair<std::string, int64_t>;  // art key, tint (-1: none)
-    using ScaledKey = std::tuple<std::string, int64_t, int, int>;
-    using TextKey = std::tuple<std::string, int, uint32_t, int, int>;  // text, px, colour, wrap width, align
+    using PicKey = std::tuple<std::string, int64_t, uint8_t>;  // art key, tint (-1: none), baked alpha
+    using ScaledKey = std::tuple<std::string, int64_t, int, int, uint8_t>;
+    using TextKey = std::tuple<std::string, int, uint32_t, int, int, uint8_t>;  // text, px, colour, wrap, align, alpha
 
-    // The pictures a frame shows for the first time (a board being entered) are decoded together.
+    Placement placement(const DrawItem& item) const {
+        const Affine& t = item.transform;
+        const double s = map_.scale;
+        return Placement{t.a * s, t.b * s, t.c * s, t.d * s, t.tx * s + map_.offsetX, t.ty * s + map_.offsetY};
+    }
+
+    // The pictures whose textures this frame lacks (a board being entered) are decoded together;
+    // before that, the picture textures this frame does not use (the screen being left) go, so
+    // the two screens' pictures are not held at once.
     void prefetch(const std::vector<DrawItem>& items) {
         std::vector<std::string> keys;
-        for (const DrawItem& item : items)
-            if (item.layer && item.layer->kind == Layer::Kind::Image && item.alpha > 0) keys.push_back(item.layer->image);
+        for (const DrawItem& item : items) {
+            if (!item.layer || item.layer->kind != Layer::Kind::Image || item.alpha <= 0) continue;
+            const Picture* pic = pictures_.known(item.layer->image);
+            if (!pic) {
+                keys.push_back(item.layer->image);  // never seen (or missing: the store knows)
+                continue;
+            }
+            const ImageLook k = look(*item.layer, placement(item), item.alpha, *pic);
+            if (k.pw <= 0 || k.ph <= 0) continue;
+            if (Cached* c = cachedTexture(item.layer->image, k)) c->used = frame_;
+            else keys.push_back(item.layer->image);
+        }
+        if (keys.size() < 2) return;
+        evict(bases_, 0);
+        evict(scaled_, 0);
         pictures_.prefetch(keys);
     }
 
@@ -392,9 +462,7 @@ private:
         const Layer& l = *item.layer;
         const double alpha = item.alpha;  // the clip chain's alpha times the layer's own
         if (alpha <= 0 || l.w <= 0 || l.h <= 0) return;
-        const Affine& t = item.transform;
-        const double s = map_.scale;
-        const Placement p{t.a * s, t.b * s, t.c * s, t.d * s, t.tx * s + map_.offsetX, t.ty * s + map_.offsetY};
+        const Placement p = placement(item);
         switch (l.kind) {
             case Layer::Kind::Image: drawImage(l, p, alpha); break;
             case Layer::Kind::Text: drawText(l, p, alpha); break;
@@ -405,13 +473,10 @@ private:
 
     // Copies `tex` onto the local rect (x, y, w, h) of the item. When the texture already has the
     // drawn pixel size, an unrotated copy is snapped to whole pixels (a plain 1:1 blend).
-    // `opaque`: every pixel of the texture is opaque, so an unrotated copy at full alpha needs no
-    // blending (about half the cost).
-    void copy(SDL_Texture* tex, double x, double y, double w, double h, const Placement& p, double alpha,
-              bool opaque = false) {
-        const uint8_t a = alpha255(alpha);
-        SDL_SetTextureAlphaMod(tex, a);
-        SDL_SetTextureBlendMode(tex, opaque && a == 255 && !p.rotated() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    // The texture carries the item's alpha. `opaque`: every pixel of it is opaque, so an unrotated
+    // copy needs no blending (about half the cost).
+    void copy(SDL_Texture* tex, double x, double y, double w, double h, const Placement& p, bool opaque = false) {
+        SDL_SetTextureBlendMode(tex, opaque && !p.rotated() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (!p.rotated()) {
             double x0 = p.a * x + p.tx, x1 = p.a * (x + w) + p.tx;
             double y0 = p.d * y + p.ty, y1 = p.d * (y + h) + p.ty;
@@ -442,28 +507,48 @@ private:
     // Output pixel size of a local extent.
     static int px(double v) { return static_cast<int>(std::lround(v)); }
 
-    void drawImage(const Layer& l, const Placement& p, double alpha) {
-        Picture* pic = pictures_.get(l.image);
-        if (!pic) return drawPlaceholder(l, p, alpha);
-        const int64_t tint = l.tint ? static_cast<int64_t>(*l.tint & 0xffffff) : -1;
-        const int pw = px(l.w * p.scaleX()), ph = px(l.h * p.scaleY());
-        if (pw <= 0 || ph <= 0) return;
-        SDL_Texture* tex = nullptr;
-        if ((pw == pic->pixels->w && ph == pic->pixels->h) || pw > kMaxTexturePx || ph > kMaxTexturePx) {
-            tex = base(l.image, tint, *pic);
-        } else {
-            tex = scaledTexture(l.image, tint, *pic, pw, ph);
+    // How a picture is drawn: at its own size (`base`) or scaled, with a tint and a baked alpha.
+    struct ImageLook {
+        int64_t tint;
+        int pw, ph;
+        uint8_t a;
+        bool base;
+    };
+    static ImageLook look(const Layer& l, const Placement& p, double alpha, const Picture& pic) {
+        ImageLook k{l.tint ? static_cast<int64_t>(*l.tint & 0xffffff) : -1, px(l.w * p.scaleX()), px(l.h * p.scaleY()),
+                    alpha255(alpha), false};
+        k.base = (k.pw == pic.w && k.ph == pic.h) || k.pw > kMaxTexturePx || k.ph > kMaxTexturePx;
+        return k;
+    }
+    Cached* cachedTexture(const std::string& key, const ImageLook& k) {
+        if (k.base) {
+            auto it = bases_.find(PicKey{key, k.tint, k.a});
+            return it != bases_.end() && it->second.tex ? &it->second : nullptr;
         }
-        if (tex) copy(tex, 0, 0, l.w, l.h, p, alpha, pic->opaque);
+        auto it = scaled_.find(ScaledKey{key, k.tint, k.pw, k.ph, k.a});
+        return it != scaled_.end() && it->second.tex ? &it->second : nullptr;
     }
 
-    SDL_Texture* base(const std::string& key, int64_t tint, Picture& pic) {
-        Cached& c = bases_[PicKey{key, tint}];
+    void drawImage(const Layer& l, const Placement& p, double alpha) {
+        Picture* pic = pictures_.info(l.image);
+        if (!pic) return drawPlaceholder(l, p, alpha);
+        const ImageLook k = look(l, p, alpha, *pic);
+        if (k.pw <= 0 || k.ph <= 0) return;
+        SDL_Texture* tex = k.base ? base(l.image, k.tint, k.a) : scaledTexture(l.image, k.tint, k.pw, k.ph, k.a);
+        if (tex) copy(tex, 0, 0, l.w, l.h, p, pic->opaque && k.a == 255);
+    }
+
+    SDL_Texture* base(const std::string& key, int64_t tint, uint8_t a) {
+        Cached& c = bases_[PicKey{key, tint, a}];
         c.used = frame_;
         if (!c.tex) {
-            SurfacePtr s = tint >= 0 ? tinted(pic, tint) : nullptr;
-            c.tex = makeTexture(s ? s.get() : pic.pixels.get());
-            c.w = pic.pixels->w, c.h = pic.pixels->h;
+            Picture* pic = pictures_.pixels(key);
+            if (!pic) return nullptr;
+            SurfacePtr s = tint >= 0 ? tinted(*pic, tint) : nullptr;
+            if (!s && a < 255) s.reset(SDL_ConvertSurfaceFormat(pic->pixels.get(), kPixelFormat, 0));
+            if (s) bakeAlpha(s.get(), a);
+            c.tex = makeTexture(s ? s.get() : pic->pixels.get());
+            c.w = pic->w, c.h = pic->h;
         }
         return c.tex.get();
     }
@@ -481,10 +566,13 @@ private:
         return s;
     }
 
-    SDL_Texture* scaledTexture(const std::string& key, int64_t tint, Picture& pic, int pw, int ph) {
-        Cached& c = scaled_[ScaledKey{key, tint, pw, ph}];
+    SDL_Texture* scaledTexture(const std::string& key, int64_t tint, int pw, int ph, uint8_t a) {
+        Cached& c = scaled_[ScaledKey{key, tint, pw, ph, a}];
         c.used = frame_;
         if (c.tex) return c.tex.get();
+        Picture* got = pictures_.pixels(key);
+        if (!got) return nullptr;
+        Picture& pic = *got;
         const bool linear = settings_->quality == Quality::High;
         SurfacePtr src;
         SDL_Surface* from = pic.pixels.get();
@@ -499,11 +587,12 @@ private:
             if (pic.premultiplied) from = pic.premultiplied.get();
         }
         SurfacePtr dst = newSurface(pw, ph);
-        if (!from || !dst) return base(key, tint, pic);
+        if (!from || !dst) return base(key, tint, a);
         const int rc = linear ? SDL_SoftStretchLinear(from, nullptr, dst.get(), nullptr)
                               : SDL_SoftStretch(from, nullptr, dst.get(), nullptr);
-        if (rc != 0) return base(key, tint, pic);
+        if (rc != 0) return base(key, tint, a);
         if (linear && tint < 0) premultiply(dst.get(), false);
+        bakeAlpha(dst.get(), a);
         c.tex = makeTexture(dst.get());
         c.w = pw, c.h = ph;
         return c.tex.get();
@@ -536,7 +625,7 @@ private:
             return;
         }
         RectLook k{px(l.w * sx), px(l.h * sy), std::round(l.radius * unit * 4) / 4,
-                   std::round(l.strokeWidth * unit * 4) / 4, l.fill & 0xffffff, l.stroke & 0xffffff};
+                   std::round(l.strokeWidth * unit * 4) / 4, l.fill & 0xffffff, l.stroke & 0xffffff, alpha255(alpha)};
         if (k.w <= 0 || k.h <= 0 || k.w > kMaxTexturePx || k.h > kMaxTexturePx) return;
         Cached& c = rects_[k];
         c.used = frame_;
@@ -546,7 +635,7 @@ private:
             c.tex = makeTexture(s.get());
             c.w = k.w, c.h = k.h;
         }
-        if (c.tex) copy(c.tex.get(), 0, 0, l.w, l.h, p, alpha);
+        if (c.tex) copy(c.tex.get(), 0, 0, l.w, l.h, p);
     }
 
     void drawText(const Layer& l, const Placement& p, double alpha) {
@@ -556,7 +645,8 @@ private:
         if (size < 1 || sx <= 0) return;
         const int wrap = px(l.w * sx);
         const int align = std::clamp(l.align, 0, 2);
-        Cached& c = texts_[TextKey{l.text, size, l.fill & 0xffffff, wrap, align}];
+        const uint8_t a = alpha255(alpha);
+        Cached& c = texts_[TextKey{l.text, size, l.fill & 0xffffff, wrap, align, a}];
         c.used = frame_;
         if (!c.tex) {
             TTF_Font* font = fonts_.get(size);
@@ -566,6 +656,11 @@ private:
                                                        : TTF_WRAPPED_ALIGN_CENTER);
             SurfacePtr s(TTF_RenderUTF8_Blended_Wrapped(font, l.text.c_str(), rgb(l.fill), wrap));
             if (!s) return;
+            if (a < 255) {
+                if (s->format->format != kPixelFormat) s.reset(SDL_ConvertSurfaceFormat(s.get(), kPixelFormat, 0));
+                if (!s) return;
+                bakeAlpha(s.get(), a);
+            }
             c.tex = makeTexture(s.get());
             c.w = s->w, c.h = s->h;
             if (!c.tex) return;
@@ -573,7 +668,7 @@ private:
         // The text's box in the layer's own units, placed by alignment and centred vertically.
         const double tw = c.w / sx, th = c.h / sy;
         const double x = align == 0 ? 0 : align == 2 ? l.w - tw : (l.w - tw) / 2;
-        copy(c.tex.get(), x, (l.h - th) / 2, tw, th, p, alpha);
+        copy(c.tex.get(), x, (l.h - th) / 2, tw, th, p);
     }
 
     // An annulus inside the layer rect, filled clockwise from 12 o'clock to `progress`.
@@ -633,10 +728,11 @@ private:
             if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
     }
 
+    // Drops what no frame used for more than `keep` frames.
     template <class Map>
-    void evict(Map& m) {
+    void evict(Map& m, uint64_t keep = kKeepFrames) {
         for (auto it = m.begin(); it != m.end();) {
-            if (it->second.used + kKeepFrames < frame_) it = m.erase(it);
+            if (it->second.used + keep < frame_) it = m.erase(it);
             else ++it;
         }
     }
@@ -670,7 +766,7 @@ std::shared_ptr<RenderResources> makeRenderResources(const std::string& dataRoot
 }
 
 bool opaqueAt(RenderResources& r, const std::string& image, double u, double v) {
-    const render::Picture* pic = r.pictures.mask(image);
+    const render::Picture* pic = r.pictures.info(image);
     if (!pic) return true;  // unknown picture: its whole box takes touches
     if (!(u >= 0 && u < 1 && v >= 0 && v < 1)) return false;
     const int x = std::min(pic->maskW - 1, static_cast<int>(u * pic->maskW));
