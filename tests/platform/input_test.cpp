@@ -107,10 +107,12 @@ TEST(EventMapper, FingersGetSmallStableIdsInStagePixels) {
     EventMapper m(1024, 768, false);
     m.setWindowSize(2048, 1536);  // scale 2
     run(m, {
-        {finger(SDL_FINGERDOWN, 7, 1000003, 0.5f, 0.25f), "down 4 512,192"},
-        {finger(SDL_FINGERDOWN, 7, 42, 0.0f, 0.0f), "down 43 0,0"},
-        {finger(SDL_FINGERMOTION, 7, 1000003, 0.75f, 0.5f), "move 4 768,384"},
-        {finger(SDL_FINGERUP, 7, 1000003, 0.75f, 0.5f), "up 4 768,384"},
+        {finger(SDL_FINGERDOWN, 7, 1000003, 0.5f, 0.25f), "down 1 512,192"},
+        {finger(SDL_FINGERDOWN, 7, 42, 0.0f, 0.0f), "down 2 0,0"},
+        {finger(SDL_FINGERMOTION, 7, 1000003, 0.75f, 0.5f), "move 1 768,384"},
+        {finger(SDL_FINGERUP, 7, 1000003, 0.75f, 0.5f), "up 1 768,384"},
+        {finger(SDL_FINGERDOWN, 7, 1000004, 0.0f, 0.0f), "down 1 0,0"},  // the lowest free id again
+        {finger(SDL_FINGERMOTION, 7, 5, 0.1f, 0.1f), ""},               // never seen down
         {finger(SDL_FINGERDOWN, SDL_MOUSE_TOUCHID, 1, 0.5f, 0.5f), ""},  // the mouse's mirror
     });
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,7 +61,8 @@ double sdlAudioReadyAtMs(Audio& audio);
 std::unique_ptr<Links> makeSdlLinks(Log& log);
 std::unique_ptr<Device> makeSdlDevice(std::shared_ptr<RenderSettings> settings);
 
-// Turns SDL events into shell events: the mouse is touch 0, fingers are touches 1.., each
+// Turns SDL events into shell events: the mouse is touch 0, fingers are touches 1.. (the lowest
+// id free while the finger is down), each
 // gesture taken once (SDL's mirrored mouse/finger events are ignored), window coordinates
 // mapped to stage pixels, lifecycle changes without repeats.
 class EventMapper {
@@ -80,6 +82,10 @@ private:
     bool kiosk_;
     int winW_ = 1, winH_ = 1;
     uint32_t buttons_ = 0;  // mouse buttons held
+    // Fingers down, by SDL's device and finger id, with the touch id each was given: the lowest
+    // free one from 1, so ids stay small (a tap with an id up to 9 is also a click, which the
+    // balloons answer) however large the ids the system gives (X11's grow with every touch).
+    std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
     ShellEvent::Kind lastLife_ = ShellEvent::Kind::Activate;
     bool redraw_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/headless/headless.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 
@@ -99,8 +101,17 @@ void EventMapper::map(const SDL_Event& e, std::vector<ShellEvent>& out) {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;  // the mouse, taken from its own events
-            const int id = 1 + static_cast<int>(static_cast<uint64_t>(e.tfinger.fingerId) % 1000000);
+            const auto key = std::make_pair(e.tfinger.touchId, e.tfinger.fingerId);
+            auto it = fingers_.find(key);
+            if (it == fingers_.end()) {
+                if (e.type != SDL_FINGERDOWN) break;  // a finger never seen down: nothing to move or end
+                int id = 1;
+                while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == id; })) ++id;
+                it = fingers_.emplace(key, id).first;
+            }
+            const int id = it->second;
             const Phase ph = e.type == SDL_FINGERDOWN ? Phase::Down : e.type == SDL_FINGERUP ? Phase::Up : Phase::Move;
+            if (ph == Phase::Up) fingers_.erase(it);
             out.push_back(touch(ph, id, e.tfinger.x * winW_, e.tfinger.y * winH_));
             break;
         }
