@@ -64,7 +64,8 @@ std::unique_ptr<Device> makeSdlDevice(std::shared_ptr<RenderSettings> settings);
 // Turns SDL events into shell events: the mouse is touch 0, fingers are touches 1.. (the lowest
 // id free while the finger is down), each
 // gesture taken once (SDL's mirrored mouse/finger events are ignored), window coordinates
-// mapped to stage pixels, lifecycle changes without repeats.
+// mapped to stage pixels, lifecycle changes without repeats. Losing the focus ends the fingers
+// and the mouse button held (the system may never send their ends), so no drag outlives it.
 class EventMapper {
 public:
     EventMapper(double stageW, double stageH, bool kiosk) : stageW_(stageW), stageH_(stageH), kiosk_(kiosk) {}
@@ -85,7 +86,9 @@ private:
     // Fingers down, by SDL's device and finger id, with the touch id each was given: the lowest
     // free one from 1, so ids stay small (a tap with an id up to 9 is also a click, which the
     // balloons answer) however large the ids the system gives (X11's grow with every touch).
-    std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
+    struct Held { int id; double wx, wy; };  // and where it was last, in window coordinates
+    std::map<std::pair<SDL_TouchID, SDL_FingerID>, Held> fingers_;
+    double mouseX_ = 0, mouseY_ = 0;        // where the held mouse button was last
     ShellEvent::Kind lastLife_ = ShellEvent::Kind::Activate;
     bool redraw_ = false;
 };

@@ -70,6 +70,13 @@ ShellEvent EventMapper::touch(TouchInput::Phase phase, int id, double wx, double
 void EventMapper::life(ShellEvent::Kind k, std::vector<ShellEvent>& out) {
     if (k == lastLife_) return;
     lastLife_ = k;
+    if (k == ShellEvent::Kind::Deactivate) {
+        // Whatever is held ends where it was: its later events, if any come, are ignored.
+        if (buttons_ != 0) out.push_back(touch(TouchInput::Phase::Up, 0, mouseX_, mouseY_));
+        buttons_ = 0;
+        for (const auto& [key, held] : fingers_) out.push_back(touch(TouchInput::Phase::Up, held.id, held.wx, held.wy));
+        fingers_.clear();
+    }
     ShellEvent e;
     e.kind = k;
     out.push_back(e);
@@ -87,10 +94,12 @@ void EventMapper::map(const SDL_Event& e, std::vector<ShellEvent>& out) {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;  // a finger, taken from its own events
             if (buttons_ == 0) out.push_back(touch(Phase::Down, 0, e.button.x, e.button.y));
             buttons_ |= SDL_BUTTON(e.button.button);
+            mouseX_ = e.button.x, mouseY_ = e.button.y;
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || buttons_ == 0) break;
             out.push_back(touch(Phase::Move, 0, e.motion.x, e.motion.y));
+            mouseX_ = e.motion.x, mouseY_ = e.motion.y;
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || buttons_ == 0) break;
@@ -106,13 +115,15 @@ void EventMapper::map(const SDL_Event& e, std::vector<ShellEvent>& out) {
             if (it == fingers_.end()) {
                 if (e.type != SDL_FINGERDOWN) break;  // a finger never seen down: nothing to move or end
                 int id = 1;
-                while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == id; })) ++id;
-                it = fingers_.emplace(key, id).first;
+                while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second.id == id; })) ++id;
+                it = fingers_.emplace(key, Held{id, 0, 0}).first;
             }
-            const int id = it->second;
+            const int id = it->second.id;
+            const double wx = e.tfinger.x * winW_, wy = e.tfinger.y * winH_;
+            it->second.wx = wx, it->second.wy = wy;
             const Phase ph = e.type == SDL_FINGERDOWN ? Phase::Down : e.type == SDL_FINGERUP ? Phase::Up : Phase::Move;
             if (ph == Phase::Up) fingers_.erase(it);
-            out.push_back(touch(ph, id, e.tfinger.x * winW_, e.tfinger.y * winH_));
+            out.push_back(touch(ph, id, wx, wy));
             break;
         }
         case SDL_KEYDOWN: {
