@@ -1,6 +1,5 @@
 // Fingers from the window system to the game: X11 gives every new touch a new, ever larger
-// finger id. A child's taps go on bursting balloons (a tap is a click only for small touch
-// ids) however many touches came before.
+// finger id, and a finger held when the window loses the focus may never be reported lifted.
 #include <gtest/gtest.h>
 
 #include "app/state.hpp"
@@ -52,6 +51,61 @@ TEST(Fingers, TapsBurstBalloonsWhateverIdsTheSystemGivesTheFingers) {
         }
     }
     EXPECT_EQ(st.count, 10);
+}
+
+SDL_Event focusLost() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    return e;
+}
+
+// Delivers what the shell made of SDL's events to the game, as the live loop does.
+void deliver(Session& s, const std::vector<ShellEvent>& out) {
+    for (const ShellEvent& e : out) {
+        if (e.kind == ShellEvent::Kind::Touch) s.touch(e.touch);
+        if (e.kind == ShellEvent::Kind::Deactivate) s.deactivate();
+        if (e.kind == ShellEvent::Kind::Activate) s.activate();
+    }
+}
+
+// The window loses the focus while a finger carries a piece, and the finger's end never
+// comes: the drag ends with the focus, and a second later a new finger picks the piece up.
+TEST(Fingers, AFingerHeldWhenTheFocusGoesNeverLeavesThePieceStuck) {
+    Game g(dataDir(), 9);
+    Session& s = *g.session;
+    AppRoot::State& st = s.app().state();
+    st.enterPosition(2);
+    EventMapper mapper(1024, 768, false);
+    mapper.setWindowSize(1024, 768);
+    Checker look(s);
+    const ClipPtr front = st.shuffledDeck.front();
+    const auto at = look.reachablePoint(front);
+    ASSERT_TRUE(at);
+    std::vector<ShellEvent> out;
+    mapper.map(finger(SDL_FINGERDOWN, 77, *at), out);
+    for (int k = 1; k <= 10; ++k) mapper.map(finger(SDL_FINGERMOTION, 77, {at->x + 12 * k, at->y - 15 * k}), out);
+    deliver(s, out);
+    ASSERT_TRUE(st.dragging.isTrue());
+    ASSERT_TRUE(s.env().isDragged(front.get()));
+    out.clear();
+    mapper.map(focusLost(), out);
+    deliver(s, out);
+    s.env().advance(70);  // past the shield of the failed drop
+    EXPECT_EQ(s.env().activeTouches(), 0u) << "the finger held when the focus went is still down";
+    EXPECT_FALSE(st.dragging.isTrue());
+    out.clear();
+    mapper.map(finger(SDL_FINGERUP, 77, *at), out);  // the end, late, if it comes at all
+    EXPECT_TRUE(out.empty());
+    // Back in the game, a new finger picks the piece up again.
+    SDL_Event gained = focusLost();
+    gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    mapper.map(gained, out);
+    const auto again = look.reachablePoint(front);
+    ASSERT_TRUE(again);
+    mapper.map(finger(SDL_FINGERDOWN, 78, *again), out);
+    deliver(s, out);
+    EXPECT_TRUE(s.env().isDragged(front.get()));
 }
 
 }  // namespace
