@@ -18,7 +18,7 @@ and one {"ev":"frame","cpu_ms":..,"draw_ms":..,"position":..,"touches":..,
   frames   main-thread CPU per presented frame: the strip coasting (coast.lps),
            a piece dragged (drag.lps), the celebration's ten balloons rising
            (board 001 played, then the first six seconds of its celebration)
-  memory   peak resident memory (/usr/bin/time -v) over a replay that plays
+  memory   peak resident memory (the child's rusage, as /usr/bin/time -v) over a replay that plays
            board 001, its celebration, and board 006 with its celebration
   idle     CPU of the process with the menu shown and nothing moving, music
            playing: /proc/PID/stat over 10 s, after the intro voice has ended
@@ -132,21 +132,15 @@ class Runner:
         cmd = [self.binary, "--replay", script, "--trace", trace, "--data-dir", os.path.join(d, "store"),
                "--seed", str(SEED)]
         cmd += ["--window", WINDOW] if window else ["--headless"]
-        rss_file = os.path.join(d, "time.txt")
-        if timed:
-            cmd = ["/usr/bin/time", "-v", "-o", rss_file] + cmd
         with open(os.path.join(d, "stderr"), "w") as err:
-            rc = subprocess.run(cmd, env=self.env(window), stdout=subprocess.DEVNULL, stderr=err,
-                                stdin=subprocess.DEVNULL).returncode
-        if rc != 0:
-            raise SystemExit("replay failed (exit %d), see %s" % (rc, d))
-        rss = None
-        if timed:
-            with open(rss_file) as f:
-                for line in f:
-                    if "Maximum resident set size" in line:
-                        rss = int(line.split(":")[1])
-        return read_trace(trace), rss
+            p = subprocess.Popen(cmd, env=self.env(window), stdout=subprocess.DEVNULL, stderr=err,
+                                 stdin=subprocess.DEVNULL)
+            # The child's peak resident set (what /usr/bin/time -v reports), in KiB.
+            _, status, usage = os.wait4(p.pid, 0)
+            p.returncode = os.waitstatus_to_exitcode(status)
+        if p.returncode != 0:
+            raise SystemExit("replay failed (exit %d), see %s" % (p.returncode, d))
+        return read_trace(trace), (usage.ru_maxrss if timed else None)
 
     def live(self):
         """Starts the game in a window; returns (process, trace path, launch time in monotonic ms)."""

@@ -1,0 +1,126 @@
+// What the renderer keeps between frames: a picture on screen is drawn from its
+// texture, never decoded again; one that left the screen gives its memory back
+// and is decoded afresh when it comes back, to the same pixels; several new
+// pictures in one frame (decoded together) draw as they would one by one.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/env.hpp"
+#include "platform/sdl/sdl_internal.hpp"
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace lp {
+namespace {
+
+using test::KeptLog;
+using test::TempDir;
+
+// A 64 x 64 picture: a diagonal split of `colour` and transparency.
+void writePicture(const fs::path& file, uint32_t colour) {
+    fs::create_directories(file.parent_path());
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(s, nullptr);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
+                x > y ? 0xff000000u | colour : 0;
+    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0) << SDL_GetError();
+    SDL_FreeSurface(s);
+}
+
+std::vector<uint32_t> pixelsOf(SDL_Surface* s) {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        out.insert(out.end(), row, row + s->w);
+    }
+    return out;
+}
+
+class RenderCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const uint32_t colours[] = {0xcc2200, 0x22aa44, 0x2244cc};
+        for (int i = 0; i < 3; ++i) writePicture(file(i), colours[i]);
+        // One clip per picture: at its own size, scaled, and at half alpha.
+        for (int i = 0; i < 3; ++i) {
+            auto cls = std::make_shared<ClipClass>();
+            cls->name = "P" + std::to_string(i);
+            cls->frames.resize(1);
+            Layer l;
+            l.kind = Layer::Kind::Image;
+            l.image = "test/p" + std::to_string(i);
+            l.w = l.h = i == 1 ? 150 : 64;
+            l.alpha = i == 2 ? 0.5 : 1;
+            cls->frames[0].layers.push_back(l);
+            env.addClass(cls);
+            clips.push_back(env.create(cls->name));
+            clips.back()->setX(100 + 200 * i);
+            clips.back()->setY(100);
+            env.root()->addChild(clips.back());
+        }
+    }
+    fs::path file(int i) const { return data.path / "art" / "test" / ("p" + std::to_string(i) + ".png"); }
+    void showAll(bool on) {
+        for (auto& c : clips) c->setVisible(on);
+    }
+
+    TempDir data;
+    KeptLog log;
+    Env env;
+    std::vector<ClipPtr> clips;
+};
+
+TEST_F(RenderCache, PicturesBackOnScreenAreDecodedAgainToTheSamePixels) {
+    auto res = makeRenderResources(data.path.string(), log);
+    SurfaceRenderer out(res, 1024, 768);
+    ASSERT_TRUE(out.ok()) << out.error();
+    out.draw(env);  // three new pictures in one frame: decoded together
+    const std::vector<uint32_t> first = pixelsOf(out.surface());
+
+    // Drawn one at a time by a renderer of its own, they give the same frame.
+    {
+        SurfaceRenderer alone(makeRenderResources(data.path.string(), log), 1024, 768);
+        for (size_t i = 0; i < clips.size(); ++i) {
+            for (size_t j = 0; j < clips.size(); ++j) clips[j]->setVisible(j <= i);
+            alone.draw(env);
+        }
+        EXPECT_EQ(pixelsOf(alone.surface()), first);
+    }
+
+    showAll(false);
+    for (int i = 0; i < 10; ++i) out.draw(env);
+    EXPECT_TRUE(lp::opaqueAt(*res, "test/p0", 0.9, 0.1));  // the hit mask stays meanwhile
+    EXPECT_FALSE(lp::opaqueAt(*res, "test/p0", 0.1, 0.9));
+    showAll(true);
+    out.draw(env);
+    EXPECT_EQ(pixelsOf(out.surface()), first);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(RenderCache, APictureOnScreenIsNeverDecodedAgainOneOffScreenIs) {
+    SurfaceRenderer out(makeRenderResources(data.path.string(), log), 1024, 768);
+    ASSERT_TRUE(out.ok()) << out.error();
+    out.draw(env);
+    const std::vector<uint32_t> first = pixelsOf(out.surface());
+    // The files go: while the pictures stay on screen, frames still show them.
+    for (int i = 0; i < 3; ++i) fs::remove(file(i));
+    for (int i = 0; i < 10; ++i) {
+        clips[0]->setX(clips[0]->x() + (i % 2 ? 1 : -1));  // a change, so each frame is drawn anew
+        out.draw(env);
+    }
+    EXPECT_EQ(pixelsOf(out.surface()), first);
+    EXPECT_TRUE(log.lines.empty());
+    // Off screen for a while, they were given back: coming back, they are looked for again.
+    showAll(false);
+    for (int i = 0; i < 10; ++i) out.draw(env);
+    showAll(true);
+    out.draw(env);
+    EXPECT_NE(pixelsOf(out.surface()), first);
+    EXPECT_TRUE(log.mentions("picture missing: test/p0"));
+}
+
+}  // namespace
+}  // namespace lp
