@@ -55,6 +55,22 @@ ProcResult play(const Scratch& dir, const std::string& script, const fs::path& s
     return runProcess(argv, {{"LITTLE_PUZZLES_DATA", dataDir()}});
 }
 
+const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+
+// The game can be run as another user (root, setpriv, and the binary and its data readable
+// by that user): a trial run that must load the menu.
+bool canRunAsNobody(std::string& why) {
+    if (::geteuid() != 0) return why = "needs root to run the game as another user", false;
+    if (!fs::exists(kAsNobody[0])) return why = "no setpriv", false;
+    Scratch dir("store-trial");
+    fs::permissions(dir.path(), fs::perms::all);
+    const ProcResult p = play(dir, "dump\n", dir / "store", dir / "trace.jsonl", kAsNobody);
+    if (p.exitCode == 0 && records(dir / "trace.jsonl", "position").size() == 1 && linesWith(p.err, "lacks").empty())
+        return true;
+    why = "the game does not run as user 65534 here: " + p.err.substr(0, 200);
+    return false;
+}
+
 const char* kSaveHard =
     "wait 100\n"
     "dump\n"
@@ -184,7 +200,8 @@ TEST(Store, BadFilesReadAsEasyAreLoggedAndReplacedByTheNextSave) {
 
 // A store file the game may not read (another owner, mode 000): as the other bad files.
 TEST(Store, UnreadableFileReadsAsEasy) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the game as another user";
+    std::string why;
+    if (!canRunAsNobody(why)) GTEST_SKIP() << why;
     Scratch dir("store-unreadable");
     const fs::path store = dir / "store", file = store / "DifficultyChosen.json";
     fs::create_directories(store);
@@ -192,9 +209,7 @@ TEST(Store, UnreadableFileReadsAsEasy) {
     fs::permissions(file, fs::perms::none);
     fs::permissions(dir.path(), fs::perms::all);
     fs::permissions(store, fs::perms::all);
-    const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    if (!fs::exists(asNobody[0])) GTEST_SKIP() << "no setpriv";
-    const ProcResult p = play(dir, "dump\n", store, dir / "trace.jsonl", asNobody);
+    const ProcResult p = play(dir, "dump\n", store, dir / "trace.jsonl", kAsNobody);
     ASSERT_EQ(p.exitCode, 0) << p.err;
     const auto dumps = records(dir / "trace.jsonl", "dump");
     ASSERT_EQ(dumps.size(), 1u);
@@ -221,7 +236,11 @@ TEST(Store, UnwritableDataFolderKeepsTheSettingInMemory) {
     };
     for (const Case& c : {Case{"cannot be made", false}, Case{"read-only", true}}) {
         SCOPED_TRACE(c.what);
-        if (c.asNobody && (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))) continue;
+        std::string why;
+        if (c.asNobody && !canRunAsNobody(why)) {
+            std::cout << "skipped: " << why << "\n";
+            continue;
+        }
         Scratch dir(std::string("store-unwritable-") + (c.asNobody ? "ro" : "file"));
         fs::path store;
         std::vector<std::string> wrap;
@@ -231,7 +250,7 @@ TEST(Store, UnwritableDataFolderKeepsTheSettingInMemory) {
             fs::permissions(dir.path(), fs::perms::all);
             fs::permissions(store, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                        fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec);
-            wrap = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            wrap = kAsNobody;
         } else {
             writeText(dir / "plain-file", "x");
             store = dir / "plain-file" / "store";
