@@ -273,7 +273,12 @@ std::optional<Failure> Checker::checkMenu() {
         const bool onScreen = r.x + r.w > 0 && r.x < s_.env().stageWidth() && r.y + r.h > 0 && r.y < s_.env().stageHeight();
         if (!onScreen) continue;
         const bool reach = reachablePoint(tile).has_value();
-        if (i <= 8 && !reach) return Failure{"menu", "puzzle tile option" + std::to_string(i) + " is shown but cannot be tapped", 0};
+        // A tile whose middle is in view must take a tap; one only peeking in at an edge
+        // (its rounded corner may be all there is) is swiped into view first.
+        const Point mid = tile->stagePosition();
+        const bool inView = mid.x >= 0 && mid.x < s_.env().stageWidth() && mid.y >= 0 && mid.y < s_.env().stageHeight();
+        if (i <= 8 && inView && !reach)
+            return Failure{"menu", "puzzle tile option" + std::to_string(i) + " is in view but cannot be tapped", 0};
         any = any || reach;
     }
     if (!any) return Failure{"menu", "no tile of the strip can be touched", 0};
