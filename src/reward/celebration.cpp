@@ -17,7 +17,7 @@ void AppRoot::State::celebrationSetup() {
 void AppRoot::State::createballoon001() {
     ClipPtr b = env.create("Balloon");
     if (!b) {
-        log("the Balloon class is missing from the content");
+        if (platform.log) platform.log->once("balloon-class", "the Balloon class is missing from the content");
         return;
     }
     const double d = 6 + std::floor(random() * 6);
