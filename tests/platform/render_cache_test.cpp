@@ -1,9 +1,12 @@
 // What the renderer keeps between frames: a picture on screen is drawn from its
 // texture, never decoded again; one that left the screen gives its memory back
 // and is decoded afresh when it comes back, to the same pixels; several new
-// pictures in one frame (decoded together) draw as they would one by one.
+// pictures in one frame (decoded together) draw as they would one by one; and a
+// frame that draws again only what changed leaves the pixels a whole frame would.
 #include <SDL.h>
 #include <SDL_image.h>
+
+#include <functional>
 
 #include "engine/env.hpp"
 #include "platform/sdl/sdl_internal.hpp"
@@ -120,6 +123,69 @@ TEST_F(RenderCache, APictureOnScreenIsNeverDecodedAgainOneOffScreenIs) {
     out.draw(env);
     EXPECT_NE(pixelsOf(out.surface()), first);
     EXPECT_TRUE(log.mentions("picture missing: test/p0"));
+}
+
+// Each step changes the scene the way the game does; after each, the frame drawn over the
+// previous one (only what changed) must equal the frame drawn whole.
+TEST_F(RenderCache, DrawingOnlyWhatChangedGivesTheWholeFramesPixels) {
+    auto cls = [&](const std::string& name, std::vector<Layer> layers) {
+        auto c = std::make_shared<ClipClass>();
+        c->name = name;
+        c->frames.resize(1);
+        c->frames[0].layers = std::move(layers);
+        env.addClass(c);
+        ClipPtr clip = env.create(name);
+        env.root()->addChild(clip);
+        return clip;
+    };
+    Layer back;
+    back.kind = Layer::Kind::Rect;
+    back.w = 1024, back.h = 768, back.fill = 0xddeeff;
+    Layer panel = back;
+    panel.w = 300, panel.h = 120, panel.fill = 0xffcc66, panel.radius = 24, panel.stroke = 0x996600;
+    panel.strokeWidth = 5, panel.alpha = 0.8;
+    Layer words;
+    words.kind = Layer::Kind::Text;
+    words.w = 280, words.h = 60, words.text = "Easy Mode", words.fill = 0x203040, words.fontSize = 40;
+    Layer ring;
+    ring.kind = Layer::Kind::Ring;
+    ring.w = ring.h = 120, ring.fill = 0x33aa33, ring.progress = 0.3, ring.thickness = 18;
+    ClipPtr ground = cls("Ground", {back});
+    env.root()->addChildAt(ground, 0);
+    ClipPtr box = cls("Panel", {panel, words});
+    box->setX(600), box->setY(500);
+    ClipPtr wheel = cls("Wheel", {ring});
+    wheel->setX(80), wheel->setY(560);
+
+    SurfaceRenderer part(makeRenderResources(data.path.string(), log), 1024, 768, nullptr, true);
+    SurfaceRenderer whole(makeRenderResources(data.path.string(), log), 1024, 768);
+    ASSERT_TRUE(part.ok() && whole.ok());
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"first frame", [] {}},
+        {"nothing changed", [] {}},
+        {"a picture moves under another", [&] { clips[0]->setX(400), clips[0]->setY(110); }},
+        {"the one below comes to the top", [&] { env.root()->addChild(clips[0]); }},
+        {"a fade", [&] { clips[2]->setAlpha(0.3); }},
+        {"hidden", [&] { clips[1]->setVisible(false); }},
+        {"shown again, turned", [&] { clips[1]->setVisible(true), clips[1]->setRotation(33); }},
+        {"the text gets longer", [&] { box->setText("Hard Mode, for big ones"); }},
+        {"the panel grows", [&] { box->setScaleX(1.2), box->setScaleY(1.2); }},
+        {"the ring fades and moves", [&] { wheel->setAlpha(0.9), wheel->setX(90); }},
+        {"partly off the stage", [&] { clips[0]->setX(-30), clips[0]->setY(720); }},
+        {"one leaves the stage", [&] { clips[2]->removeFromParent(); }},
+        {"a new one comes", [&] { clips[2]->setX(500), clips[2]->setY(300), env.root()->addChild(clips[2]); }},
+        {"several at once", [&] {
+             for (auto& c : clips) c->setX(c->x() + 7);
+             box->setY(480);
+         }},
+    };
+    for (const auto& [what, change] : steps) {
+        SCOPED_TRACE(what);
+        change();
+        part.draw(env);
+        whole.draw(env);
+        ASSERT_EQ(pixelsOf(part.surface()), pixelsOf(whole.surface()));
+    }
 }
 
 }  // namespace

@@ -11,6 +11,13 @@
 // item's alpha is baked into its texture too (a fade makes one per step,
 // which still costs less than modulating); an opaque picture at full alpha
 // is copied without blending at all.
+//
+// The window keeps its pixels between frames, so a window frame redraws only
+// what changed: each item's look (what it shows, where, at what alpha) is
+// compared with the previous frame's, and the boxes of items that came, went,
+// changed or changed places in the drawing order are drawn again (everything
+// under them, in order, clipped to them) and sent to the screen; a frame that
+// changes most of the stage is drawn whole.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -18,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -396,26 +404,61 @@ public:
         seenVersion_ = settings_->version;
     }
 
-    void draw(const Env& env, int outW, int outH) {
+    // Draws a frame into the output. With `incremental` the output must still hold the previous
+    // frame this drawer drew: only the boxes that differ from it are drawn again, and `changed`
+    // (when given) receives them, or the whole output when everything was drawn; empty when
+    // nothing changed.
+    void draw(const Env& env, int outW, int outH, bool incremental = false, std::vector<SDL_Rect>* changed = nullptr) {
         ++frame_;
-        followQuality();
+        const bool qualityChanged = followQuality();
         const double sw = env.stageWidth(), sh = env.stageHeight();
         map_ = showAll(outW, outH, sw, sh);
-        SDL_RenderSetClipRect(r_, nullptr);
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-        SDL_RenderClear(r_);
         const Point tl = map_.toOutput(0, 0), br = map_.toOutput(sw, sh);
-        SDL_Rect stage{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
-                       static_cast<int>(std::lround(br.x - tl.x)), static_cast<int>(std::lround(br.y - tl.y))};
-        SDL_RenderSetClipRect(r_, &stage);
-        const SDL_Color bg = rgb(kBackdrop);
-        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);  // a blended fill of the stage costs ~2.5 ms
-        SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
-        SDL_RenderFillRect(r_, &stage);
+        const SDL_Rect stage{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
+                             static_cast<int>(std::lround(br.x - tl.x)), static_cast<int>(std::lround(br.y - tl.y))};
         const std::vector<DrawItem> items = env.drawList();
         prefetch(items);
-        for (const DrawItem& item : items) drawItem(item);
+        std::vector<Shown> now;
+        now.reserve(items.size());
+        for (const DrawItem& item : items) now.push_back(shownOf(item));
+        bool whole = !incremental || qualityChanged || drawAll_ || outW != lastW_ || outH != lastH_;
+        std::vector<SDL_Rect> dirty;
+        if (!whole) {
+            dirty = changedBoxes(shown_, now, stage);
+            long area = 0;
+            for (const SDL_Rect& r : dirty) area += static_cast<long>(r.w) * r.h;
+            whole = area * 10 > static_cast<long>(stage.w) * stage.h * 6;  // most of it: draw it all at once
+        }
+        if (whole) {
+            SDL_RenderSetClipRect(r_, nullptr);
+            SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+            SDL_RenderClear(r_);
+            dirty.assign(1, stage);
+        }
+        const SDL_Color bg = rgb(kBackdrop);
+        std::vector<bool> drawn(items.size(), false);
+        for (const SDL_Rect& box : dirty) {
+            SDL_RenderSetClipRect(r_, &box);
+            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);  // a blended fill of the stage costs ~2.5 ms
+            SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
+            SDL_RenderFillRect(r_, &box);
+            for (size_t i = 0; i < items.size(); ++i)
+                if (SDL_HasIntersection(&now[i].box, &box)) drawItem(items[i]), drawn[i] = true;
+        }
         SDL_RenderSetClipRect(r_, nullptr);
+        // The rest (off the stage, or where nothing changed) keep their textures, or get them now,
+        // as a whole frame would: a tile scrolling in or a balloon rising into view costs nothing then.
+        blit_ = false;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (!drawn[i]) drawItem(items[i]);
+        blit_ = true;
+        shown_ = std::move(now);
+        lastW_ = outW, lastH_ = outH;
+        drawAll_ = false;
+        if (changed) {
+            if (whole) changed->assign(1, SDL_Rect{0, 0, outW, outH});
+            else *changed = std::move(dirty);
+        }
         evict(bases_);
         evict(scaled_);
         evict(rects_);
@@ -423,10 +466,135 @@ public:
         pictures_.frameDone();
     }
 
+    // The next incremental frame is drawn whole (the output lost its pixels: exposed, resized).
+    void drawAllNext() { drawAll_ = true; }
+
 private:
     using PicKey = std::tuple<std::string, int64_t, uint8_t>;  // art key, tint (-1: none), baked alpha
     using ScaledKey = std::tuple<std::string, int64_t, int, int, uint8_t>;
     using TextKey = std::tuple<std::string, int, uint32_t, int, int, uint8_t>;  // text, px, colour, wrap, align, alpha
+
+    // ---- what changed since the previous frame
+
+    // What one item of a frame shows, and the output box its pixels fall in (empty: none).
+    struct Shown {
+        uint64_t look = 0;
+        SDL_Rect box{0, 0, 0, 0};
+    };
+
+    static uint64_t mix(uint64_t h, uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        return h * 0xff51afd7ed558ccdull;
+    }
+    static uint64_t bits(double d) {
+        uint64_t u = 0;
+        std::memcpy(&u, &d, sizeof u);
+        return u;
+    }
+
+    Shown shownOf(const DrawItem& item) {
+        Shown s;
+        if (!item.layer) return s;
+        const Layer& l = *item.layer;
+        if (item.alpha <= 0 || l.w <= 0 || l.h <= 0) return s;
+        if (l.kind == Layer::Kind::Text && l.text.empty()) return s;
+        if (l.kind == Layer::Kind::Ring && l.progress <= 0) return s;
+        uint64_t h = mix(0, static_cast<uint64_t>(l.kind));
+        h = mix(h, std::hash<std::string>{}(l.image));
+        h = mix(h, std::hash<std::string>{}(l.text));
+        h = mix(h, l.tint ? *l.tint : 0x1000000u);
+        for (double d : {l.w, l.h, l.strokeWidth, l.radius, l.fontSize, l.progress, l.thickness, item.alpha})
+            h = mix(h, bits(d));
+        h = mix(h, (static_cast<uint64_t>(l.fill) << 32) ^ l.stroke ^ (static_cast<uint64_t>(l.align) << 60));
+        const Affine& t = item.transform;
+        for (double d : {t.a, t.b, t.c, t.d, t.tx, t.ty}) h = mix(h, bits(d));
+        s.look = h | 1;  // never 0
+        // The layer's rect in output pixels (a text's own box may reach past it), with a margin
+        // for rounding and filtering.
+        const Placement p = placement(item);
+        if (l.kind == Layer::Kind::Rect) {  // a shown item keeps its texture, drawn again this frame or not
+            auto it = rects_.find(rectLook(l, p, item.alpha));
+            if (it != rects_.end()) it->second.used = frame_;
+        }
+        double x0 = 0, y0 = 0, x1 = l.w, y1 = l.h;
+        if (l.kind == Layer::Kind::Text) {
+            if (const Cached* c = textTexture(l, p, item.alpha)) {
+                const double tw = c->w / p.scaleX(), th = c->h / p.scaleY();
+                const int align = std::clamp(l.align, 0, 2);
+                const double tx = align == 0 ? 0 : align == 2 ? l.w - tw : (l.w - tw) / 2;
+                x0 = std::min(x0, tx), x1 = std::max(x1, tx + tw);
+                y0 = std::min(y0, (l.h - th) / 2), y1 = std::max(y1, (l.h + th) / 2);
+            }
+        }
+        double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+        for (double x : {x0, x1})
+            for (double y : {y0, y1}) {
+                const double ox = p.a * x + p.c * y + p.tx, oy = p.b * x + p.d * y + p.ty;
+                minX = std::min(minX, ox), maxX = std::max(maxX, ox), minY = std::min(minY, oy), maxY = std::max(maxY, oy);
+            }
+        constexpr double kMargin = 2, kFar = 1e6;
+        minX = std::clamp(std::floor(minX) - kMargin, -kFar, kFar), minY = std::clamp(std::floor(minY) - kMargin, -kFar, kFar);
+        maxX = std::clamp(std::ceil(maxX) + kMargin, -kFar, kFar), maxY = std::clamp(std::ceil(maxY) + kMargin, -kFar, kFar);
+        s.box = SDL_Rect{static_cast<int>(minX), static_cast<int>(minY), static_cast<int>(maxX - minX),
+                         static_cast<int>(maxY - minY)};
+        return s;
+    }
+
+    // The boxes to draw again, inside the stage, merged where they overlap: those of items that
+    // came or went, and of items whose place in the drawing order changed (all but a longest run
+    // of items that kept their order).
+    static std::vector<SDL_Rect> changedBoxes(const std::vector<Shown>& before, const std::vector<Shown>& now,
+                                              const SDL_Rect& stage) {
+        std::vector<SDL_Rect> boxes;
+        std::unordered_map<uint64_t, std::vector<size_t>> unmatched;  // look -> indices in `before`, last first
+        for (size_t i = before.size(); i-- > 0;)
+            if (before[i].look) unmatched[before[i].look].push_back(i);
+        std::vector<std::pair<size_t, size_t>> kept;  // (index in before, index in now), in the order of now
+        for (size_t j = 0; j < now.size(); ++j) {
+            if (!now[j].look) continue;
+            auto it = unmatched.find(now[j].look);
+            if (it == unmatched.end() || it->second.empty()) {
+                boxes.push_back(now[j].box);  // came or changed
+                continue;
+            }
+            kept.emplace_back(it->second.back(), j);
+            it->second.pop_back();
+        }
+        for (const auto& [look, rest] : unmatched)
+            for (size_t i : rest) boxes.push_back(before[i].box);  // went or changed
+        // Longest increasing run of `before` indices (patience sorting); the others moved.
+        std::vector<size_t> tails, prev(kept.size(), SIZE_MAX), tailAt;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            const size_t v = kept[k].first;
+            const size_t pos = static_cast<size_t>(
+                std::lower_bound(tails.begin(), tails.end(), v) - tails.begin());
+            if (pos == tails.size()) tails.push_back(v), tailAt.push_back(k);
+            else tails[pos] = v, tailAt[pos] = k;
+            if (pos > 0) prev[k] = tailAt[pos - 1];
+        }
+        std::vector<bool> inRun(kept.size(), false);
+        for (size_t k = tailAt.empty() ? SIZE_MAX : tailAt.back(); k != SIZE_MAX; k = prev[k]) inRun[k] = true;
+        for (size_t k = 0; k < kept.size(); ++k)
+            if (!inRun[k]) boxes.push_back(now[kept[k].second].box);
+        // Inside the stage, and merged until none overlap.
+        std::vector<SDL_Rect> out;
+        for (const SDL_Rect& b : boxes) {
+            SDL_Rect r;
+            if (SDL_IntersectRect(&b, &stage, &r)) out.push_back(r);
+        }
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (size_t i = 0; i < out.size() && !merged; ++i)
+                for (size_t j = i + 1; j < out.size(); ++j)
+                    if (SDL_HasIntersection(&out[i], &out[j])) {
+                        SDL_UnionRect(&out[i], &out[j], &out[i]);
+                        out.erase(out.begin() + static_cast<long>(j));
+                        merged = true;
+                        break;
+                    }
+        }
+        return out;
+    }
 
     Placement placement(const DrawItem& item) const {
         const Affine& t = item.transform;
@@ -476,6 +644,7 @@ private:
     // The texture carries the item's alpha. `opaque`: every pixel of it is opaque, so an unrotated
     // copy needs no blending (about half the cost).
     void copy(SDL_Texture* tex, double x, double y, double w, double h, const Placement& p, bool opaque = false) {
+        if (!blit_) return;
         SDL_SetTextureBlendMode(tex, opaque && !p.rotated() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (!p.rotated()) {
             double x0 = p.a * x + p.tx, x1 = p.a * (x + w) + p.tx;
@@ -609,6 +778,12 @@ private:
         drawRect(ph, p, alpha);
     }
 
+    static RectLook rectLook(const Layer& l, const Placement& p, double alpha) {
+        const double unit = std::min(p.scaleX(), p.scaleY());  // stroke and radius follow the smaller scale
+        return RectLook{px(l.w * p.scaleX()), px(l.h * p.scaleY()), std::round(l.radius * unit * 4) / 4,
+                        std::round(l.strokeWidth * unit * 4) / 4, l.fill & 0xffffff, l.stroke & 0xffffff, alpha255(alpha)};
+    }
+
     void drawRect(const Layer& l, const Placement& p, double alpha) {
         const double sx = p.scaleX(), sy = p.scaleY();
         const double unit = std::min(sx, sy);  // stroke and radius follow the smaller scale
@@ -617,6 +792,7 @@ private:
             const double x0 = std::min(p.tx, p.a * l.w + p.tx), y0 = std::min(p.ty, p.d * l.h + p.ty);
             const SDL_FRect dst{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(std::abs(p.a * l.w)),
                                 static_cast<float>(std::abs(p.d * l.h))};
+            if (!blit_) return;
             const SDL_Color f = rgb(l.fill);
             const uint8_t a = alpha255(alpha);
             SDL_SetRenderDrawBlendMode(r_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -624,8 +800,7 @@ private:
             SDL_RenderFillRectF(r_, &dst);
             return;
         }
-        RectLook k{px(l.w * sx), px(l.h * sy), std::round(l.radius * unit * 4) / 4,
-                   std::round(l.strokeWidth * unit * 4) / 4, l.fill & 0xffffff, l.stroke & 0xffffff, alpha255(alpha)};
+        const RectLook k = rectLook(l, p, alpha);
         if (k.w <= 0 || k.h <= 0 || k.w > kMaxTexturePx || k.h > kMaxTexturePx) return;
         Cached& c = rects_[k];
         c.used = frame_;
@@ -638,11 +813,12 @@ private:
         if (c.tex) copy(c.tex.get(), 0, 0, l.w, l.h, p);
     }
 
-    void drawText(const Layer& l, const Placement& p, double alpha) {
-        if (l.text.empty()) return;
+    // The text rendered at its drawn size (made on first use), or nullptr.
+    Cached* textTexture(const Layer& l, const Placement& p, double alpha) {
+        if (l.text.empty()) return nullptr;
         const double sx = p.scaleX(), sy = p.scaleY();
         const int size = px(l.fontSize * sy);
-        if (size < 1 || sx <= 0) return;
+        if (size < 1 || sx <= 0) return nullptr;
         const int wrap = px(l.w * sx);
         const int align = std::clamp(l.align, 0, 2);
         const uint8_t a = alpha255(alpha);
@@ -650,31 +826,38 @@ private:
         c.used = frame_;
         if (!c.tex) {
             TTF_Font* font = fonts_.get(size);
-            if (!font) return;
+            if (!font) return nullptr;
             TTF_SetFontWrappedAlign(font, align == 0 ? TTF_WRAPPED_ALIGN_LEFT
                                           : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                        : TTF_WRAPPED_ALIGN_CENTER);
             SurfacePtr s(TTF_RenderUTF8_Blended_Wrapped(font, l.text.c_str(), rgb(l.fill), wrap));
-            if (!s) return;
+            if (!s) return nullptr;
             if (a < 255) {
                 if (s->format->format != kPixelFormat) s.reset(SDL_ConvertSurfaceFormat(s.get(), kPixelFormat, 0));
-                if (!s) return;
+                if (!s) return nullptr;
                 bakeAlpha(s.get(), a);
             }
             c.tex = makeTexture(s.get());
             c.w = s->w, c.h = s->h;
-            if (!c.tex) return;
         }
+        return c.tex ? &c : nullptr;
+    }
+
+    void drawText(const Layer& l, const Placement& p, double alpha) {
+        const Cached* c = textTexture(l, p, alpha);
+        if (!c) return;
         // The text's box in the layer's own units, placed by alignment and centred vertically.
-        const double tw = c.w / sx, th = c.h / sy;
+        const double sx = p.scaleX(), sy = p.scaleY();
+        const int align = std::clamp(l.align, 0, 2);
+        const double tw = c->w / sx, th = c->h / sy;
         const double x = align == 0 ? 0 : align == 2 ? l.w - tw : (l.w - tw) / 2;
-        copy(c.tex.get(), x, (l.h - th) / 2, tw, th, p);
+        copy(c->tex.get(), x, (l.h - th) / 2, tw, th, p);
     }
 
     // An annulus inside the layer rect, filled clockwise from 12 o'clock to `progress`.
     void drawRing(const Layer& l, const Placement& p, double alpha) {
         const double progress = std::clamp(l.progress, 0.0, 1.0);
-        if (progress <= 0) return;
+        if (progress <= 0 || !blit_) return;
         const double outer = std::min(l.w, l.h) / 2, inner = std::max(0.0, outer - l.thickness);
         const double cx = l.w / 2, cy = l.h / 2;
         const int segments = std::max(2, static_cast<int>(std::ceil(96 * progress)));
@@ -716,8 +899,9 @@ private:
 
     // A quality change applies to every texture: cached ones switch their filter, and
     // pictures pre-scaled with the old filter are scaled again.
-    void followQuality() {
-        if (settings_->version == seenVersion_) return;
+    // True when the quality changed (every texture switched: the frame is drawn whole).
+    bool followQuality() {
+        if (settings_->version == seenVersion_) return false;
         seenVersion_ = settings_->version;
         scaled_.clear();
         for (auto& [k, c] : bases_)
@@ -726,6 +910,7 @@ private:
             if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
         for (auto& [k, c] : texts_)
             if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
+        return true;
     }
 
     // Drops what no frame used for more than `keep` frames.
@@ -748,6 +933,11 @@ private:
     std::map<ScaledKey, Cached> scaled_;
     std::map<RectLook, Cached> rects_;
     std::map<TextKey, Cached> texts_;
+    // the previous frame (incremental drawing)
+    std::vector<Shown> shown_;
+    int lastW_ = -1, lastH_ = -1;
+    bool drawAll_ = true;
+    bool blit_ = true;  // false: items only get their textures, nothing is drawn
 };
 
 }  // namespace render
@@ -786,12 +976,14 @@ struct SurfaceRenderer::Impl {
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
     std::unique_ptr<render::Drawer> drawer;  // declared last: its textures go before the renderer
     std::string error;
+    bool incremental = false;
 };
 
 SurfaceRenderer::SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW, int outH,
-                                 std::shared_ptr<RenderSettings> settings)
+                                 std::shared_ptr<RenderSettings> settings, bool incremental)
     : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
+    m.incremental = incremental;
     m.res = std::move(res);
     if (!settings) settings = std::make_shared<RenderSettings>();
     m.surface = render::newSurface(outW, outH);
@@ -807,7 +999,7 @@ SDL_Surface* SurfaceRenderer::surface() const { return impl_->surface.get(); }
 
 void SurfaceRenderer::draw(const Env& env) {
     if (!ok()) return;
-    impl_->drawer->draw(env, impl_->surface->w, impl_->surface->h);
+    impl_->drawer->draw(env, impl_->surface->w, impl_->surface->h, impl_->incremental);
     SDL_RenderFlush(impl_->renderer.get());
 }
 
@@ -866,11 +1058,18 @@ public:
         : SdlRendererBase(dataRoot, stageW, stageH, log, settings), window_(window), renderer_(renderer),
           redraw_(std::move(redraw)), drawer_(renderer, res_->pictures, res_->fonts, settings_) {}
 
+    // Only what changed is drawn and sent to the screen; all of it after an expose or a resize.
     void present(const Env& env) override {
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
-        drawer_.draw(env, w, h);
-        SDL_RenderPresent(renderer_);
+        if (redraw_ && *redraw_) drawer_.drawAllNext();
+        drawer_.draw(env, w, h, true, &changed_);
+        if (changed_.size() == 1 && changed_[0].x == 0 && changed_[0].y == 0 && changed_[0].w == w && changed_[0].h == h) {
+            SDL_RenderPresent(renderer_);
+        } else if (!changed_.empty()) {
+            SDL_RenderFlush(renderer_);
+            SDL_UpdateWindowSurfaceRects(window_, changed_.data(), static_cast<int>(changed_.size()));
+        }
         if (redraw_) *redraw_ = false;
     }
 
@@ -879,6 +1078,7 @@ private:
     SDL_Renderer* renderer_;
     std::shared_ptr<bool> redraw_;
     render::Drawer drawer_;
+    std::vector<SDL_Rect> changed_;
 };
 
 // Draws nothing on present(): headless runs only draw for screenshots.

@@ -29,8 +29,10 @@ bool opaqueAt(RenderResources& r, const std::string& image, double u, double v);
 // "show all" in it): screenshots, tests and benchmarks.
 class SurfaceRenderer {
 public:
+    // With `incremental`, each draw after the first draws again only what changed since the
+    // previous one (as the window does); the default draws every frame whole.
     SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW, int outH,
-                    std::shared_ptr<RenderSettings> settings = nullptr);
+                    std::shared_ptr<RenderSettings> settings = nullptr, bool incremental = false);
     ~SurfaceRenderer();
     bool ok() const;
     const std::string& error() const;
