@@ -110,8 +110,10 @@ void BM_OffscreenFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OffscreenFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// A window with either renderer, drawn through the game's window renderer and presented.
-void windowFrame(benchmark::State& state, bool software) {
+// A window with either renderer, drawn through the game's window renderer and presented: the
+// whole frame each time (as after an expose), or, with `oneMoves`, a frame in which one of the
+// 40 pictures moved (the window renderer draws again only that part).
+void windowFrame(benchmark::State& state, bool software, bool oneMoves = false) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, software ? "0" : "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return state.SkipWithError("no display (run under xvfb-run -a)");
@@ -128,15 +130,20 @@ void windowFrame(benchmark::State& state, bool software) {
         QuietLog log;
         auto env = scene(static_cast<Look>(state.range(0)));
         auto settings = std::make_shared<RenderSettings>();
-        auto r = makeWindowRenderer(win, ren, dataDir(), 1024, 768, log, settings, std::make_shared<bool>(true));
+        auto redraw = std::make_shared<bool>(true);
+        auto r = makeWindowRenderer(win, ren, dataDir(), 1024, 768, log, settings, redraw);
         r->present(*env);
+        const ClipPtr mover = env->root()->children().front();
+        int step = 0;
         const double cpu0 = processCpuMs();
         for (auto _ : state) {
+            if (oneMoves) mover->setX(128 + (++step % 2) * 3);
+            else *redraw = true;  // the whole frame
             r->present(*env);
             SDL_PumpEvents();
         }
         state.counters["process_cpu_ms"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
-        label(state, (std::string("window ") + info.name).c_str());
+        label(state, (std::string("window ") + info.name + (oneMoves ? ", one moves" : "")).c_str());
     }
     SDL_DestroyRenderer(ren);
     SDL_DestroyWindow(win);
@@ -147,6 +154,8 @@ void BM_WindowSoftware(benchmark::State& state) { windowFrame(state, true); }
 void BM_WindowDefault(benchmark::State& state) { windowFrame(state, false); }
 BENCHMARK(BM_WindowSoftware)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowDefault)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_WindowSoftwareOneMoves(benchmark::State& state) { windowFrame(state, true, true); }
+BENCHMARK(BM_WindowSoftwareOneMoves)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Start-up: video, window, renderer and the first frame, with the memory it added. Only the
 // first run in a process counts (libraries stay loaded), so run each in its own process:
