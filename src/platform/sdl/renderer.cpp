@@ -140,7 +140,11 @@ public:
         };
         const unsigned n = std::min<unsigned>(kDecodeThreads, static_cast<unsigned>(todo.size()));
         std::vector<std::thread> threads;
-        for (unsigned t = 1; t < n; ++t) threads.emplace_back(work);
+        for (unsigned t = 1; t < n; ++t)
+            threads.emplace_back([&] {
+                work();
+                SDL_TLSCleanup();  // SDL's per-thread error text, which only its own threads free
+            });
         work();
         for (auto& t : threads) t.join();
         for (size_t i = 0; i < todo.size(); ++i) adopt(todo[i], std::move(out[i]));
