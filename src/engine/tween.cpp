@@ -28,15 +28,15 @@ void write(Clip& c, int p, double v) {
 }
 }  // namespace
 
-uint64_t Tweens::start(const ClipPtr& target, TweenSpec spec) {
+uint64_t Tweens::start(const ClipPtr& target, TweenSpec request) {
     Tween tw;
     tw.id = next_++;
     tw.target = target;
     tw.t0 = now_;
-    tw.dur = spec.seconds > 0 ? spec.seconds : 0;
-    tw.ease = spec.ease;
-    tw.onComplete = std::move(spec.onComplete);
-    const std::optional<double>* ends[PCOUNT] = {&spec.x, &spec.y, &spec.width, &spec.height, &spec.rotation};
+    tw.dur = request.seconds > 0 ? request.seconds : 0;
+    tw.ease = request.ease;
+    tw.onComplete = std::move(request.onComplete);
+    const std::optional<double>* ends[PCOUNT] = {&request.x, &request.y, &request.width, &request.height, &request.rotation};
     for (int p = 0; p < PCOUNT; ++p) {
         if (!ends[p]->has_value()) continue;
         tw.has[p] = true;

@@ -23,7 +23,7 @@ struct TweenSpec {
 class Tweens {
 public:
     // Starts at the current tick time; the values are read from the target now.
-    uint64_t start(const ClipPtr& target, TweenSpec spec);
+    uint64_t start(const ClipPtr& target, TweenSpec request);
     // Advances every tween to nowSec (tick time in seconds), firing completions in start order.
     void update(double nowSec);
     size_t active() const { return list_.size(); }
