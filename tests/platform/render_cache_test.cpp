@@ -33,6 +33,13 @@ void writePicture(const fs::path& file, uint32_t colour) {
     SDL_FreeSurface(s);
 }
 
+// "p" + number, built without the temporary concatenation GCC 12 wrongly warns about.
+std::string named(const char* prefix, int i) {
+    std::string s = prefix;
+    s += std::to_string(i);
+    return s;
+}
+
 std::vector<uint32_t> pixelsOf(SDL_Surface* s) {
     std::vector<uint32_t> out;
     for (int y = 0; y < s->h; ++y) {
@@ -50,11 +57,11 @@ protected:
         // One clip per picture: at its own size, scaled, and at half alpha.
         for (int i = 0; i < 3; ++i) {
             auto cls = std::make_shared<ClipClass>();
-            cls->name = "P" + std::to_string(i);
+            cls->name = named("P", i);
             cls->frames.resize(1);
             Layer l;
             l.kind = Layer::Kind::Image;
-            l.image = "test/p" + std::to_string(i);
+            l.image = named("test/p", i);
             l.w = l.h = i == 1 ? 150 : 64;
             l.alpha = i == 2 ? 0.5 : 1;
             cls->frames[0].layers.push_back(l);
@@ -65,7 +72,7 @@ protected:
             env.root()->addChild(clips.back());
         }
     }
-    fs::path file(int i) const { return data.path / "art" / "test" / ("p" + std::to_string(i) + ".png"); }
+    fs::path file(int i) const { return data.path / "art" / "test" / (named("p", i) + ".png"); }
     void showAll(bool on) {
         for (auto& c : clips) c->setVisible(on);
     }
