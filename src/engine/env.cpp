@@ -269,12 +269,8 @@ void Env::deliver(const TouchInput& in) {
     case TouchInput::Phase::Move: {
         auto it = touches_.find(id);
         if (it == touches_.end()) return;
-        it->second.x = x;
-        it->second.y = y;
-        applyDrags(id, x, y);
-        ClipPtr now = hitTest(x, y);
-        ClipPtr target = it->second.captured.lock();
-        if (!target) target = now;
+        ClipPtr now;
+        ClipPtr target = follow(it->second, id, x, y, now);
         if (target) dispatch(touchEvent("touchMove", target, id, x, y));
         it = touches_.find(id);  // listeners may have ended or replaced the touch
         if (it == touches_.end()) return;
@@ -296,15 +292,22 @@ void Env::deliver(const TouchInput& in) {
     }
 }
 
+// Moves a touch to (x, y): its drags follow, `now` is the clip under it, and the
+// result is where its events go: the clip it captured, else the one under it.
+ClipPtr Env::follow(TouchState& st, int id, double x, double y, ClipPtr& now) {
+    st.x = x;
+    st.y = y;
+    applyDrags(id, x, y);
+    now = hitTest(x, y);
+    ClipPtr target = st.captured.lock();
+    return target ? target : now;
+}
+
 void Env::endTouch(int id, double x, double y) {
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
-    it->second.x = x;
-    it->second.y = y;
-    applyDrags(id, x, y);
-    ClipPtr now = hitTest(x, y);
-    ClipPtr target = it->second.captured.lock();
-    if (!target) target = now;
+    ClipPtr now;
+    ClipPtr target = follow(it->second, id, x, y, now);
     ClipPtr began = it->second.beganOn.lock();
     if (target) dispatch(touchEvent("touchEnd", target, id, x, y));
     // A tap: the finger lifts over the clip it went down on (or something inside it).

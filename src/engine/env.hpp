@@ -135,6 +135,7 @@ private:
     ClipPtr hitIn(const ClipPtr& c, Point inParent) const;  // the point in c's parent's space
     void dispatchChain(Event& e, bool bubbles);
     void endTouch(int id, double x, double y);
+    ClipPtr follow(TouchState& st, int id, double x, double y, ClipPtr& now);
     // Constructs a clip of `cls` with the class's children; depth-guarded against classes containing themselves.
     ClipPtr build(std::shared_ptr<const ClipClass> cls, const std::string& name);
 
