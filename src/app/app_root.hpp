@@ -1,5 +1,6 @@
-// AppRoot: the root of the game. It owns the screen sequence, the shared
-// fields and every handler; each module of the game adds its handlers here.
+// AppRoot: the root of the game. It owns the shared context, the modules
+// (start-up, menu, board play, celebration) and the table from screen position
+// to screen that the modules fill in, and it carries out the screen sequence.
 #pragma once
 #include <memory>
 #include <string>
@@ -12,6 +13,12 @@
 
 namespace lp {
 
+class GameContext;
+class Startup;
+class Menu;
+class BoardPlay;
+class Celebration;
+
 class AppRoot {
 public:
     AppRoot(Env& env, const Layout& layout, Platform& platform, Trace* trace);
@@ -23,14 +30,20 @@ public:
     void launch();
     // The current screen position, 1 to 18.
     int currentPosition() const;
-    // The shared fields by their names, for dumps ("count", "overlap", "shuffledDeck", ...).
+    // The fields by their names, for dumps ("count", "overlap", "shuffledDeck", ...).
     nlohmann::json dumpFields() const;
 
-    struct State;  // the fields and handlers, defined in app/state.hpp
-    State& state() { return *s_; }
+    // The parts, for tests and tools that look inside a run.
+    GameContext& context();
+    Startup& startup();
+    Menu& menu();
+    BoardPlay& boards();
+    Celebration& celebration();
+
+    struct Parts;  // defined in app/app_root.cpp
 
 private:
-    std::unique_ptr<State> s_;
+    std::unique_ptr<Parts> p_;
 };
 
 }  // namespace lp

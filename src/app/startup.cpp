@@ -1,5 +1,7 @@
 // Start-up (the menu's set-up) and the lifecycle handlers.
-#include "app/state.hpp"
+#include "app/startup.hpp"
+
+#include "app/context/dump_table.hpp"
 
 namespace lp {
 
@@ -7,70 +9,76 @@ namespace {
 constexpr int kMusicLoops = 2147483647;  // 2^31 - 1: until something stops it
 }
 
-void AppRoot::State::menuSetup() {
+void Startup::serve(ScreenTable& screens) { screens[1].enter = [this] { menuSetup(); }; }
+
+void Startup::menuSetup() {
     // 1. display: low quality; show-all scaling and top alignment are the shell's.
-    if (platform.device) platform.device->setQuality(Quality::Low);
+    if (g_.platform.device) g_.platform.device->setQuality(Quality::Low);
     // 2. the music, created anew
-    music = platform.audio ? platform.audio->loadMusic("music.mp3") : false;
+    music = g_.platform.audio ? g_.platform.audio->loadMusic("music.mp3") : false;
     // 3. lifecycle handlers on the application (keyed: registering again keeps one)
-    env.onApp("deactivate", "onDeactivate", [this](const std::string&) { onDeactivate(); });
-    env.onApp("keyDown", "buttonPressed", [this](const std::string& k) { buttonPressed(k); });
-    env.onApp("activate", "onActivate", [this](const std::string&) { onActivate(); });
+    g_.env.onApp("deactivate", "onDeactivate", [this](const std::string&) { onDeactivate(); });
+    g_.env.onApp("keyDown", "buttonPressed", [this](const std::string& k) { buttonPressed(k); });
+    g_.env.onApp("activate", "onActivate", [this](const std::string&) { onActivate(); });
     // 4. the strip; 5. the tiles
-    stripSetup();
-    tilesSetup();
+    menu_.stripSetup();
+    menu_.tilesSetup();
     // 6. hold at position 1 (nothing moves the root by itself)
     // 7. shared counters and flags
-    dragging = false;
-    delaytouch = 500;
-    count = 0;
-    failcounter = 0;
-    dragoffset = 3;
+    g_.fields.dragging = false;
+    g_.fields.delaytouch = 500;
+    g_.fields.count = 0;
+    g_.fields.failcounter = 0;
+    g_.fields.dragoffset = 3;
     // 8. panels hidden, the strip's reference position
-    if (ClipPtr c = named("credits")) c->setVisible(false);
-    if (ClipPtr c = named("settings")) c->setVisible(false);
-    dragposition = 1024.05;
+    menu_.hidePanels();
+    menu_.setStripReference();
     // 9. the sound catalogue
-    if (platform.audio) sounds.create(*platform.audio);
+    if (g_.platform.audio) g_.sounds.create(*g_.platform.audio);
     // 10. the difficulty and its label
-    loadDifficulty();
+    difficulty_.loadDifficulty();
     // 11. intro voice
     if (!introsoundplayed) {
-        play(sounds.field("chooseSound"));
+        g_.play(g_.sounds.field("chooseSound"));
         introsoundplayed = true;
     } else {
-        play(sounds.field("chooseSound2"));
+        g_.play(g_.sounds.field("chooseSound2"));
     }
     // 12. music
-    if (!musicPlaying) {
-        musicPlaying = true;
-        if (platform.audio) platform.audio->playMusic("music.mp3", kMusicLoops);
+    if (!g_.fields.musicPlaying) {
+        g_.fields.musicPlaying = true;
+        if (g_.platform.audio) g_.platform.audio->playMusic("music.mp3", kMusicLoops);
     }
     // 13. Settings hold button, the panels' controls, then Upgrade and the two More-apps buttons
-    holdButtonSetup(0);
-    panelsSetup();
-    holdButtonSetup(1);
-    holdButtonSetup(2);
-    holdButtonSetup(3);
+    menu_.holdButtonSetup(Menu::Settings);
+    menu_.panelsSetup();
+    menu_.holdButtonSetup(Menu::Upgrade);
+    menu_.holdButtonSetup(Menu::MoreApps);
+    menu_.holdButtonSetup(Menu::MoreApps2);
     // 14. hold at position 1
 }
 
-void AppRoot::State::onDeactivate() {
-    if (platform.audio) platform.audio->stopAll();
-    musicPlaying = false;
-    if (platform.device) platform.device->setIdleMode(IdleMode::Normal);
+void Startup::onDeactivate() {
+    if (g_.platform.audio) g_.platform.audio->stopAll();
+    g_.fields.musicPlaying = false;
+    if (g_.platform.device) g_.platform.device->setIdleMode(IdleMode::Normal);
 }
 
-void AppRoot::State::onActivate() {
-    if (position == 1 && !musicPlaying) {
-        musicPlaying = true;
-        if (platform.audio) platform.audio->playMusic("music.mp3", kMusicLoops);
+void Startup::onActivate() {
+    if (g_.position() == 1 && !g_.fields.musicPlaying) {
+        g_.fields.musicPlaying = true;
+        if (g_.platform.audio) g_.platform.audio->playMusic("music.mp3", kMusicLoops);
     }
-    if (platform.device) platform.device->setIdleMode(IdleMode::KeepAwake);
+    if (g_.platform.device) g_.platform.device->setIdleMode(IdleMode::KeepAwake);
 }
 
 // The Back key is swallowed on every screen: the shell never acts on it, and
 // nothing here changes the position. Other keys are ignored.
-void AppRoot::State::buttonPressed(const std::string&) {}
+void Startup::buttonPressed(const std::string&) {}
+
+void Startup::dump(nlohmann::json& out) const {
+    out["introsoundplayed"] = introsoundplayed;
+    out["music"] = dumpVar(music);
+}
 
 }  // namespace lp

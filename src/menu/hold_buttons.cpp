@@ -1,19 +1,19 @@
 // Hold-to-open buttons: a press runs the tip clip; only when it reaches its
 // frame 181 with the finger still down does the button act.
-#include "app/state.hpp"
+#include "menu/menu.hpp"
 
 namespace lp {
 
 namespace {
 
-struct HoldButton {
+struct HoldButtonDef {
     const char* button;
     const char* tip;
     const char* prefix;  // handler names: PREFIX_PressBeginHandler, PREFIX_PressEndHandler
     const char* link;    // store identifier, or null for the settings panel
 };
 
-const HoldButton kButtons[] = {
+const HoldButtonDef kButtons[] = {
     {"Settings_btn", "tipSettings", "Settings", nullptr},
     {"Upgrade_btn", "tipFull", "Upgrade", LP_STORE_ID_FULL},
     {"MoreApps_btn", "tipMoreApps", "MoreApps", LP_STORE_ID_MOREAPPS1},
@@ -24,18 +24,18 @@ const HoldButton kButtons[] = {
 
 std::string storeLink(const std::string& id) { return "market://details?id=" + id; }
 
-void AppRoot::State::holdButtonSetup(int which) {
-    const HoldButton& h = kButtons[which];
-    ClipPtr button = named(h.button);
-    ClipPtr tip = named(h.tip);
+void Menu::holdButtonSetup(HoldButton which) {
+    const HoldButtonDef& h = kButtons[which];
+    ClipPtr button = g_.named(h.button);
+    ClipPtr tip = g_.named(h.tip);
     if (!button || !tip) {
-        log(std::string("menu content lacks ") + (button ? h.tip : h.button));
+        g_.log(std::string("menu content lacks ") + (button ? h.tip : h.button));
         return;
     }
     const std::string prefix = h.prefix;
     std::weak_ptr<Clip> weakTip = tip;
     button->on("touchBegin", prefix + "_PressBeginHandler", [this, weakTip](Event&) {
-        if (ClipPtr t = weakTip.lock(); t && position == 1) t->gotoAndPlay(2);
+        if (ClipPtr t = weakTip.lock(); t && g_.position() == 1) t->gotoAndPlay(2);
     });
     auto end = [weakTip](Event&) {
         if (ClipPtr t = weakTip.lock()) t->gotoAndStop(1);
@@ -53,8 +53,8 @@ void AppRoot::State::holdButtonSetup(int which) {
 }
 
 // The platform logs and traces the link it hands over.
-void AppRoot::State::openLink(const std::string& url) {
-    if (platform.links) platform.links->open(url);
+void Menu::openLink(const std::string& url) {
+    if (g_.platform.links) g_.platform.links->open(url);
 }
 
 }  // namespace lp

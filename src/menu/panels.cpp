@@ -2,11 +2,9 @@
 // and the credits panel.
 #include <cctype>
 
-#include "app/state.hpp"
+#include "menu/menu.hpp"
 
 namespace lp {
-
-std::string storeLink(const std::string& id);
 
 namespace {
 
@@ -31,9 +29,14 @@ std::string fileUrl(const std::string& path) {
 
 }  // namespace
 
-void AppRoot::State::panelsSetup() {
-    ClipPtr settings = named("settings");
-    ClipPtr credits = named("credits");
+void Menu::hidePanels() {
+    if (ClipPtr c = g_.named("credits")) c->setVisible(false);
+    if (ClipPtr c = g_.named("settings")) c->setVisible(false);
+}
+
+void Menu::panelsSetup() {
+    ClipPtr settings = g_.named("settings");
+    ClipPtr credits = g_.named("credits");
     auto tap = [](const ClipPtr& panel, const char* control, const char* key, std::function<void()> fn) {
         if (!panel) return;
         if (ClipPtr c = panel->find(control)) c->on("touchTap", key, [fn](Event&) { fn(); });
@@ -58,39 +61,39 @@ static void tick(const ClipPtr& settings, const std::string& difficulty) {
             if (ClipPtr c = settings->find(b)) c->gotoAndStop(1);
 }
 
-void AppRoot::State::openSettings() {
-    const std::string d = Difficulty.value_or("");
-    tick(named("settings"), d == "Easy" || d == "Hard" ? d : "Normal");
-    if (platform.device) platform.device->setQuality(Quality::High);
-    if (ClipPtr s = named("settings")) s->setVisible(true);
+void Menu::openSettings() {
+    const std::string d = g_.fields.Difficulty.value_or("");
+    tick(g_.named("settings"), d == "Easy" || d == "Hard" ? d : "Normal");
+    if (g_.platform.device) g_.platform.device->setQuality(Quality::High);
+    if (ClipPtr s = g_.named("settings")) s->setVisible(true);
 }
 
-void AppRoot::State::fl_Checkbox(const std::string& difficulty) {
-    tick(named("settings"), difficulty);
-    Difficulty = difficulty;
-    play(sounds.field("buttonSound"));
+void Menu::fl_Checkbox(const std::string& difficulty) {
+    tick(g_.named("settings"), difficulty);
+    g_.fields.Difficulty = difficulty;
+    g_.play(g_.sounds.field("buttonSound"));
 }
 
-void AppRoot::State::settingsButton(const std::string& handler) {
-    saveDifficulty();
-    play(sounds.field("buttonSound"));
-    if (ClipPtr s = named("settings")) s->setVisible(false);
+void Menu::settingsButton(const std::string& handler) {
+    difficulty_.saveDifficulty();
+    g_.play(g_.sounds.field("buttonSound"));
+    if (ClipPtr s = g_.named("settings")) s->setVisible(false);
     if (handler == "fl_creditsHandler") {
-        if (ClipPtr c = named("credits")) c->setVisible(true);
+        if (ClipPtr c = g_.named("credits")) c->setVisible(true);
         return;
     }
-    if (platform.device) platform.device->setQuality(Quality::Low);
+    if (g_.platform.device) g_.platform.device->setQuality(Quality::Low);
     if (handler == "fl_TapHandlerrate") {
         openLink(storeLink(LP_STORE_ID_SELF));
     } else if (handler == "fl_TapHandlerPrivacy") {
         const std::string configured = LP_PRIVACY_URL;
-        openLink(!configured.empty() ? configured : fileUrl(platform.dataRoot + "/content/privacy.html"));
+        openLink(!configured.empty() ? configured : fileUrl(g_.platform.dataRoot + "/content/privacy.html"));
     }
 }
 
-void AppRoot::State::saveText() {
-    play(sounds.field("buttonSound"));
-    if (ClipPtr c = named("credits")) c->setVisible(false);
+void Menu::saveText() {
+    g_.play(g_.sounds.field("buttonSound"));
+    if (ClipPtr c = g_.named("credits")) c->setVisible(false);
 }
 
 }  // namespace lp

@@ -1,6 +1,7 @@
 // The menu's swipe strip: follows the finger, coasts with friction after a
 // swipe, tells swipes from taps and comes back where it was left.
-#include "app/state.hpp"
+#include "app/context/dump_table.hpp"
+#include "menu/menu.hpp"
 
 namespace lp {
 
@@ -13,15 +14,15 @@ constexpr double kStopSpeed = 0.05;
 constexpr double kSwipe = 106;
 }  // namespace
 
-void AppRoot::State::stripSetup() {
-    swipedragA = named("swipedragA");
-    movingtouch = false;
+void Menu::stripSetup() {
+    swipedragA = g_.named("swipedragA");
+    g_.fields.movingtouch = false;
     velocity = {0, 0};
     previousv = {0, 0};
-    isDragging = false;
+    isDragging_ = false;
     friction = kFriction;
-    if (swipedragA && (newdragposition.lt(dragposition) || newdragposition.gt(dragposition)))
-        swipedragA->setX(newdragposition.num());
+    if (swipedragA && (g_.fields.newdragposition.lt(dragposition) || g_.fields.newdragposition.gt(dragposition)))
+        swipedragA->setX(g_.fields.newdragposition.num());
     if (swipedragA) {
         swipedragA->on("touchBegin", "fl_TouchBeginHandler", [this](Event& e) { fl_TouchBeginHandler(e); });
         swipedragA->on("touchEnd", "fl_TouchEndHandler", [this](Event& e) { fl_TouchEndHandler(e); });
@@ -29,38 +30,38 @@ void AppRoot::State::stripSetup() {
     fl_DragBounds = {-809.2, 492.15, 1833.25, 0};
 }
 
-void AppRoot::State::fl_TouchBeginHandler(Event& e) {
+void Menu::fl_TouchBeginHandler(Event& e) {
     if (!swipedragA) return;
-    isDragging = true;
-    env.startTouchDrag(swipedragA, e.touchId, fl_DragBounds);
+    isDragging_ = true;
+    g_.env.startTouchDrag(swipedragA, e.touchId, fl_DragBounds);
     positionX = e.stageX;
     // Start the speed measurement from where the strip stands now, so the first
     // dragging tick does not add the strip's whole x (or the coasting travel).
     previousv.x = swipedragA->x();
-    env.ticker().add("enterFrameHandler", [this] { enterFrameHandler(); });
+    g_.env.ticker().add("enterFrameHandler", [this] { enterFrameHandler(); });
 }
 
-void AppRoot::State::fl_TouchEndHandler(Event& e) {
-    isDragging = false;
-    if (swipedragA) env.stopTouchDrag(swipedragA);
+void Menu::fl_TouchEndHandler(Event& e) {
+    isDragging_ = false;
+    if (swipedragA) g_.env.stopTouchDrag(swipedragA);
     positionXmove = e.stageX;
-    difference = positionX.num() - positionXmove.num();
-    movingtouch = !(difference.gt(-kSwipe) && difference.lt(kSwipe));
+    g_.fields.difference = positionX.num() - positionXmove.num();
+    g_.fields.movingtouch = !(g_.fields.difference.gt(-kSwipe) && g_.fields.difference.lt(kSwipe));
 }
 
-void AppRoot::State::enterFrameHandler() {
+void Menu::enterFrameHandler() {
     if (!swipedragA) {
-        env.ticker().remove("enterFrameHandler");
+        g_.env.ticker().remove("enterFrameHandler");
         return;
     }
     Clip& s = *swipedragA;
-    if (isDragging) {
+    if (isDragging_) {
         velocity.x = (velocity.x + s.x() - previousv.x) * kSmoothing;
         previousv.x = s.x();
         return;
     }
     velocity.x *= friction;
-    if (movingtouch) {
+    if (g_.fields.movingtouch) {
         if (s.x() < kRightLimit) {
             s.setX(s.x() + velocity.x);
         } else {
@@ -74,7 +75,26 @@ void AppRoot::State::enterFrameHandler() {
             s.setX(kLeftLimit);
         }
     }
-    if (velocity.x > -kStopSpeed && velocity.x < kStopSpeed) env.ticker().remove("enterFrameHandler");
+    if (velocity.x > -kStopSpeed && velocity.x < kStopSpeed) g_.env.ticker().remove("enterFrameHandler");
+}
+
+void Menu::setStripReference() { dragposition = 1024.05; }
+
+void Menu::dump(nlohmann::json& out) const {
+    static const DumpField<Menu> kStripFields[] = {
+        {"isDragging", [](const Menu& m) { return nlohmann::json(m.isDragging_); }},
+        {"positionX", [](const Menu& m) { return dumpVar(m.positionX); }},
+        {"positionXmove", [](const Menu& m) { return dumpVar(m.positionXmove); }},
+        {"velocity", [](const Menu& m) { return dumpPoint(m.velocity); }},
+        {"previousv", [](const Menu& m) { return dumpPoint(m.previousv); }},
+        {"friction", [](const Menu& m) { return dumpNum(m.friction); }},
+        {"dragposition", [](const Menu& m) { return dumpVar(m.dragposition); }},
+        {"fl_DragBounds", [](const Menu& m) {
+             const Rect& r = m.fl_DragBounds;
+             return nlohmann::json{r.x, r.y, r.w, r.h};
+         }},
+    };
+    dumpInto(out, *this, kStripFields);
 }
 
 }  // namespace lp

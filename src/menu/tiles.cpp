@@ -1,6 +1,7 @@
 // The menu's tiles: eight puzzle tiles and twelve locked ones with the
 // upgrade prompt.
-#include "app/state.hpp"
+#include "menu/menu.hpp"
+#include "puzzle/catalogue/catalogue.hpp"
 
 namespace lp {
 
@@ -28,7 +29,7 @@ std::vector<std::string> missingContent(const Layout& layout, const PuzzleDef& b
 }
 }  // namespace
 
-void AppRoot::State::tilesSetup() {
+void Menu::tilesSetup() {
     for (int i = 1; i <= kTiles; ++i) {
         const std::string name = "option" + std::to_string(i);
         ClipPtr tile = swipedragA ? swipedragA->find(name) : nullptr;
@@ -37,39 +38,40 @@ void AppRoot::State::tilesSetup() {
     }
 }
 
-void AppRoot::State::fl_option(int tile) {
-    if (!(difference.gt(-kTapTravel) && difference.lt(kTapTravel) && !movingtouch)) return;
-    ClipPtr arrow = named("myarrow");
+void Menu::fl_option(int tile) {
+    SharedFields& f = g_.fields;
+    if (!(f.difference.gt(-kTapTravel) && f.difference.lt(kTapTravel) && !f.movingtouch)) return;
+    ClipPtr arrow = g_.named("myarrow");
     if (const PuzzleDef* b = boardForTile(tile)) {
         // A board whose content did not load would leave the child on a screen without Home:
         // the tile stays shut, as a locked one does, and the log says why (once).
-        if (const auto lacks = missingContent(layout, *b); !lacks.empty()) {
-            if (platform.log)
-                platform.log->once("board-content:" + b->id,
-                                   "board " + b->id + " cannot be opened: its content lacks " + lacks.front() +
-                                       (lacks.size() > 1 ? " and " + std::to_string(lacks.size() - 1) + " more" : ""));
-            play(sounds.field("buttonSound"));
+        if (const auto lacks = missingContent(g_.layout, *b); !lacks.empty()) {
+            if (g_.platform.log)
+                g_.platform.log->once("board-content:" + b->id,
+                                      "board " + b->id + " cannot be opened: its content lacks " + lacks.front() +
+                                          (lacks.size() > 1 ? " and " + std::to_string(lacks.size() - 1) + " more" : ""));
+            g_.play(g_.sounds.field("buttonSound"));
             return;
         }
-        if (platform.audio) platform.audio->stopAll();
-        applyTolerance();
-        if (swipedragA) newdragposition = swipedragA->x();
-        play(b->categorySound);
-        count = 0;
-        failcounter = 0;
+        if (g_.platform.audio) g_.platform.audio->stopAll();
+        difficulty_.applyTolerance();
+        if (swipedragA) f.newdragposition = swipedragA->x();
+        g_.play(b->categorySound);
+        f.count = 0;
+        f.failcounter = 0;
         if (arrow) arrow->setVisible(false);
-        musicPlaying = false;
-        jumpToLabel(b->label);
+        f.musicPlaying = false;
+        g_.jumpToLabel(b->label);
         return;
     }
-    applyTolerance();
-    if (swipedragA) newdragposition = swipedragA->x();
-    play(sounds.field("buttonSound"));
-    count = 0;
-    failcounter = 0;
+    difficulty_.applyTolerance();
+    if (swipedragA) f.newdragposition = swipedragA->x();
+    g_.play(g_.sounds.field("buttonSound"));
+    f.count = 0;
+    f.failcounter = 0;
     if (arrow) arrow->setVisible(false);
-    if (position == 1)
-        if (ClipPtr nag = named("nagFullVersion")) nag->gotoAndPlay(2);
+    if (g_.position() == 1)
+        if (ClipPtr nag = g_.named("nagFullVersion")) nag->gotoAndPlay(2);
 }
 
 }  // namespace lp

@@ -2,116 +2,124 @@
 // into the start slot and wires the handlers of pieces, targets and Home.
 #include <cmath>
 
-#include "app/state.hpp"
+#include "app/context/dump_table.hpp"
+#include "puzzle/board_play.hpp"
 
 namespace lp {
 
-namespace {
-std::string L(int slot) { return std::string(1, static_cast<char>('A' + slot)); }
-}  // namespace
+void BoardPlay::serve(ScreenTable& screens) {
+    for (const PuzzleDef& b : puzzleCatalogue()) {
+        // Home stops the arrow update of the board on screen, on the board and on
+        // the celebration after it.
+        auto stopUpdate = [this, &b] { g_.env.ticker().remove(b.key(Handler::UpdateArrow)); };
+        Screen& s = screens[b.position];
+        if (boardAtPosition(b.position - 1))
+            s.enter = [this, &b] { stage2Setup(b); };
+        else
+            s.enter = [this, &b] { boardSetup(b); };
+        s.leave = stopUpdate;
+        if (!boardAtPosition(b.next)) screens[b.next].leave = stopUpdate;
+    }
+}
 
 // Steps shared by every board: the arrow ignores touches, the counters are
 // cleared, the shield is down and the start slot shown.
-void AppRoot::State::boardOpening() {
-    if (ClipPtr a = named("myarrow")) a->setTouchable(false);
-    failcounter = 0;
-    count = 0;
-    if (ClipPtr n = named("notouch")) n->setVisible(false);
-    if (ClipPtr s = named("startMC")) s->setVisible(true);
+void BoardPlay::boardOpening() {
+    if (ClipPtr a = g_.named("myarrow")) a->setTouchable(false);
+    f_.failcounter = 0;
+    f_.count = 0;
+    if (ClipPtr n = g_.named("notouch")) n->setVisible(false);
+    if (ClipPtr s = g_.named("startMC")) s->setVisible(true);
 }
 
-void AppRoot::State::bindSlots(const PuzzleDef& b) {
-    board = &b;
+void BoardPlay::bindSlots(const PuzzleDef& b) {
+    board_ = &b;
     for (const auto& s : b.slots) {
-        drag[s.index()] = s.piece.empty() ? nullptr : named(s.piece);
-        if (!s.piece.empty() && !drag[s.index()]) log("board " + b.id + " lacks " + s.piece);
+        f_.drag[s.index()] = s.piece.empty() ? nullptr : g_.named(s.piece);
+        if (!s.piece.empty() && !f_.drag[s.index()]) g_.log("board " + b.id + " lacks " + s.piece);
     }
     for (const auto& s : b.slots) {
-        drop[s.index()] = named(s.target);
-        if (!drop[s.index()]) log("board " + b.id + " lacks " + s.target);
-        if (!s.shadow.empty()) shadow[s.index()] = named(s.shadow);
+        f_.drop[s.index()] = g_.named(s.target);
+        if (!f_.drop[s.index()]) g_.log("board " + b.id + " lacks " + s.target);
+        if (!s.shadow.empty()) f_.shadow[s.index()] = g_.named(s.shadow);
     }
 }
 
 // Shuffles the deck, fits the front piece and wires the pieces' handlers.
-void AppRoot::State::deal(const PuzzleDef& b) {
+void BoardPlay::deal(const PuzzleDef& b) {
     startDeck.clear();
-    shuffledDeck.clear();
+    f_.shuffledDeck.clear();
     for (char letter : b.deck)
-        if (ClipPtr p = drag[letter - 'A']) startDeck.push_back(p);
+        if (ClipPtr p = f_.drag[letter - 'A']) startDeck.push_back(p);
     while (!startDeck.empty()) {
-        r = toInt32(std::floor(random() * static_cast<double>(startDeck.size())));
+        r = toInt32(std::floor(g_.random() * static_cast<double>(startDeck.size())));
         if (r < 0 || static_cast<size_t>(r) >= startDeck.size()) r = static_cast<int32_t>(startDeck.size()) - 1;
-        shuffledDeck.push_back(startDeck[static_cast<size_t>(r)]);
+        f_.shuffledDeck.push_back(startDeck[static_cast<size_t>(r)]);
         startDeck.erase(startDeck.begin() + r);
     }
     // The pieces not in play wait out of sight, so only the front piece can be touched.
-    for (const auto& p : shuffledDeck) p->setVisible(false);
+    for (const auto& p : f_.shuffledDeck) p->setVisible(false);
     ResetDragObject();
-    screenX = 0 - newWidth / 2.0;
-    screeny = 0 - newHeight / 2.0;
-    screenXend = newWidth / 2.0 + env.stageWidth();
-    screenyend = newHeight / 2.0 + env.stageHeight();
+    screenX = 0 - f_.newWidth / 2.0;
+    screeny = 0 - f_.newHeight / 2.0;
+    screenXend = f_.newWidth / 2.0 + g_.env.stageWidth();
+    screenyend = f_.newHeight / 2.0 + g_.env.stageHeight();
     for (char letter : b.deck) {
         const int i = letter - 'A';
-        ClipPtr piece = drag[i];
+        ClipPtr piece = f_.drag[i];
         if (!piece) continue;
-        const std::string id = b.id;
-        piece->on("touchBegin", "drag" + L(i) + "_Touch" + id + "BeginHandler",
-                  [this, &b, i](Event& e) { dragBegin(b, i, e); });
-        piece->on("touchEnd", "drag" + L(i) + "_Touch" + id + "EndHandler",
-                  [this, &b, i](Event& e) { dragEnd(b, i, e); });
-        piece->on("touchMove", "drag" + L(i) + "_onTouch" + id + "Move",
-                  [this, &b, i](Event& e) { dragMove(b, i, e); });
-        dragBounds["drag" + L(i) + id + "_DragBounds"] = {screenX, screeny, screenXend, screenyend};
+        piece->on("touchBegin", b.key(Handler::DragBegin, letter), [this, &b, i](Event& e) { dragBegin(b, i, e); });
+        piece->on("touchEnd", b.key(Handler::DragEnd, letter), [this, &b, i](Event& e) { dragEnd(b, i, e); });
+        piece->on("touchMove", b.key(Handler::DragMove, letter), [this, &b, i](Event& e) { dragMove(b, i, e); });
+        f_.dragBounds[b.key(Handler::DragBounds, letter)] = {screenX, screeny, screenXend, screenyend};
     }
 }
 
-void AppRoot::State::registerTargetTaps(const PuzzleDef& b) {
+void BoardPlay::registerTargetTaps(const PuzzleDef& b) {
     for (const auto& s : b.slots) {
-        ClipPtr target = drop[s.index()];
+        ClipPtr target = f_.drop[s.index()];
         if (!target) continue;
         const int i = s.index();
         if (b.tap == TapStyle::SpinAndSay)
-            target->on("touchTap", s.tapHandler, [this, i](Event&) { spinTap(i); });
+            target->on("touchTap", b.key(Handler::TargetTap, s.letter), [this, i](Event&) { spinTap(i); });
         else
-            target->on("touchTap", s.tapHandler, [this, i](Event&) { sayTap(i); });
+            target->on("touchTap", b.key(Handler::TargetTap, s.letter), [this, i](Event&) { sayTap(i); });
     }
 }
 
-void AppRoot::State::boardSetup(const PuzzleDef& b) {
+void BoardPlay::boardSetup(const PuzzleDef& b) {
     boardOpening();
     bindSlots(b);
     deal(b);
-    if (ClipPtr home = named("Home_btn"))
-        home->on("touchTap", b.op("HomeHandler"), [this, &b](Event&) { HomeHandler(b); });
+    if (ClipPtr home = g_.named("Home_btn"))
+        home->on("touchTap", b.key(Handler::Home), [this](Event&) { g_.home(); });
     registerTargetTaps(b);
 }
 
-void AppRoot::State::stage2Setup(const PuzzleDef& b) {
+// The second stage keeps the first stage's Home_btn and with it its Home handler.
+void BoardPlay::stage2Setup(const PuzzleDef& b) {
     boardOpening();
     bindSlots(b);
     deal(b);
     for (const auto& s : b.slots)
-        if (s.preplaced && drop[s.index()]) drop[s.index()]->gotoAndStop(2);
+        if (s.preplaced && f_.drop[s.index()]) f_.drop[s.index()]->gotoAndStop(2);
     // The targets carried over from stage 1 still hold stage 1's tap; with the
     // stage-2 tap beside it one tap would say the name twice at once.
     if (const PuzzleDef* first = boardAtPosition(b.position - 1))
         for (const auto& s : first->slots)
-            if (ClipPtr t = named(s.target)) t->off("touchTap", s.tapHandler);
+            if (ClipPtr t = g_.named(s.target)) t->off("touchTap", first->key(Handler::TargetTap, s.letter));
     registerTargetTaps(b);
 }
 
-// Fits the front piece into the start slot and records where it waits.
-void AppRoot::State::ResetDragObject() {
-    if (shuffledDeck.empty()) return;
-    ClipPtr piece = shuffledDeck.front();
-    ClipPtr slot = named("startMC");
-    newHeight = toUint32(piece->height());
-    newWidth = toUint32(piece->width());
+void BoardPlay::ResetDragObject() {
+    if (f_.shuffledDeck.empty()) return;
+    ClipPtr piece = f_.shuffledDeck.front();
+    ClipPtr slot = g_.named("startMC");
+    f_.newHeight = toUint32(piece->height());
+    f_.newWidth = toUint32(piece->width());
     if (slot) {
         const double maxW = slot->width() - 10, maxH = slot->height() - 10;
-        if (newWidth > maxW || newHeight > maxH) {
+        if (f_.newWidth > maxW || f_.newHeight > maxH) {
             // Uniform fit: the smaller ratio makes the piece fit on both axes.
             const double s = std::min(maxW / piece->width(), maxH / piece->height());
             if (std::isfinite(s) && s > 0) {
@@ -120,20 +128,39 @@ void AppRoot::State::ResetDragObject() {
             }
         }
     }
-    oldHeight = toUint32(piece->height());
-    oldWidth = toUint32(piece->width());
+    f_.oldHeight = toUint32(piece->height());
+    f_.oldWidth = toUint32(piece->width());
     if (slot) {
         piece->setX(slot->x());
         piece->setY(slot->y());
     }
     piece->setVisible(true);
-    startdragx = piece->x();
-    startdragy = piece->y();
+    f_.startdragx = piece->x();
+    f_.startdragy = piece->y();
 }
 
-void AppRoot::State::delayedNoTouch(const ClipPtr& shield) {
+void BoardPlay::delayedNoTouch(const ClipPtr& shield) {
     if (shield) shield->setVisible(false);
-    dragging = false;
+    f_.dragging = false;
+}
+
+void BoardPlay::dump(nlohmann::json& out) const {
+    static const DumpField<BoardPlay> kFields[] = {
+        {"r", [](const BoardPlay& p) { return nlohmann::json(p.r); }},
+        {"screenX", [](const BoardPlay& p) { return dumpNum(p.screenX); }},
+        {"screeny", [](const BoardPlay& p) { return dumpNum(p.screeny); }},
+        {"screenXend", [](const BoardPlay& p) { return dumpNum(p.screenXend); }},
+        {"screenyend", [](const BoardPlay& p) { return dumpNum(p.screenyend); }},
+        {"dX", [](const BoardPlay& p) { return dumpNum(p.dX); }},
+        {"dY", [](const BoardPlay& p) { return dumpNum(p.dY); }},
+        {"degrees", [](const BoardPlay& p) { return dumpNum(p.degrees); }},
+        {"xDist", [](const BoardPlay& p) { return dumpNum(p.xDist); }},
+        {"yDist", [](const BoardPlay& p) { return dumpNum(p.yDist); }},
+        {"distance", [](const BoardPlay& p) { return dumpNum(p.distance); }},
+        {"startDeck", [](const BoardPlay& p) { return dumpClips(p.startDeck); }},
+    };
+    dumpInto(out, *this, kFields);
+    for (int i = 0; i < kSlots; ++i) out["drop" + std::string(1, char('A' + i)) + "rotating"] = rotating_[i];
 }
 
 }  // namespace lp

@@ -1,7 +1,7 @@
 // Dragging a piece: begin picks up the front piece, move snaps it onto its
 // target or sends it back from the stage edge, end counts a failed drop.
-#include "app/state.hpp"
-#include "app/tween_specs.hpp"
+#include "app/context/tween_specs.hpp"
+#include "puzzle/board_play.hpp"
 
 namespace lp {
 
@@ -9,90 +9,90 @@ namespace {
 constexpr double kTweenSeconds = 0.5;
 }
 
-void AppRoot::State::dragBegin(const PuzzleDef& b, int slot, Event& e) {
-    if (dragging.isTrue()) return;
-    ClipPtr piece = drag[slot];
+void BoardPlay::dragBegin(const PuzzleDef& b, int slot, Event& e) {
+    if (f_.dragging.isTrue()) return;
+    ClipPtr piece = f_.drag[slot];
     if (!piece) return;
-    if (ClipPtr t = drop[slot]) {
-        targetx = t->x();
-        targety = t->y();
+    if (ClipPtr t = f_.drop[slot]) {
+        f_.targetx = t->x();
+        f_.targety = t->y();
     }
-    play(sounds.field("dragstartSound"));
-    env.root()->addChild(piece);
-    env.tweens().start(piece, sizeTo(newWidth, newHeight, kTweenSeconds));
-    auto bounds = dragBounds.find("drag" + std::string(1, char('A' + slot)) + b.id + "_DragBounds");
-    env.startTouchDrag(piece, e.touchId, bounds != dragBounds.end() ? bounds->second : Rect{0, 0, env.stageWidth(), env.stageHeight()});
-    if (failcounter > 1) startArrow(b);
-    dragging = true;
+    g_.play(g_.sounds.field("dragstartSound"));
+    g_.env.root()->addChild(piece);
+    g_.env.tweens().start(piece, sizeTo(f_.newWidth, f_.newHeight, kTweenSeconds));
+    auto bounds = f_.dragBounds.find(b.key(Handler::DragBounds, char('A' + slot)));
+    const Rect stage{0, 0, g_.env.stageWidth(), g_.env.stageHeight()};
+    g_.env.startTouchDrag(piece, e.touchId, bounds != f_.dragBounds.end() ? bounds->second : stage);
+    if (f_.failcounter > 1) startArrow(b);
+    f_.dragging = true;
 }
 
-void AppRoot::State::dragMove(const PuzzleDef& b, int slot, Event&) {
-    ClipPtr piece = drag[slot];
-    ClipPtr target = drop[slot];
+void BoardPlay::dragMove(const PuzzleDef& b, int slot, Event&) {
+    ClipPtr piece = f_.drag[slot];
+    ClipPtr target = f_.drop[slot];
     if (!piece || !target) return;
     const double px = piece->x(), py = piece->y();
     const double tx = target->x(), ty = target->y();
-    const double ov = overlap.num();  // NaN while unset: nothing snaps
+    const double ov = f_.overlap.num();  // NaN while unset: nothing snaps
     if (tx - ov < px && px < tx + ov && ty - ov < py && py < ty + ov) {
         place(b, slot, piece);
         return;
     }
-    const double d = dragoffset.num();
-    const double W = env.stageWidth(), H = env.stageHeight();
+    const double d = f_.dragoffset.num();
+    const double W = g_.env.stageWidth(), H = g_.env.stageHeight();
     if (px > W - d || py > H - d || px < d || py < d) {
-        env.stopTouchDrag(piece);
+        g_.env.stopTouchDrag(piece);
         failureReturn(b, piece, true, true);
-        if (ClipPtr a = named("myarrow")) a->setVisible(false);
+        if (ClipPtr a = g_.named("myarrow")) a->setVisible(false);
     }
 }
 
-void AppRoot::State::place(const PuzzleDef& b, int slot, const ClipPtr& piece) {
-    ClipPtr target = drop[slot];
+void BoardPlay::place(const PuzzleDef& b, int slot, const ClipPtr& piece) {
+    ClipPtr target = f_.drop[slot];
     piece->setX(target->x());
     piece->setY(target->y());
-    env.stopTouchDrag(piece);
-    dragging = false;
-    const std::string id = b.id, l(1, char('A' + slot));
-    piece->off("touchBegin", "drag" + l + "_Touch" + id + "BeginHandler");
-    piece->off("touchEnd", "drag" + l + "_Touch" + id + "EndHandler");
-    piece->off("touchMove", "drag" + l + "_onTouch" + id + "Move");
-    if (failcounter > 1) stopArrow(b);
-    failcounter = 0;
+    g_.env.stopTouchDrag(piece);
+    f_.dragging = false;
+    const char letter = char('A' + slot);
+    piece->off("touchBegin", b.key(Handler::DragBegin, letter));
+    piece->off("touchEnd", b.key(Handler::DragEnd, letter));
+    piece->off("touchMove", b.key(Handler::DragMove, letter));
+    if (f_.failcounter > 1) stopArrow(b);
+    f_.failcounter = 0;
     target->setAlpha(1);
     target->gotoAndStop(2);
-    if (!b.slot(char('A' + slot))->shadow.empty() && shadow[slot]) shadow[slot]->setVisible(false);
+    if (!b.slot(letter)->shadow.empty() && f_.shadow[slot]) f_.shadow[slot]->setVisible(false);
     piece->removeFromParent();
-    const SlotDef* def = b.slot(char('A' + slot));
-    if (def) play(def->sound);
-    if (!shuffledDeck.empty()) shuffledDeck.erase(shuffledDeck.begin());
-    if (shuffledDeck.empty())
-        advance();
+    const SlotDef* def = b.slot(letter);
+    if (def) g_.play(def->sound);
+    if (!f_.shuffledDeck.empty()) f_.shuffledDeck.erase(f_.shuffledDeck.begin());
+    if (f_.shuffledDeck.empty())
+        g_.advance();
     else
         ResetDragObject();
 }
 
 // Counts a failure, raises the shield for `delaytouch` ms and brings the piece
 // back to its fitted size (and, when `moveBack`, to the start slot with a bounce).
-void AppRoot::State::failureReturn(const PuzzleDef& b, const ClipPtr& piece, bool bounce, bool moveBack) {
+void BoardPlay::failureReturn(const PuzzleDef& b, const ClipPtr& piece, bool bounce, bool moveBack) {
     if (bounce)
-        if (ClipPtr bc = named("bounceMC"); bc && bc->currentFrame() == 1) bc->gotoAndPlay(2);
-    env.tweens().start(piece, sizeTo(oldWidth, oldHeight, kTweenSeconds));
+        if (ClipPtr bc = g_.named("bounceMC"); bc && bc->currentFrame() == 1) bc->gotoAndPlay(2);
+    g_.env.tweens().start(piece, sizeTo(f_.oldWidth, f_.oldHeight, kTweenSeconds));
     if (moveBack)
-        env.tweens().start(piece, moveTo(startdragx.num(), startdragy.num(), kTweenSeconds, Ease::BackOut));
-    failcounter = failcounter + 1;
-    ClipPtr shield = named("notouch");
+        g_.env.tweens().start(piece, moveTo(f_.startdragx.num(), f_.startdragy.num(), kTweenSeconds, Ease::BackOut));
+    f_.failcounter = f_.failcounter + 1;
+    ClipPtr shield = g_.named("notouch");
     if (shield) shield->setVisible(true);
-    env.delay(delaytouch, b.id == "001" ? "delayedNoTouch001" : b.op("delayedNoTouch"),
-              [this, shield] { delayedNoTouch(shield); });
+    g_.env.delay(f_.delaytouch, b.key(Handler::DelayedNoTouch), [this, shield] { delayedNoTouch(shield); });
 }
 
-void AppRoot::State::dragEnd(const PuzzleDef& b, int slot, Event&) {
-    ClipPtr piece = drag[slot];
+void BoardPlay::dragEnd(const PuzzleDef& b, int slot, Event&) {
+    ClipPtr piece = f_.drag[slot];
     if (!piece) return;
     piece->setAlpha(1);
-    env.stopTouchDrag(piece);
-    if (failcounter > 1) stopArrow(b);
-    const bool movedBoth = piece->x() != startdragx.num() && piece->y() != startdragy.num();
+    g_.env.stopTouchDrag(piece);
+    if (f_.failcounter > 1) stopArrow(b);
+    const bool movedBoth = piece->x() != f_.startdragx.num() && piece->y() != f_.startdragy.num();
     if (movedBoth)
         failureReturn(b, piece, true, true);
     else

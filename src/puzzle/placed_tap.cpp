@@ -1,23 +1,23 @@
 // Taps on placed targets: spin-and-say on boards 001 to 007, say-only in the scene.
-#include "app/state.hpp"
-#include "app/tween_specs.hpp"
+#include "app/context/tween_specs.hpp"
+#include "puzzle/board_play.hpp"
 
 namespace lp {
 
-void AppRoot::State::spinTap(int slot) {
-    ClipPtr target = drop[slot];
-    if (!target || target->alpha() != 1 || rotating[slot]) return;
-    rotating[slot] = true;
-    if (board)
-        if (const SlotDef* s = board->slot(char('A' + slot))) play(s->sound);
+void BoardPlay::spinTap(int slot) {
+    ClipPtr target = f_.drop[slot];
+    if (!target || target->alpha() != 1 || rotating_[slot]) return;
+    rotating_[slot] = true;
+    if (board_)
+        if (const SlotDef* s = board_->slot(char('A' + slot))) g_.play(s->sound);
     // dropAonComplete .. dropKonComplete
-    env.tweens().start(target, turnTo(360, 1.5, Ease::SineInOut, [this, slot] { rotating[slot] = false; }));
+    g_.env.tweens().start(target, turnTo(360, 1.5, Ease::SineInOut, [this, slot] { rotating_[slot] = false; }));
 }
 
-void AppRoot::State::sayTap(int slot) {
-    ClipPtr target = drop[slot];
-    if (!target || target->alpha() != 1 || !board) return;
-    if (const SlotDef* s = board->slot(char('A' + slot))) play(s->sound);
+void BoardPlay::sayTap(int slot) {
+    ClipPtr target = f_.drop[slot];
+    if (!target || target->alpha() != 1 || !board_) return;
+    if (const SlotDef* s = board_->slot(char('A' + slot))) g_.play(s->sound);
 }
 
 }  // namespace lp

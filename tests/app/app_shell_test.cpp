@@ -18,8 +18,8 @@ TEST_F(Shell, LaunchShowsTheMenuWithIntroVoiceAndLoopingMusic) {
     EXPECT_TRUE(clip("swipedragA"));
     EXPECT_FALSE(anyClip("startMC"));  // nothing of another position
     EXPECT_EQ(audio.calls, (std::vector<std::string>{"sound Chooseapuzzle", "music music.mp3 2147483647"}));
-    EXPECT_TRUE(S().introsoundplayed);
-    EXPECT_TRUE(S().musicPlaying);
+    EXPECT_TRUE(app->startup().introSoundPlayed());
+    EXPECT_TRUE(F().musicPlaying);
     EXPECT_EQ(device.quality(), Quality::Low);
     EXPECT_FALSE(anyClip("settings")->visible());
     EXPECT_FALSE(anyClip("credits")->visible());
@@ -31,16 +31,16 @@ TEST_F(Shell, HomeFromAnyPositionReturnsToTheMenu) {
     for (int p : {2, 3, 8, 15, 16, 17, 18}) {
         SCOPED_TRACE(p);
         reach(p);
-        S().count = 4;
-        S().failcounter = 3;
-        S().dragging = true;
-        S().musicPlaying = false;
+        F().count = 4;
+        F().failcounter = 3;
+        F().dragging = true;
+        F().musicPlaying = false;
         clearCalls();
         tap("Home_btn");
         EXPECT_EQ(app->currentPosition(), 1);
-        EXPECT_EQ(S().count, 0);
-        EXPECT_EQ(S().failcounter, 0);
-        EXPECT_TRUE(S().dragging.isFalse());
+        EXPECT_EQ(F().count, 0);
+        EXPECT_EQ(F().failcounter, 0);
+        EXPECT_TRUE(F().dragging.isFalse());
         EXPECT_EQ(audio.calls, (std::vector<std::string>{"sound button", "sound Chooseapuzzle2",
                                                           "music music.mp3 2147483647"}));
         EXPECT_FALSE(anyClip("Balloon1"));
@@ -53,7 +53,7 @@ TEST_F(Shell, DeactivateSilencesAndActivateRestartsMusicOnlyOnTheMenu) {
     env.dispatchApp("deactivate");
     EXPECT_EQ(audio.calls, std::vector<std::string>{"stopall"});
     EXPECT_EQ(device.idle.back(), IdleMode::Normal);
-    EXPECT_FALSE(S().musicPlaying);
+    EXPECT_FALSE(F().musicPlaying);
     env.dispatchApp("activate");
     env.dispatchApp("activate");  // a second activation starts no second copy
     EXPECT_EQ(countOf(audio.calls, "music music.mp3 2147483647"), 1);
@@ -96,29 +96,29 @@ TEST_F(Shell, SoundCatalogueHoldsEveryAssetOnceWithItsListsInOrder) {
     for (const auto& d : defs) {
         assets.insert(d.asset);
         fields.insert(d.field);
-        EXPECT_EQ(S().sounds.asset(d.asset)->asset(), d.asset);
+        EXPECT_EQ(G().sounds.asset(d.asset)->asset(), d.asset);
     }
     EXPECT_EQ(assets.size(), 83u);
     EXPECT_EQ(fields.size(), 83u);
-    EXPECT_EQ(S().sounds.field("RectangleSound")->asset(), "RectangleSd");
-    EXPECT_EQ(S().sounds.field("chooseSound2")->asset(), "Chooseapuzzle2");
+    EXPECT_EQ(G().sounds.field("RectangleSound")->asset(), "RectangleSd");
+    EXPECT_EQ(G().sounds.field("chooseSound2")->asset(), "Chooseapuzzle2");
     std::vector<std::string> praise, pops;
-    for (auto& s : S().sounds.praise()) praise.push_back(s->asset());
-    for (auto& s : S().sounds.pops()) pops.push_back(s->asset());
+    for (auto& s : G().sounds.praise()) praise.push_back(s->asset());
+    for (auto& s : G().sounds.pops()) pops.push_back(s->asset());
     EXPECT_EQ(praise, (std::vector<std::string>{"Excellent", "Goodjob", "Great", "Welldone", "Youdidit"}));
     EXPECT_EQ(pops, (std::vector<std::string>{"balloon1", "balloon2", "balloon3"}));
     // pick: floor(random * length), every entry reachable
     struct { double r; size_t i; } cases[] = {{0.0, 0}, {0.1999, 0}, {0.2, 1}, {0.5, 2}, {0.8, 4}, {0.99999, 4}};
-    for (auto c : cases) EXPECT_EQ(SoundCatalogue::pick(S().sounds.praise(), c.r), S().sounds.praise()[c.i]) << c.r;
+    for (auto c : cases) EXPECT_EQ(SoundCatalogue::pick(G().sounds.praise(), c.r), G().sounds.praise()[c.i]) << c.r;
 }
 
 // Re-creating the catalogue on a menu entry reuses the platform's decoded
 // sounds, so a sound still playing is never freed.
 TEST_F(Shell, RecreatedCatalogueSharesTheDecodedSounds) {
-    SoundRef before = S().sounds.field("AppleSound");
+    SoundRef before = G().sounds.field("AppleSound");
     openTile(1);
     tap("Home_btn");
-    EXPECT_EQ(S().sounds.field("AppleSound"), before);
+    EXPECT_EQ(G().sounds.field("AppleSound"), before);
 }
 
 TEST_F(Shell, PositionsAndLabels) {

@@ -31,7 +31,7 @@ TEST_F(Menu, QuickLeftSwipeFromTheStartCoastsLeftAndStopsInsideTheLimits) {
     swipe(*this, 700, -300, 4);
     const double released = strip->x();
     EXPECT_NEAR(released, 1024.05 - 300, 1e-9);
-    EXPECT_TRUE(S().movingtouch);
+    EXPECT_TRUE(F().movingtouch);
     env.advance(1);
     EXPECT_LT(strip->x(), released);  // it keeps going left, never flung right
     settle(*this);
@@ -47,9 +47,9 @@ TEST_F(Menu, SwipeThresholdIs106PixelsEitherWay) {
         SCOPED_TRACE(c.dx);
         clip("swipedragA")->setX(0);
         swipe(*this, 500, c.dx, 3);
-        EXPECT_EQ(S().movingtouch, c.moved);
-        EXPECT_DOUBLE_EQ(S().difference.num(), -c.dx);
-        EXPECT_FALSE(S().isDragging);
+        EXPECT_EQ(F().movingtouch, c.moved);
+        EXPECT_DOUBLE_EQ(F().difference.num(), -c.dx);
+        EXPECT_FALSE(M().isDragging());
         settle(*this);
     }
 }
@@ -71,7 +71,7 @@ TEST_F(Menu, StripComesBackWhereTheAcceptedTapLeftIt) {
     Point t = clip("swipedragA")->find("option3")->stagePosition();
     tap(t.x, t.y);
     ASSERT_EQ(app->currentPosition(), 6);
-    EXPECT_DOUBLE_EQ(S().newdragposition.num(), 600);
+    EXPECT_DOUBLE_EQ(F().newdragposition.num(), 600);
     tap("Home_btn");
     EXPECT_DOUBLE_EQ(clip("swipedragA")->x(), 600);
 }
@@ -100,15 +100,15 @@ TEST_F(Menu, TileTapBoundsAreStrict) {
     struct { Var difference; bool opens; } cases[] = {{4.6, false}, {-4.6, false}, {4.599, true},
                                                       {Var(), false}, {std::nan(""), false}};
     for (auto c : cases) {
-        S().difference = c.difference;
-        S().movingtouch = false;
-        S().fl_option(1);
+        F().difference = c.difference;
+        F().movingtouch = false;
+        M().fl_option(1);
         EXPECT_EQ(app->currentPosition() == 2, c.opens) << c.difference.toJson();
         if (app->currentPosition() != 1) tap("Home_btn");
     }
-    S().difference = 0.0;
-    S().movingtouch = true;  // a swipe never opens a tile
-    S().fl_option(1);
+    F().difference = 0.0;
+    F().movingtouch = true;  // a swipe never opens a tile
+    M().fl_option(1);
     EXPECT_EQ(app->currentPosition(), 1);
 }
 
@@ -118,8 +118,8 @@ TEST_F(Menu, PuzzleTileSilencesMusicAndSaysItsCategory) {
     EXPECT_EQ(app->currentPosition(), 8);
     EXPECT_EQ(audio.calls.front(), "stopall");
     EXPECT_TRUE(has(sounds(), "Animals"));
-    EXPECT_FALSE(S().musicPlaying);
-    EXPECT_DOUBLE_EQ(S().overlap.num(), 60);  // first launch: Easy
+    EXPECT_FALSE(F().musicPlaying);
+    EXPECT_DOUBLE_EQ(F().overlap.num(), 60);  // first launch: Easy
 }
 
 TEST_F(Menu, LockedTilePlaysThePromptAndKeepsTheMusic) {
@@ -127,7 +127,7 @@ TEST_F(Menu, LockedTilePlaysThePromptAndKeepsTheMusic) {
     openTile(12);
     EXPECT_EQ(app->currentPosition(), 1);
     EXPECT_EQ(audio.calls, std::vector<std::string>{"sound button"});
-    EXPECT_TRUE(S().musicPlaying);
+    EXPECT_TRUE(F().musicPlaying);
     ClipPtr nag = anyClip("nagFullVersion");
     EXPECT_EQ(nag->currentFrame(), 2);
     env.advance(30);
@@ -181,7 +181,7 @@ TEST_F(Menu, HoldButtonsActOnlyWhenTheTipRunsOut) {
         } else {
             EXPECT_TRUE(anyClip("settings")->visible());
             EXPECT_EQ(device.quality(), Quality::High);
-            S().settingsButton("saveSettings");
+            M().settingsButton("saveSettings");
         }
         links.urls.clear();
     }
@@ -189,11 +189,21 @@ TEST_F(Menu, HoldButtonsActOnlyWhenTheTipRunsOut) {
 
 TEST_F(Menu, HoldIsRefusedAwayFromTheMenu) {
     ClipPtr tip = anyClip("tipSettings");
-    S().position = 2;  // as if a board were shown while the menu's button is still pressable
-    Point b = at("Settings_btn");
-    down(3, b.x, b.y);
+    ClipPtr button = anyClip("Settings_btn");
+    auto press = [&](const char* type) {
+        Event e;
+        e.type = type;
+        e.target = button;
+        e.currentTarget = button.get();
+        button->dispatchHere(e);
+    };
+    press("touchBegin");  // on the menu the press runs the tip
+    EXPECT_EQ(tip->currentFrame(), 2);
+    press("touchEnd");
+    // A board is shown while the menu's button still holds its listener.
+    G().goToPosition(2);
+    press("touchBegin");
     EXPECT_EQ(tip->currentFrame(), 1);
-    up(3, b.x, b.y);
 }
 
 void openSettingsPanel(GameFixture& f) {
@@ -210,7 +220,7 @@ TEST_F(Menu, CheckBoxesChangeTheDifficultyInMemoryOnly) {
     EXPECT_EQ(easy->currentFrame(), 2);
     clearCalls();
     tap("HardCheckbox");
-    EXPECT_EQ(*S().Difficulty, "Hard");
+    EXPECT_EQ(*F().Difficulty, "Hard");
     EXPECT_EQ(hard->currentFrame(), 2);
     EXPECT_EQ(easy->currentFrame(), 1);
     EXPECT_EQ(normal->currentFrame(), 1);
@@ -218,7 +228,7 @@ TEST_F(Menu, CheckBoxesChangeTheDifficultyInMemoryOnly) {
     EXPECT_EQ(storage.stores["DifficultyChosen"]->flushes, 0);
     EXPECT_EQ(anyClip("textDifficulty")->text(), "Easy Mode");
     // a tile tapped now, before any save, uses the choice
-    S().settingsButton("saveSettings");
+    M().settingsButton("saveSettings");
 }
 
 // Each button of the panel saves first; then its own steps.
@@ -275,10 +285,10 @@ TEST_F(Menu, StoredDifficultyDecidesLabelAndTolerance) {
         if (c.stored) store->values["DifficultyText"] = c.stored;
         openTile(1);
         tap("Home_btn");  // a fresh menu entry loads the store
-        EXPECT_EQ(*S().Difficulty, c.difficulty);
+        EXPECT_EQ(*F().Difficulty, c.difficulty);
         EXPECT_EQ(anyClip("textDifficulty")->text(), c.label);
         openTile(1);
-        EXPECT_DOUBLE_EQ(S().overlap.num(), c.overlap);
+        EXPECT_DOUBLE_EQ(F().overlap.num(), c.overlap);
         tap("Home_btn");
     }
 }

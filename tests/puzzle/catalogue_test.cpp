@@ -30,7 +30,7 @@ TEST_F(Catalogue, EveryInstanceTheCatalogueNamesExistsOnItsPosition) {
             if (!s.shadow.empty()) {
                 EXPECT_TRUE(standsOn(layout, s.shadow, b.position)) << s.shadow;
             }
-            EXPECT_TRUE(S().sounds.asset(s.sound)) << s.sound;
+            EXPECT_TRUE(G().sounds.asset(s.sound)) << s.sound;
         }
         EXPECT_TRUE(standsOn(layout, "Home_btn", b.next)) << "Home on the following position";
     }
@@ -69,16 +69,45 @@ TEST_F(Catalogue, BoardTable) {
     EXPECT_EQ(s2->slot('E')->target, "drop017_4n");
     EXPECT_EQ(s2->slot('D')->tapHandler, "dropD_Soundtap017b");
     EXPECT_EQ(s2->slot('K')->tapHandler, "dropK_Soundtap017");
-    EXPECT_EQ(boardAtPosition(2)->op("ResetDragObject"), "ResetDragObject");
-    EXPECT_EQ(s2->op("updateArrow"), "updateArrow017b");
+}
+
+// Handler names key listeners, ticker entries and delayed calls, so they show in
+// traces: board 001 drops the suffix except on delayedNoTouch001, and the scene's
+// second stage taps its own slots with the first stage's suffix.
+TEST(CatalogueKeys, EveryHandlerNameIsSpelledAsTheDesignNamesIt) {
+    const PuzzleDef* b001 = boardAtPosition(2);
+    const PuzzleDef* b004 = boardAtPosition(8);
+    const PuzzleDef* s2 = boardAtPosition(17);
+    struct { const PuzzleDef* b; Handler h; char slot; const char* key; } cases[] = {
+        {b004, Handler::DragBegin, 'C', "dragC_Touch004BeginHandler"},
+        {b004, Handler::DragEnd, 'C', "dragC_Touch004EndHandler"},
+        {b004, Handler::DragMove, 'C', "dragC_onTouch004Move"},
+        {b004, Handler::DragBounds, 'C', "dragC004_DragBounds"},
+        {b004, Handler::TargetTap, 'C', "dropC_Soundtap004"},
+        {b004, Handler::Home, 'A', "HomeHandler004"},
+        {b004, Handler::UpdateArrow, 'A', "updateArrow004"},
+        {b004, Handler::DelayedNoTouch, 'A', "delayedNoTouch004"},
+        {b001, Handler::DragBegin, 'A', "dragA_Touch001BeginHandler"},
+        {b001, Handler::DragBounds, 'F', "dragF001_DragBounds"},
+        {b001, Handler::Home, 'A', "HomeHandler"},
+        {b001, Handler::UpdateArrow, 'A', "updateArrow"},
+        {b001, Handler::ResetDragObject, 'A', "ResetDragObject"},
+        {b001, Handler::DelayedNoTouch, 'A', "delayedNoTouch001"},
+        {s2, Handler::DragMove, 'K', "dragK_onTouch017bMove"},
+        {s2, Handler::TargetTap, 'K', "dropK_Soundtap017"},
+        {s2, Handler::TargetTap, 'D', "dropD_Soundtap017b"},
+        {s2, Handler::UpdateArrow, 'A', "updateArrow017b"},
+        {s2, Handler::DelayedNoTouch, 'A', "delayedNoTouch017b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.b->key(c.h, c.slot), c.key) << c.b->id << " " << c.slot;
 }
 
 // Targets of one board stand far enough apart that a piece never snaps onto a
 // neighbour's place, and pieces and targets are big enough for a small finger.
 TEST_F(Catalogue, TargetsAreLargeAndWellApart) {
     for (const auto& b : puzzleCatalogue()) {
-        S().enterPosition(b.position == 17 ? 16 : b.position);
-        if (b.position == 17) S().enterPosition(17);
+        G().goToPosition(b.position == 17 ? 16 : b.position);
+        if (b.position == 17) G().goToPosition(17);
         std::vector<ClipPtr> targets;
         for (const auto& s : b.slots) targets.push_back(anyClip(s.target));
         for (size_t i = 0; i < targets.size(); ++i) {

@@ -13,15 +13,15 @@ protected:
     // Enters board 001 from its tile, then sets the tolerance.
     void enter(double overlap = 60, int tile = 1) {
         openTile(tile);
-        S().overlap = overlap;
+        F().overlap = overlap;
     }
-    ClipPtr front() { return S().shuffledDeck.front(); }
+    ClipPtr front() { return F().shuffledDeck.front(); }
     int frontSlot() {
         for (int i = 0; i < kSlots; ++i)
-            if (S().drag[i] == front()) return i;
+            if (F().drag[i] == front()) return i;
         return -1;
     }
-    ClipPtr frontTarget() { return S().drop[frontSlot()]; }
+    ClipPtr frontTarget() { return F().drop[frontSlot()]; }
     // Grabs the front piece and moves the finger so the piece lands at (x, y) in one step.
     void grabAndPut(double x, double y) {
         Point p = front()->stagePosition();
@@ -37,22 +37,22 @@ protected:
 
 TEST_F(Board, SetUpDealsEveryPieceAndOnlyTheFrontOneIsShown) {
     enter();
-    EXPECT_EQ(S().shuffledDeck.size(), 6u);
+    EXPECT_EQ(F().shuffledDeck.size(), 6u);
     std::set<std::string> names;
-    for (auto& p : S().shuffledDeck) names.insert(p->name());
+    for (auto& p : F().shuffledDeck) names.insert(p->name());
     EXPECT_EQ(names.size(), 6u);
-    for (auto& p : S().shuffledDeck) EXPECT_EQ(p->visible(), p == front()) << p->name();
+    for (auto& p : F().shuffledDeck) EXPECT_EQ(p->visible(), p == front()) << p->name();
     ClipPtr tray = clip("startMC");
     EXPECT_DOUBLE_EQ(front()->x(), tray->x());
-    EXPECT_DOUBLE_EQ(S().startdragx.num(), tray->x());
-    EXPECT_DOUBLE_EQ(S().startdragy.num(), tray->y());
+    EXPECT_DOUBLE_EQ(F().startdragx.num(), tray->x());
+    EXPECT_DOUBLE_EQ(F().startdragy.num(), tray->y());
     EXPECT_FALSE(clip("notouch"));
     EXPECT_FALSE(anyClip("myarrow")->touchable());
     // every slot's rectangle reaches exactly to the stage's right and bottom edges
-    for (const auto& [k, r] : S().dragBounds) {
+    for (const auto& [k, r] : F().dragBounds) {
         if (k.find("001_") == std::string::npos) continue;
         EXPECT_DOUBLE_EQ(r.x + r.w, 1024 + 0.0) << k;
-        EXPECT_DOUBLE_EQ(r.x, -(S().newWidth / 2.0)) << k;
+        EXPECT_DOUBLE_EQ(r.x, -(F().newWidth / 2.0)) << k;
         EXPECT_DOUBLE_EQ(r.y + r.h, 768.0) << k;
     }
 }
@@ -61,7 +61,7 @@ TEST_F(Board, ShuffleDrawsOncePerPieceAndFollowsTheDraws) {
     rnd.queued = {0.99, 0.0, 0.5, 0.0, 0.0, 0.0};  // indices 5, 0, 2, 0, 0, 0 of the shrinking list
     enter();
     std::vector<std::string> order;
-    for (auto& p : S().shuffledDeck) order.push_back(p->name());
+    for (auto& p : F().shuffledDeck) order.push_back(p->name());
     EXPECT_EQ(order, (std::vector<std::string>{"drag001_5", "drag001_0", "drag001_3", "drag001_1", "drag001_2",
                                                "drag001_4"}));
 }
@@ -87,8 +87,8 @@ TEST_F(Board, PlacementShowsThePictureSaysTheNameAndBringsTheNextPiece) {
     enter();
     ClipPtr piece = front();
     const int slot = frontSlot();
-    ClipPtr target = S().drop[slot];
-    S().failcounter = 0;
+    ClipPtr target = F().drop[slot];
+    F().failcounter = 0;
     clearCalls();
     Point t = target->stagePosition();
     grabAndPut(t.x, t.y);
@@ -96,9 +96,9 @@ TEST_F(Board, PlacementShowsThePictureSaysTheNameAndBringsTheNextPiece) {
     EXPECT_EQ(target->currentFrame(), 2);
     EXPECT_FALSE(piece->parent());
     EXPECT_EQ(piece->listenerCount(), 0u);
-    EXPECT_TRUE(S().dragging.isFalse());
-    EXPECT_EQ(sounds(), (std::vector<std::string>{"dragstart", S().board->slots[slot].sound}));
-    EXPECT_EQ(S().shuffledDeck.size(), 5u);
+    EXPECT_TRUE(F().dragging.isFalse());
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"dragstart", B().board()->slots[slot].sound}));
+    EXPECT_EQ(F().shuffledDeck.size(), 5u);
     EXPECT_TRUE(front()->visible());
     EXPECT_DOUBLE_EQ(front()->x(), clip("startMC")->x());
 }
@@ -110,7 +110,7 @@ TEST_F(Board, EdgeTestIsStrict) {
         enter();
         const double y = front()->y();
         grabAndPut(c.x, y);
-        EXPECT_EQ(S().failcounter, c.fails ? 1 : 0);
+        EXPECT_EQ(F().failcounter, c.fails ? 1 : 0);
         EXPECT_EQ(anyClip("notouch")->visible(), c.fails);
         up(1, c.x, y);
         tap("Home_btn");
@@ -123,17 +123,17 @@ TEST_F(Board, UnmovedTapRestoresSizeCountsAFailureAndShieldsFor500ms) {
     const double w = piece->width();
     Point p = piece->stagePosition();
     tap(p.x, p.y, 1);
-    EXPECT_EQ(S().failcounter, 1);
+    EXPECT_EQ(F().failcounter, 1);
     EXPECT_TRUE(anyClip("notouch")->visible());
-    EXPECT_TRUE(S().dragging.isTrue());
+    EXPECT_TRUE(F().dragging.isTrue());
     EXPECT_DOUBLE_EQ(piece->x(), p.x);
     ticks(29);
-    EXPECT_TRUE(S().dragging.isTrue());
+    EXPECT_TRUE(F().dragging.isTrue());
     down(1, p.x, p.y);  // refused while shielded: no drag begins
     up(1, p.x, p.y);
-    EXPECT_EQ(S().failcounter, 2);  // but the end still counts
+    EXPECT_EQ(F().failcounter, 2);  // but the end still counts
     ticks(1);
-    EXPECT_TRUE(S().dragging.isFalse());
+    EXPECT_TRUE(F().dragging.isFalse());
     EXPECT_FALSE(anyClip("notouch")->visible());
     ticks(60);
     EXPECT_NEAR(piece->width(), w, 1e-9);
@@ -148,22 +148,22 @@ TEST_F(Board, OneAxisDropStaysWhereReleased) {
     ticks(40);
     EXPECT_DOUBLE_EQ(piece->x(), 300);
     EXPECT_DOUBLE_EQ(piece->y(), y);
-    EXPECT_EQ(S().failcounter, 1);
-    EXPECT_DOUBLE_EQ(S().startdragx.num(), clip("startMC")->x());
+    EXPECT_EQ(F().failcounter, 1);
+    EXPECT_DOUBLE_EQ(F().startdragx.num(), clip("startMC")->x());
 }
 
 TEST_F(Board, OutOfScreenDropEndingOverThePieceCountsTwoFailures) {
     enter();
     ClipPtr piece = front();
     grabAndPut(2, 300);
-    EXPECT_EQ(S().failcounter, 1);
+    EXPECT_EQ(F().failcounter, 1);
     up(1, 2, 300);  // the piece is still under the finger: End runs as well
-    EXPECT_EQ(S().failcounter, 2);
+    EXPECT_EQ(F().failcounter, 2);
     ticks(30);  // the first shield-ending call
-    EXPECT_TRUE(S().dragging.isFalse());
+    EXPECT_TRUE(F().dragging.isFalse());
     ticks(30);
-    EXPECT_NEAR(piece->x(), S().startdragx.num(), 1e-6);
-    EXPECT_NEAR(piece->y(), S().startdragy.num(), 1e-6);
+    EXPECT_NEAR(piece->x(), F().startdragx.num(), 1e-6);
+    EXPECT_NEAR(piece->y(), F().startdragy.num(), 1e-6);
 }
 
 TEST_F(Board, ArrowGuidesFromTheThirdAttemptFadesNearTheTargetAndEndsWithThePlacement) {
@@ -206,15 +206,15 @@ TEST_F(Board, ArrowStopsOnPlacementAndTheNextPieceBeginsWithout) {
     failByTap();
     Point t = frontTarget()->stagePosition();
     grabAndPut(t.x, t.y);
-    ASSERT_TRUE(S().named("myarrow"));
-    EXPECT_FALSE(S().named("myarrow")->visible());
-    EXPECT_FALSE(S().named("myarrow")->parent());  // taken out of the display
+    ASSERT_TRUE(G().named("myarrow"));
+    EXPECT_FALSE(G().named("myarrow")->visible());
+    EXPECT_FALSE(G().named("myarrow")->parent());  // taken out of the display
     EXPECT_FALSE(env.ticker().has("updateArrow"));
-    EXPECT_EQ(S().failcounter, 0);
+    EXPECT_EQ(F().failcounter, 0);
     up(1, t.x, t.y);
     Point p = front()->stagePosition();
     down(2, p.x, p.y);
-    EXPECT_FALSE(S().named("myarrow")->visible());
+    EXPECT_FALSE(G().named("myarrow")->visible());
     up(2, p.x, p.y);
 }
 
@@ -224,29 +224,29 @@ TEST_F(Board, PlacedTargetSpinsOnceAndIgnoresTapsWhileSpinning) {
     ClipPtr target = frontTarget();
     Point t = target->stagePosition();
     tap(t.x, t.y);  // unplaced: nothing at all
-    EXPECT_FALSE(S().rotating[slot]);
+    EXPECT_FALSE(B().rotating(slot));
     grabAndPut(t.x, t.y);
     up(1, t.x, t.y);
     ticks(31);
     clearCalls();
     tap(t.x, t.y);
-    EXPECT_TRUE(S().rotating[slot]);
+    EXPECT_TRUE(B().rotating(slot));
     ticks(10);
     tap(t.x, t.y);
     EXPECT_EQ(sounds().size(), 1u);
     ticks(44);
     EXPECT_GT(std::fabs(target->rotation()), 90);
     ticks(36);
-    EXPECT_FALSE(S().rotating[slot]);
+    EXPECT_FALSE(B().rotating(slot));
     EXPECT_NEAR(target->rotation(), 0, 1e-9);
     tap(t.x, t.y);
     EXPECT_EQ(sounds().size(), 2u);
-    EXPECT_TRUE(S().rotating[slot]);
+    EXPECT_TRUE(B().rotating(slot));
 }
 
 TEST_F(Board, LastPlacementAdvancesInTheSameHandler) {
     enter();
-    while (S().shuffledDeck.size() > 1) {
+    while (F().shuffledDeck.size() > 1) {
         Point t = frontTarget()->stagePosition();
         grabAndPut(t.x, t.y);
         up(1, t.x, t.y);
@@ -268,15 +268,15 @@ TEST_F(Board, FrontPieceIsFittedUniformly) {
         ClipPtr p = front();
         p->setWidth(c.w);
         p->setHeight(c.h);
-        S().ResetDragObject();
-        EXPECT_EQ(S().newWidth, uint32_t(c.w));
-        EXPECT_EQ(S().newHeight, uint32_t(c.h));
+        B().ResetDragObject();
+        EXPECT_EQ(F().newWidth, uint32_t(c.w));
+        EXPECT_EQ(F().newHeight, uint32_t(c.h));
         const bool overflows = c.w > maxW || c.h > maxH;
         const double s = overflows ? std::min(maxW / c.w, maxH / c.h) : 1;
         EXPECT_NEAR(p->width(), c.w * s, 1e-6);
         EXPECT_NEAR(p->height(), c.h * s, 1e-6);
         EXPECT_LE(p->width(), std::max(maxW, c.w * s) + 1e-6);
-        EXPECT_EQ(S().oldWidth, uint32_t(p->width()));
+        EXPECT_EQ(F().oldWidth, uint32_t(p->width()));
     }
 }
 
@@ -288,9 +288,9 @@ TEST_F(Board, EnteringAgainAfterHomeStartsFromTheAuthoredState) {
     tap("Home_btn");
     enter();
     int placed = 0;
-    for (int i = 0; i < 6; ++i) placed += S().drop[i]->alpha() == 1;
+    for (int i = 0; i < 6; ++i) placed += F().drop[i]->alpha() == 1;
     EXPECT_EQ(placed, 0);
-    EXPECT_EQ(S().shuffledDeck.size(), 6u);
+    EXPECT_EQ(F().shuffledDeck.size(), 6u);
 }
 
 TEST_F(Board, SecondFingerOnHomeDuringADragEndsThePuzzle) {
@@ -300,7 +300,7 @@ TEST_F(Board, SecondFingerOnHomeDuringADragEndsThePuzzle) {
     move(1, p.x + 40, p.y - 80);
     tap("Home_btn");
     EXPECT_EQ(app->currentPosition(), 1);
-    EXPECT_TRUE(S().dragging.isFalse());
+    EXPECT_TRUE(F().dragging.isFalse());
     move(1, p.x + 80, p.y - 120);
     up(1, p.x + 80, p.y - 120);
     EXPECT_EQ(app->currentPosition(), 1);

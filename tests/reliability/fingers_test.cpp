@@ -2,7 +2,9 @@
 // finger id, and a finger held when the window loses the focus may never be reported lifted.
 #include <gtest/gtest.h>
 
-#include "app/state.hpp"
+#include "app/app_root.hpp"
+#include "app/context/game_context.hpp"
+#include "puzzle/catalogue/catalogue.hpp"
 #include "monkey.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 #include "proc.hpp"
@@ -23,16 +25,16 @@ SDL_Event finger(uint32_t type, SDL_FingerID id, Point stage) {
 TEST(Fingers, TapsBurstBalloonsWhateverIdsTheSystemGivesTheFingers) {
     Game g(dataDir(), 8);
     Session& s = *g.session;
-    AppRoot::State& st = s.app().state();
-    st.enterPosition(2);
+    GameContext& st = s.app().context();
+    st.goToPosition(2);
     st.advance();  // the celebration after board 001
-    ASSERT_EQ(st.position, 3);
+    ASSERT_EQ(st.position(), 3);
     EventMapper mapper(1024, 768, false);
     mapper.setWindowSize(1024, 768);
     Checker look(s);
     SDL_FingerID next = 1000;  // touches made before, on the menu and the board
     int taps = 0;
-    for (int waited = 0; st.count < 10 && waited < 800; ++waited) {
+    for (int waited = 0; st.fields.count < 10 && waited < 800; ++waited) {
         s.tick();
         for (const ClipPtr& b : std::vector<ClipPtr>(s.env().root()->children())) {
             if (b->cls().name != "Balloon" || b->currentFrame() >= 11) continue;
@@ -45,12 +47,12 @@ TEST(Fingers, TapsBurstBalloonsWhateverIdsTheSystemGivesTheFingers) {
             ASSERT_EQ(out.size(), 2u);
             for (const ShellEvent& e : out) s.touch(e.touch);
             ++taps;
-            EXPECT_EQ(st.count, taps) << "the tap with finger id " << next - 1 << " (touch " << out[0].touch.id
+            EXPECT_EQ(st.fields.count, taps) << "the tap with finger id " << next - 1 << " (touch " << out[0].touch.id
                                       << ") burst nothing";
             break;
         }
     }
-    EXPECT_EQ(st.count, 10);
+    EXPECT_EQ(st.fields.count, 10);
 }
 
 SDL_Event focusLost() {
@@ -74,26 +76,26 @@ void deliver(Session& s, const std::vector<ShellEvent>& out) {
 TEST(Fingers, AFingerHeldWhenTheFocusGoesNeverLeavesThePieceStuck) {
     Game g(dataDir(), 9);
     Session& s = *g.session;
-    AppRoot::State& st = s.app().state();
-    st.enterPosition(2);
+    GameContext& st = s.app().context();
+    st.goToPosition(2);
     EventMapper mapper(1024, 768, false);
     mapper.setWindowSize(1024, 768);
     Checker look(s);
-    const ClipPtr front = st.shuffledDeck.front();
+    const ClipPtr front = st.fields.shuffledDeck.front();
     const auto at = look.reachablePoint(front);
     ASSERT_TRUE(at);
     std::vector<ShellEvent> out;
     mapper.map(finger(SDL_FINGERDOWN, 77, *at), out);
     for (int k = 1; k <= 10; ++k) mapper.map(finger(SDL_FINGERMOTION, 77, {at->x + 12 * k, at->y - 15 * k}), out);
     deliver(s, out);
-    ASSERT_TRUE(st.dragging.isTrue());
+    ASSERT_TRUE(st.fields.dragging.isTrue());
     ASSERT_TRUE(s.env().isDragged(front.get()));
     out.clear();
     mapper.map(focusLost(), out);
     deliver(s, out);
     s.env().advance(70);  // past the shield of the failed drop
     EXPECT_EQ(s.env().activeTouches(), 0u) << "the finger held when the focus went is still down";
-    EXPECT_FALSE(st.dragging.isTrue());
+    EXPECT_FALSE(st.fields.dragging.isTrue());
     out.clear();
     mapper.map(finger(SDL_FINGERUP, 77, *at), out);  // the end, late, if it comes at all
     EXPECT_TRUE(out.empty());

@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/state.hpp"
+#include "app/app_root.hpp"
+#include "app/context/game_context.hpp"
+#include "puzzle/catalogue/catalogue.hpp"
 #include "monkey.hpp"
 #include "play.hpp"
 #include "proc.hpp"
@@ -37,23 +39,23 @@ Through playThrough(bool lifecycleAfterEveryLine) {
         if (ev == "position") t.positions.push_back(r.value("position", 0));
         if (ev == "music" && r.value("action", "") == "play") {
             ++t.musicStarts;
-            if (session->app().state().position != 1) ++t.offMenuStarts;
+            if (session->app().context().position() != 1) ++t.offMenuStarts;
         }
     });
     session = g.session.get();
     Session& s = *session;
-    AppRoot::State& st = s.app().state();
+    GameContext& st = s.app().context();
     const LineRunner plain = runOn(s);
     const LineRunner run = [&](const std::string& line) {
         plain(line);
         ++t.lines;
         if (!lifecycleAfterEveryLine) return;
         s.deactivate();
-        EXPECT_FALSE(st.musicPlaying) << "after line " << t.lines;
+        EXPECT_FALSE(st.fields.musicPlaying) << "after line " << t.lines;
         s.activate();
-        if (st.position == 1) ++t.menuPauses;
+        if (st.position() == 1) ++t.menuPauses;
         // Back on the menu the music plays again; elsewhere it stays off.
-        EXPECT_EQ(st.musicPlaying, st.position == 1) << "after line " << t.lines << " on position " << st.position;
+        EXPECT_EQ(st.fields.musicPlaying, st.position() == 1) << "after line " << t.lines << " on position " << st.position();
     };
     for (int tile = 1; tile <= 8; ++tile)
         if (!playPuzzle(s, tile, run, &t.stopped)) break;

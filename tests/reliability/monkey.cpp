@@ -8,7 +8,8 @@
 #include <sstream>
 
 #include "app/app_root.hpp"
-#include "app/state.hpp"
+#include "app/context/game_context.hpp"
+#include "puzzle/board_play.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/sdl/sdl_shell.hpp"
 
@@ -150,12 +151,12 @@ std::optional<Failure> Checker::afterLine() {
 
 // With `cheapOnly` only the checks that cost next to nothing run (every tick).
 std::optional<Failure> Checker::check(bool cheapOnly) {
-    AppRoot::State& st = s_.app().state();
-    const int p = st.position;
+    GameContext& st = s_.app().context();
+    const int p = st.position();
     if (p < 1 || p > 18) return Failure{"position", "the screen position is " + std::to_string(p), 0};
     int dragged = 0;
     std::string names;
-    for (const ClipPtr& piece : st.drag)
+    for (const ClipPtr& piece : st.fields.drag)
         if (piece && s_.env().isDragged(piece.get())) {
             ++dragged;
             names += " " + piece->name();
@@ -168,7 +169,7 @@ std::optional<Failure> Checker::check(bool cheapOnly) {
                                   : isCelebration(p) ? boardAtPosition(p - 1)
                                                      : nullptr;
     for (const std::string& key : s_.env().ticker().keys())
-        if (key.rfind("updateArrow", 0) == 0 && (!shownBoard || key != shownBoard->op("updateArrow")))
+        if (key.rfind("updateArrow", 0) == 0 && (!shownBoard || key != shownBoard->key(Handler::UpdateArrow)))
             return Failure{"arrow", key + " still runs on position " + std::to_string(p), 0};
     if (s_.env().ticker().pendingDelayed() > 500)
         return Failure{"position", std::to_string(s_.env().ticker().pendingDelayed()) + " delayed calls pending", 0};
@@ -187,16 +188,17 @@ std::optional<Failure> Checker::check(bool cheapOnly) {
 }
 
 std::optional<Failure> Checker::checkBoard(bool settled) {
-    AppRoot::State& st = s_.app().state();
-    const PuzzleDef* b = boardAtPosition(st.position);
-    if (st.board != b)
-        return Failure{"deck", "the board in play is " + (st.board ? st.board->id : std::string("none")) +
+    GameContext& st = s_.app().context();
+    const PuzzleDef* b = boardAtPosition(st.position());
+    const PuzzleDef* inPlay = s_.app().boards().board();
+    if (inPlay != b)
+        return Failure{"deck", "the board in play is " + (inPlay ? inPlay->id : std::string("none")) +
                                    " on the screen of board " + b->id, 0};
     std::set<const Clip*> unplaced;
     for (char letter : b->deck) {
         const int i = letter - 'A';
-        const ClipPtr& piece = st.drag[i];
-        const ClipPtr& target = st.drop[i];
+        const ClipPtr& piece = st.fields.drag[i];
+        const ClipPtr& target = st.fields.drop[i];
         if (!piece || !target) return Failure{"deck", "slot " + L(i) + " of board " + b->id + " is not bound", 0};
         if (target->alpha() != 1) {
             unplaced.insert(piece.get());
@@ -204,7 +206,7 @@ std::optional<Failure> Checker::checkBoard(bool settled) {
             return Failure{"deck", "placed piece " + piece->name() + " is still on the stage", 0};
         }
     }
-    const auto& deck = st.shuffledDeck;
+    const auto& deck = st.fields.shuffledDeck;
     std::set<const Clip*> inDeck;
     std::string order;
     for (const ClipPtr& c : deck) {
@@ -223,12 +225,12 @@ std::optional<Failure> Checker::checkBoard(bool settled) {
     if (!settled) return std::nullopt;
     ++settledBoard;
     // A second after the last touch lifted, the child can pick the front piece up again.
-    if (st.dragging.isTrue()) return Failure{"stuck", "dragging is still true a second after the last touch", 0};
+    if (st.fields.dragging.isTrue()) return Failure{"stuck", "dragging is still true a second after the last touch", 0};
     if (ClipPtr shield = st.named("notouch"); shield && shield->visible())
         return Failure{"stuck", "the touch shield is still up a second after the last touch", 0};
     int slot = -1;
     for (int i = 0; i < kSlots; ++i)
-        if (st.drag[i] == front) slot = i;
+        if (st.fields.drag[i] == front) slot = i;
     if (!front->hasListener("touchBegin", "drag" + L(slot) + "_Touch" + b->id + "BeginHandler"))
         return Failure{"stuck", "the front piece " + front->name() + " has no touch-begin handler", 0};
     if (!reachablePoint(front)) {
@@ -240,7 +242,7 @@ std::optional<Failure> Checker::checkBoard(bool settled) {
 }
 
 std::optional<Failure> Checker::checkHome() {
-    AppRoot::State& st = s_.app().state();
+    GameContext& st = s_.app().context();
     ++settledHome;
     ClipPtr home = st.named("Home_btn");
     if (!home || !home->onStage() || !shown(home.get())) return Failure{"home", "Home_btn is not shown", 0};
@@ -253,7 +255,7 @@ std::optional<Failure> Checker::checkHome() {
 }
 
 std::optional<Failure> Checker::checkMenu() {
-    AppRoot::State& st = s_.app().state();
+    GameContext& st = s_.app().context();
     ++settledMenu;
     auto needs = [&](const ClipPtr& panel, const char* control) -> std::optional<Failure> {
         ClipPtr c = panel->find(control);
@@ -328,7 +330,7 @@ void collectInterest(const ClipPtr& c, std::vector<std::pair<ClipPtr, double>>& 
 }  // namespace
 
 std::string Monkey::next(Session& s, const Checker& c) {
-    const int p = s.app().state().position;
+    const int p = s.app().context().position();
     if (p == last_ + 1 && isCelebration(p)) ++opened_[p == 18 ? 8 : boardAtPosition(last_)->tile];
     last_ = p;
     if (queue_.empty()) plan(s, c);
@@ -406,8 +408,8 @@ void Monkey::upAt(int id, Point p) {
 void Monkey::wait(double ms) { queue_.push_back("wait " + std::to_string(static_cast<int>(std::lround(ms)))); }
 
 void Monkey::purposeful(Session& s, const Checker& c) {
-    AppRoot::State& st = s.app().state();
-    const int p = st.position;
+    GameContext& st = s.app().context();
+    const int p = st.position();
     auto tapClip = [&](const ClipPtr& clip) {
         if (auto at = clip ? c.reachablePoint(clip) : std::nullopt) {
             tapAt(*at);
@@ -472,17 +474,17 @@ void Monkey::purposeful(Session& s, const Checker& c) {
             return;
         }
         ClipPtr shield = st.named("notouch");
-        if (st.dragging.isTrue() || (shield && shield->visible()) || st.shuffledDeck.empty()) return wait(uni(300, 700));
-        const ClipPtr front = st.shuffledDeck.front();
+        if (st.fields.dragging.isTrue() || (shield && shield->visible()) || st.fields.shuffledDeck.empty()) return wait(uni(300, 700));
+        const ClipPtr front = st.fields.shuffledDeck.front();
         int slot = -1;
         for (int i = 0; i < kSlots; ++i)
-            if (st.drag[i] == front) slot = i;
+            if (st.fields.drag[i] == front) slot = i;
         auto from = c.reachablePoint(front);
-        if (!from || slot < 0 || !st.drop[slot]) return wait(uni(300, 700));
-        const Point piece = front->stagePosition(), target = st.drop[slot]->stagePosition();
+        if (!from || slot < 0 || !st.fields.drop[slot]) return wait(uni(300, 700));
+        const Point piece = front->stagePosition(), target = st.fields.drop[slot]->stagePosition();
         Point aim;
         if (chance(0.85)) {
-            const double slack = std::isfinite(st.overlap.num()) ? st.overlap.num() * 0.4 : 5;
+            const double slack = std::isfinite(st.fields.overlap.num()) ? st.fields.overlap.num() * 0.4 : 5;
             aim = {from->x + target.x - piece.x + uni(-slack, slack), from->y + target.y - piece.y + uni(-slack, slack)};
         } else {
             aim = biasedPoint(s);  // a wrong drop
@@ -500,7 +502,7 @@ void Monkey::purposeful(Session& s, const Checker& c) {
         std::vector<ClipPtr> whole;
         for (const ClipPtr& k : s.env().root()->children())
             if (k->cls().name == "Balloon" && k->currentFrame() < 11) whole.push_back(k);
-        if (st.count >= 10 || whole.empty() || chance(0.12)) {
+        if (st.fields.count >= 10 || whole.empty() || chance(0.12)) {
             if (chance(0.3) && !whole.empty()) return wait(uni(500, 3000));  // watch them rise
             tapClip(st.named("Home_btn"));
             return;
@@ -561,7 +563,7 @@ namespace {
 // The session as a script target, with the checks after every tick and the coverage counted.
 class CheckedTarget : public ScriptTarget {
 public:
-    CheckedTarget(Session& s, Checker& c, Coverage& cov) : s_(s), c_(c), cov_(cov), last_(s.app().state().position) {
+    CheckedTarget(Session& s, Checker& c, Coverage& cov) : s_(s), c_(c), cov_(cov), last_(s.app().context().position()) {
         cov_.positions.insert(last_);
     }
     void tick() override {
@@ -587,7 +589,7 @@ public:
 
 private:
     void note() {
-        const int p = s_.app().state().position;
+        const int p = s_.app().context().position();
         if (p == last_) return;
         cov_.positions.insert(p);
         if (boardAtPosition(last_) && p == last_ + 1) ++cov_.boardsDone;

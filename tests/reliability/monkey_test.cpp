@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/state.hpp"
+#include "app/app_root.hpp"
+#include "app/context/game_context.hpp"
+#include "puzzle/catalogue/catalogue.hpp"
 #include "monkey.hpp"
 #include "proc.hpp"
 
@@ -56,7 +58,7 @@ TEST(Monkey, ChecksCatchPlantedFaults) {
         std::function<void(Session&)> plant;
         const char* kind;
     };
-    auto st = [](Session& s) -> AppRoot::State& { return s.app().state(); };
+    auto st = [](Session& s) -> GameContext& { return s.app().context(); };
     // The screen's background brought to the top and made to take touches: it covers everything.
     auto cover = [&](Session& s) {
         ClipPtr bg = st(s).named("background");
@@ -64,10 +66,10 @@ TEST(Monkey, ChecksCatchPlantedFaults) {
         s.env().root()->addChild(bg);
     };
     const std::vector<Case> cases = {
-        {"a piece twice in the deck", 2, [&](Session& s) { st(s).shuffledDeck.push_back(st(s).shuffledDeck.front()); }, "deck"},
-        {"a piece missing from the deck", 4, [&](Session& s) { st(s).shuffledDeck.pop_back(); }, "deck"},
-        {"a waiting piece shown", 6, [&](Session& s) { st(s).shuffledDeck.back()->setVisible(true); }, "deck"},
-        {"dragging left true", 8, [&](Session& s) { st(s).dragging = true; }, "stuck"},
+        {"a piece twice in the deck", 2, [&](Session& s) { st(s).fields.shuffledDeck.push_back(st(s).fields.shuffledDeck.front()); }, "deck"},
+        {"a piece missing from the deck", 4, [&](Session& s) { st(s).fields.shuffledDeck.pop_back(); }, "deck"},
+        {"a waiting piece shown", 6, [&](Session& s) { st(s).fields.shuffledDeck.back()->setVisible(true); }, "deck"},
+        {"dragging left true", 8, [&](Session& s) { st(s).fields.dragging = true; }, "stuck"},
         {"the shield left up", 16, [&](Session& s) { st(s).named("notouch")->setVisible(true); }, "stuck"},
         {"the front piece covered", 17,
          cover, "stuck"},
@@ -76,11 +78,11 @@ TEST(Monkey, ChecksCatchPlantedFaults) {
          cover, "home"},
         {"two pieces dragged", 12,
          [&](Session& s) {
-             AppRoot::State& a = st(s);
+             GameContext& a = st(s);
              s.touch({TouchInput::Phase::Down, 3, 10, 10});
              s.touch({TouchInput::Phase::Down, 4, 20, 20});
-             s.env().startTouchDrag(a.shuffledDeck[0], 3, {0, 0, 1024, 768});
-             s.env().startTouchDrag(a.shuffledDeck[1], 4, {0, 0, 1024, 768});
+             s.env().startTouchDrag(a.fields.shuffledDeck[0], 3, {0, 0, 1024, 768});
+             s.env().startTouchDrag(a.fields.shuffledDeck[1], 4, {0, 0, 1024, 768});
          },
          "drags"},
         {"an arrow update left on the menu", 1,
@@ -97,12 +99,12 @@ TEST(Monkey, ChecksCatchPlantedFaults) {
         SCOPED_TRACE(c.what);
         Game g(dataDir(), 5);
         Session& s = *g.session;
-        AppRoot::State& a = st(s);
+        GameContext& a = st(s);
         if (c.position == 17 || c.position == 3) {
-            a.enterPosition(c.position - 1);
+            a.goToPosition(c.position - 1);
             a.advance();
         } else if (c.position != 1) {
-            a.enterPosition(c.position);
+            a.goToPosition(c.position);
         }
         Checker checker(s);
         s.tick();
@@ -130,8 +132,8 @@ TEST(Monkey, ChecksCatchPlantedFaults) {
 TEST(Monkey, PlantedFaultIsFoundShrunkAndWrittenAsAReplayableScript) {
     Scratch dir("monkey-planted");
     const Sabotage stuckOnBoard2 = [](Session& s) {
-        AppRoot::State& st = s.app().state();
-        if (st.position == 4 && st.shuffledDeck.size() <= 5) st.dragging = true;
+        GameContext& st = s.app().context();
+        if (st.position() == 4 && st.fields.shuffledDeck.size() <= 5) st.fields.dragging = true;
     };
     const RunReport r = runMonkey(dataDir(), 31, 20000, 600, dir.path().string(), stuckOnBoard2);
     ASSERT_TRUE(r.failure.has_value()) << "the planted fault was not found";

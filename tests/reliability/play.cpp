@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/state.hpp"
+#include "app/app_root.hpp"
+#include "app/context/game_context.hpp"
+#include "puzzle/catalogue/catalogue.hpp"
 #include "monkey.hpp"
 
 namespace lp::rel {
@@ -42,13 +44,13 @@ LineRunner runOn(Session& s) {
 }
 
 bool playPuzzle(Session& s, int tile, const LineRunner& run, std::string* why) {
-    AppRoot::State& st = s.app().state();
+    GameContext& st = s.app().context();
     Checker look(s);
     auto stop = [&](const std::string& w) {
-        if (why) *why = w + " (position " + std::to_string(st.position) + ")";
+        if (why) *why = w + " (position " + std::to_string(st.position()) + ")";
         return false;
     };
-    if (st.position != 1) return stop("not on the menu");
+    if (st.position() != 1) return stop("not on the menu");
     // 1. the tile, swiped into view when it is out of it
     ClipPtr strip = st.named("swipedragA");
     if (!strip) return stop("no strip");
@@ -66,26 +68,26 @@ bool playPuzzle(Session& s, int tile, const LineRunner& run, std::string* why) {
     run("tap " + at(*look.reachablePoint(t)));
     run("wait 300");
     // 2. every piece onto its target, through both stages of the scene
-    for (int moves = 0; boardAtPosition(st.position); ++moves) {
+    for (int moves = 0; boardAtPosition(st.position()); ++moves) {
         if (moves > 200) return stop("the board never finished");
         ClipPtr shield = st.named("notouch");
-        if (st.dragging.isTrue() || (shield && shield->visible()) || st.shuffledDeck.empty()) {
+        if (st.fields.dragging.isTrue() || (shield && shield->visible()) || st.fields.shuffledDeck.empty()) {
             run("wait 100");
             continue;
         }
-        const ClipPtr front = st.shuffledDeck.front();
+        const ClipPtr front = st.fields.shuffledDeck.front();
         int slot = -1;
         for (int i = 0; i < kSlots; ++i)
-            if (st.drag[i] == front) slot = i;
+            if (st.fields.drag[i] == front) slot = i;
         const auto from = look.reachablePoint(front);
-        if (slot < 0 || !from || !st.drop[slot]) return stop("the front piece cannot be touched");
-        const Point p = front->stagePosition(), target = st.drop[slot]->stagePosition();
+        if (slot < 0 || !from || !st.fields.drop[slot]) return stop("the front piece cannot be touched");
+        const Point p = front->stagePosition(), target = st.fields.drop[slot]->stagePosition();
         drag(run, *from, {from->x + target.x - p.x, from->y + target.y - p.y}, 12);
         run("wait 100");
     }
-    if (!isCelebration(st.position)) return stop("no celebration after the board");
+    if (!isCelebration(st.position())) return stop("no celebration after the board");
     // 3. the balloons, burst as they come up (they rise for 6 to 11 s)
-    for (int waited = 0; st.count < 10 && waited < 13000;) {
+    for (int waited = 0; st.fields.count < 10 && waited < 13000;) {
         bool tapped = false;
         for (const ClipPtr& k : std::vector<ClipPtr>(s.env().root()->children())) {
             if (k->cls().name != "Balloon" || k->currentFrame() >= 11) continue;
@@ -103,7 +105,7 @@ bool playPuzzle(Session& s, int tile, const LineRunner& run, std::string* why) {
     if (!home) return stop("Home cannot be tapped");
     run("tap " + at(*home));
     run("wait 300");
-    return st.position == 1 || stop("Home did not lead to the menu");
+    return st.position() == 1 || stop("Home did not lead to the menu");
 }
 
 }  // namespace lp::rel

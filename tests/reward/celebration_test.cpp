@@ -55,17 +55,17 @@ TEST_F(Celebration, BalloonDrawsDecideRiseTimePlaceAndColour) {
     for (auto c : cases) {
         SCOPED_TRACE(c.seconds);
         openTile(1);
-        while (S().shuffledDeck.size() > 1) {
-            ClipPtr p = S().shuffledDeck.front();
+        while (F().shuffledDeck.size() > 1) {
+            ClipPtr p = F().shuffledDeck.front();
             for (int i = 0; i < kSlots; ++i)
-                if (S().drag[i] == p) { Point t = S().drop[i]->stagePosition(); dragFront(t.x, t.y); }
+                if (F().drag[i] == p) { Point t = F().drop[i]->stagePosition(); dragFront(t.x, t.y); }
             ticks(40);
         }
         rnd.queued = {0.0};  // the praise
         for (int i = 0; i < 10; ++i) rnd.queued.insert(rnd.queued.end(), {c.d, c.x, c.extra, c.colour});
-        ClipPtr p = S().shuffledDeck.front();
+        ClipPtr p = F().shuffledDeck.front();
         for (int i = 0; i < kSlots; ++i)
-            if (S().drag[i] == p) { Point t = S().drop[i]->stagePosition(); dragFront(t.x, t.y); }
+            if (F().drag[i] == p) { Point t = F().drop[i]->stagePosition(); dragFront(t.x, t.y); }
         ASSERT_EQ(app->currentPosition(), 3);
         ClipPtr b = balloons().front();
         EXPECT_NEAR(b->x(), c.px, 1e-6);
@@ -112,12 +112,12 @@ TEST_F(Celebration, SecondClickOnABurstingBalloonAndCountsAboveTenStaySilent) {
     clearCalls();
     tap(512, 384);
     EXPECT_TRUE(sounds().empty());
-    EXPECT_EQ(S().count, 1);
-    S().count = 10;
+    EXPECT_EQ(F().count, 1);
+    F().count = 10;
     b[1]->setX(300);
     b[1]->setY(300);
     tap(300, 300);
-    EXPECT_EQ(S().count, 11);
+    EXPECT_EQ(F().count, 11);
     ASSERT_EQ(sounds().size(), 1u);
     EXPECT_EQ(sounds()[0].rfind("balloon", 0), 0u);
 }
@@ -130,7 +130,7 @@ TEST_F(Celebration, HomeDuringABurstLeavesNothingBehind) {
     tap(512, 384);
     tap("Home_btn");
     EXPECT_TRUE(balloons().empty());
-    EXPECT_EQ(S().count, 0);
+    EXPECT_EQ(F().count, 0);
     ticks(30);
     EXPECT_EQ(app->currentPosition(), 1);
     EXPECT_TRUE(balloons().empty());

@@ -54,8 +54,8 @@ Point GameFixture::at(const std::string& name) {
 }
 
 void GameFixture::dragFront(double x, double y, int steps, bool lift) {
-    ASSERT_FALSE(S().shuffledDeck.empty());
-    ClipPtr p = S().shuffledDeck.front();
+    ASSERT_FALSE(F().shuffledDeck.empty());
+    ClipPtr p = F().shuffledDeck.front();
     Point s = p->stagePosition();
     down(1, s.x, s.y);
     for (int i = 1; i <= steps; ++i) {
@@ -68,13 +68,13 @@ void GameFixture::dragFront(double x, double y, int steps, bool lift) {
 
 void GameFixture::solveBoard() {
     const int start = app->currentPosition();
-    while (app->currentPosition() == start && !S().shuffledDeck.empty()) {
-        ClipPtr p = S().shuffledDeck.front();
+    while (app->currentPosition() == start && !F().shuffledDeck.empty()) {
+        ClipPtr p = F().shuffledDeck.front();
         int slot = -1;
         for (int i = 0; i < kSlots; ++i)
-            if (S().drag[i] == p) slot = i;
+            if (F().drag[i] == p) slot = i;
         ASSERT_GE(slot, 0);
-        Point t = S().drop[slot]->stagePosition();
+        Point t = F().drop[slot]->stagePosition();
         dragFront(t.x, t.y);
         if (app->currentPosition() != start) break;
         ticks(40);  // let any shield and tween end
@@ -83,10 +83,10 @@ void GameFixture::solveBoard() {
 
 void GameFixture::reach(int p) {
     if (p == 1 || (boardAtPosition(p) && p != 17)) {
-        S().enterPosition(p);
+        G().goToPosition(p);
     } else {
         reach(p - 1);
-        S().advance();
+        G().advance();
     }
 }
 

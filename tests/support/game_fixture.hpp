@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "app/app_root.hpp"
-#include "app/state.hpp"
+#include "app/context/game_context.hpp"
+#include "app/startup.hpp"
+#include "menu/menu.hpp"
+#include "puzzle/board_play.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
 #include "platform/platform.hpp"
@@ -106,7 +109,10 @@ public:
     GameFixture();
     void SetUp() override;
 
-    AppRoot::State& S() { return app->state(); }
+    GameContext& G() { return app->context(); }
+    SharedFields& F() { return app->context().fields; }
+    Menu& M() { return app->menu(); }
+    BoardPlay& B() { return app->boards(); }
     ClipPtr clip(const std::string& name);      // first visible instance with that name
     ClipPtr anyClip(const std::string& name);   // hidden ones too
     Point at(const std::string& name);          // its stage position

@@ -1,6 +1,4 @@
-// The difficulty: persisted in the store "DifficultyChosen" under
-// "DifficultyText", shown on the menu label and mapped to the snap tolerance.
-#include "app/state.hpp"
+#include "app/settings/difficulty_store.hpp"
 
 namespace lp {
 
@@ -9,40 +7,41 @@ const char* kStore = "DifficultyChosen";
 const char* kKey = "DifficultyText";
 }  // namespace
 
-void AppRoot::State::writeDifficultyLabel() {
-    ClipPtr label = named("textDifficulty");
+void DifficultyStore::writeDifficultyLabel() {
+    ClipPtr label = g_.named("textDifficulty");
     if (!label) return;
-    if (Difficulty == std::optional<std::string>("Easy"))
+    if (g_.fields.Difficulty == std::optional<std::string>("Easy"))
         label->setText("Easy Mode");
-    else if (Difficulty == std::optional<std::string>("Hard"))
+    else if (g_.fields.Difficulty == std::optional<std::string>("Hard"))
         label->setText("Hard Mode");
     else
         label->setText("");
 }
 
-void AppRoot::State::loadDifficulty() {
-    mySO = platform.storage ? platform.storage->open(kStore) : nullptr;
+void DifficultyStore::loadDifficulty() {
+    mySO = g_.platform.storage ? g_.platform.storage->open(kStore) : nullptr;
     std::optional<std::string> stored = mySO ? mySO->get(kKey) : std::nullopt;
-    Difficulty = (stored && !stored->empty()) ? *stored : std::string("Easy");
+    g_.fields.Difficulty = (stored && !stored->empty()) ? *stored : std::string("Easy");
     writeDifficultyLabel();
 }
 
-void AppRoot::State::saveDifficulty() {
-    const std::string value = Difficulty == std::optional<std::string>("Easy")   ? "Easy"
-                              : Difficulty == std::optional<std::string>("Hard") ? "Hard"
-                                                                                 : "Normal";
+void DifficultyStore::saveDifficulty() {
+    const std::optional<std::string>& d = g_.fields.Difficulty;
+    const std::string value = d == std::optional<std::string>("Easy")   ? "Easy"
+                              : d == std::optional<std::string>("Hard") ? "Hard"
+                                                                        : "Normal";
     if (mySO) mySO->set(kKey, value);
     writeDifficultyLabel();
     if (mySO) mySO->flush();
 }
 
-void AppRoot::State::applyTolerance() {
-    if (Difficulty == std::optional<std::string>("Easy"))
-        overlap = 60;
-    else if (Difficulty == std::optional<std::string>("Hard"))
-        overlap = 15;
+void DifficultyStore::applyTolerance() {
+    if (g_.fields.Difficulty == std::optional<std::string>("Easy"))
+        g_.fields.overlap = 60;
+    else if (g_.fields.Difficulty == std::optional<std::string>("Hard"))
+        g_.fields.overlap = 15;
     else
-        overlap = 35;
+        g_.fields.overlap = 35;
 }
 
 }  // namespace lp

@@ -3,6 +3,8 @@
 namespace lp {
 namespace {
 
+std::string tapKey(char letter, const std::string& id) { return std::string("drop") + letter + "_Soundtap" + id; }
+
 // A plain board: slots A.. in order, every slot dealt, spin-and-say taps.
 PuzzleDef plainBoard(const std::string& id, int position, int tile, const std::string& category,
                      const std::vector<std::string>& sounds) {
@@ -19,7 +21,7 @@ PuzzleDef plainBoard(const std::string& id, int position, int tile, const std::s
         s.piece = "drag" + id + "_" + std::to_string(i);
         s.target = "drop" + id + "_" + std::to_string(i);
         s.sound = sounds[i];
-        s.tapHandler = std::string("drop") + s.letter + "_Soundtap" + id;
+        s.tapHandler = tapKey(s.letter, id);
         b.slots.push_back(s);
         b.deck += s.letter;
     }
@@ -35,7 +37,7 @@ SlotDef sceneSlot(const std::string& id, char letter, const std::string& sound) 
     s.target = "drop" + id + "_" + n;
     s.shadow = "shadow" + id + "_" + n;
     s.sound = sound;
-    s.tapHandler = std::string("drop") + letter + "_Soundtap017";
+    s.tapHandler = tapKey(letter, "017");
     return s;
 }
 
@@ -45,7 +47,7 @@ SlotDef preplacedSlot(char letter, const std::string& target, const std::string&
     s.letter = letter;
     s.target = target;
     s.sound = sound;
-    s.tapHandler = std::string("drop") + letter + "_Soundtap017b";
+    s.tapHandler = tapKey(letter, "017b");
     s.preplaced = true;
     return s;
 }
@@ -98,6 +100,26 @@ const SlotDef* PuzzleDef::slot(char letter) const {
     for (const auto& s : slots)
         if (s.letter == letter) return &s;
     return nullptr;
+}
+
+std::string PuzzleDef::key(Handler h, char letter) const {
+    const std::string L(1, letter);
+    const std::string suffix = id == "001" ? "" : id;
+    switch (h) {
+    case Handler::DragBegin: return "drag" + L + "_Touch" + id + "BeginHandler";
+    case Handler::DragEnd: return "drag" + L + "_Touch" + id + "EndHandler";
+    case Handler::DragMove: return "drag" + L + "_onTouch" + id + "Move";
+    case Handler::DragBounds: return "drag" + L + id + "_DragBounds";
+    case Handler::TargetTap: {
+        const SlotDef* s = slot(letter);
+        return s ? s->tapHandler : tapKey(letter, id);
+    }
+    case Handler::Home: return "HomeHandler" + suffix;
+    case Handler::UpdateArrow: return "updateArrow" + suffix;
+    case Handler::ResetDragObject: return "ResetDragObject" + suffix;
+    case Handler::DelayedNoTouch: return "delayedNoTouch" + id;
+    }
+    return {};
 }
 
 const std::vector<PuzzleDef>& puzzleCatalogue() {

@@ -19,6 +19,20 @@ struct SlotDef {
 
 enum class TapStyle { SpinAndSay, SayOnly };
 
+// The per-board handlers whose names key their listeners, ticker entries and
+// delayed calls (so a trace or a debugger shows them).
+enum class Handler {
+    DragBegin,        // dragA_Touch004BeginHandler
+    DragEnd,          // dragA_Touch004EndHandler
+    DragMove,         // dragA_onTouch004Move
+    DragBounds,       // dragA004_DragBounds (the rectangle's name)
+    TargetTap,        // dropA_Soundtap004 (the scene's stage 2 keeps 017 on its own slots)
+    Home,             // HomeHandler004
+    UpdateArrow,      // updateArrow004
+    ResetDragObject,  // ResetDragObject004
+    DelayedNoTouch,   // delayedNoTouch004, and delayedNoTouch001 too
+};
+
 struct PuzzleDef {
     std::string id;             // "001" .. "007", "017", "017b"
     int position = 0;           // screen position
@@ -31,9 +45,10 @@ struct PuzzleDef {
     int next = 0;               // position advanced to when the deck is used up
 
     const SlotDef* slot(char letter) const;
-    // Name of a per-board operation: board 001 carries no suffix ("ResetDragObject"),
-    // the others their id ("ResetDragObject002").
-    std::string op(const std::string& base) const { return id == "001" ? base : base + id; }
+    // The name of a handler of this board (of slot `letter` for the slot handlers).
+    // Board 001's per-board operations carry no suffix ("HomeHandler", "updateArrow"),
+    // except delayedNoTouch001; the others carry the board id.
+    std::string key(Handler h, char letter = 'A') const;
 };
 
 const std::vector<PuzzleDef>& puzzleCatalogue();

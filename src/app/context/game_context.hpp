@@ -1,0 +1,74 @@
+// What every module of the game is given: the engine, the content, the
+// platform, the trace, the shared fields and the sound catalogue, and the
+// services of the screen sequence. AppRoot makes one and owns it.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/context/shared_fields.hpp"
+#include "app/sound/sound_catalogue.hpp"
+#include "engine/content.hpp"
+#include "engine/env.hpp"
+#include "platform/platform.hpp"
+
+namespace lp {
+
+// One screen position: its set-up, run on every entry, and what Home must
+// stop when it leaves the position (either may be empty).
+struct Screen {
+    std::function<void()> enter;
+    std::function<void()> leave;
+};
+// Position -> screen. The modules fill it in when AppRoot builds them.
+using ScreenTable = std::map<int, Screen>;
+
+// The moves of the screen sequence, carried out by AppRoot.
+class Navigation {
+public:
+    virtual void goToPosition(int p) = 0;  // shows p's content and runs its set-up
+    virtual void home() = 0;               // the Home behaviour, then position 1
+protected:
+    ~Navigation() = default;
+};
+
+class GameContext {
+public:
+    GameContext(Env& e, const Layout& l, Platform& p, Trace* t, Navigation& nav)
+        : env(e), layout(l), platform(p), trace(t), nav_(nav) {}
+    GameContext(const GameContext&) = delete;
+    GameContext& operator=(const GameContext&) = delete;
+
+    Env& env;
+    const Layout& layout;
+    Platform& platform;
+    Trace* trace;
+    SharedFields fields;
+    SoundCatalogue sounds;  // created anew on every entry to the menu
+
+    // The current position (0 until launch) and its authored instances by name.
+    int position() const { return position_; }
+    ClipPtr named(const std::string& name) const;
+
+    void record(const std::string& ev, nlohmann::json f) const;
+    void log(const std::string& line) const;
+    void play(const SoundRef& s) const;
+    void play(const std::string& asset) const { play(sounds.asset(asset)); }
+    double random() const;
+
+    // Navigation: each is the last thing its caller does.
+    void jumpToLabel(const std::string& label);
+    void advance();
+    void goToPosition(int p) { nav_.goToPosition(p); }
+    void home() { nav_.home(); }
+
+private:
+    friend class AppRoot;  // the screen sequence keeps position and content up to date
+    Navigation& nav_;
+    int position_ = 0;
+    std::map<std::string, ClipPtr> authored_;
+};
+
+}  // namespace lp

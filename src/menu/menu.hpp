@@ -1,0 +1,61 @@
+// The menu (position 1): the swipe strip with inertia, the puzzle tiles and the
+// upgrade prompt, the hold-to-open buttons and the settings and credits panels.
+// The start-up wires it, step by step, from the menu's set-up.
+#pragma once
+#include <string>
+
+#include "app/context/game_context.hpp"
+#include "app/settings/difficulty_store.hpp"
+
+namespace lp {
+
+// The store address of an app: "market://details?id=ID".
+std::string storeLink(const std::string& id);
+
+class Menu {
+public:
+    enum HoldButton { Settings, Upgrade, MoreApps, MoreApps2 };
+
+    Menu(GameContext& g, DifficultyStore& difficulty) : g_(g), difficulty_(difficulty) {}
+
+    // ---- wiring, in the order the menu's set-up calls it --------------------------------
+    void stripSetup();                 // the strip's state, its remembered x, its touch handlers
+    void tilesSetup();                 // the taps of option1 .. option20
+    void hidePanels();                 // credits and settings hidden
+    void setStripReference();          // the x the strip is measured against
+    void holdButtonSetup(HoldButton which);
+    void panelsSetup();                // the panels' check boxes and buttons
+
+    // ---- handlers -----------------------------------------------------------------------
+    void fl_option(int tile);                          // fl_option1 .. fl_option20
+    void settingsButton(const std::string& handler);   // saveSettings, fl_TapHandlerrate, ...
+    bool isDragging() const { return isDragging_; }    // a finger holds the strip
+
+    // Adds the strip's fields to a dump record.
+    void dump(nlohmann::json& out) const;
+
+private:
+    // strip (menu/strip.cpp)
+    void fl_TouchBeginHandler(Event& e);
+    void fl_TouchEndHandler(Event& e);
+    void enterFrameHandler();
+    // hold buttons and panels (menu/hold_buttons.cpp, menu/panels.cpp)
+    void openLink(const std::string& url);
+    void openSettings();
+    void fl_Checkbox(const std::string& difficulty);
+    void saveText();
+
+    GameContext& g_;
+    DifficultyStore& difficulty_;
+
+    // The strip's own fields.
+    ClipPtr swipedragA;
+    bool isDragging_ = false;
+    Var positionX, positionXmove;
+    Point velocity, previousv;
+    double friction = kNaN;
+    Rect fl_DragBounds{-809.2, 492.15, 1833.25, 0};
+    Var dragposition;
+};
+
+}  // namespace lp

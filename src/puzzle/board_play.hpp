@@ -1,0 +1,64 @@
+// Board play: setting a board up (slots, deck, start slot), dragging and
+// dropping its pieces with the touch shield, the hint arrow, and taps on
+// placed pieces. It serves every board position of the catalogue.
+#pragma once
+#include <array>
+#include <vector>
+
+#include "app/context/game_context.hpp"
+#include "puzzle/catalogue/catalogue.hpp"
+
+namespace lp {
+
+class BoardPlay {
+public:
+    explicit BoardPlay(GameContext& g) : g_(g) {}
+
+    // Fills in the screens of the boards, and what Home stops on them and on
+    // the screen that follows each (the arrow update of the board).
+    void serve(ScreenTable& screens);
+
+    // Fits the front piece into the start slot and records where it waits.
+    void ResetDragObject();
+
+    const PuzzleDef* board() const { return board_; }           // the board in play
+    bool rotating(int slot) const { return rotating_[slot]; }   // dropArotating .. dropKrotating
+
+    // Adds the board's own fields to a dump record.
+    void dump(nlohmann::json& out) const;
+
+private:
+    // set-up (puzzle/board_setup.cpp)
+    void boardSetup(const PuzzleDef& b);   // a board entered from its tile
+    void stage2Setup(const PuzzleDef& b);  // a board entered from the board before it
+    void boardOpening();
+    void bindSlots(const PuzzleDef& b);
+    void deal(const PuzzleDef& b);
+    void registerTargetTaps(const PuzzleDef& b);
+    void delayedNoTouch(const ClipPtr& shield);
+    // drag and drop (puzzle/drag_drop.cpp)
+    void dragBegin(const PuzzleDef& b, int slot, Event& e);
+    void dragMove(const PuzzleDef& b, int slot, Event& e);
+    void dragEnd(const PuzzleDef& b, int slot, Event& e);
+    void failureReturn(const PuzzleDef& b, const ClipPtr& piece, bool bounce, bool moveBack);
+    void place(const PuzzleDef& b, int slot, const ClipPtr& piece);
+    // hint arrow (puzzle/hint_arrow.cpp)
+    void startArrow(const PuzzleDef& b);
+    void stopArrow(const PuzzleDef& b);
+    void updateArrow();
+    // placed-piece taps (puzzle/placed_tap.cpp)
+    void spinTap(int slot);  // dropA_Soundtap001 and its twins
+    void sayTap(int slot);   // the scene's say-only taps
+
+    GameContext& g_;
+    SharedFields& f_ = g_.fields;
+
+    const PuzzleDef* board_ = nullptr;
+    std::array<bool, kSlots> rotating_{};
+    std::vector<ClipPtr> startDeck;
+    int32_t r = 0;
+    double screenX = kNaN, screeny = kNaN, screenXend = kNaN, screenyend = kNaN;
+    double dX = kNaN, dY = kNaN, degrees = kNaN, xDist = kNaN, yDist = kNaN, distance = kNaN;
+};
+
+}  // namespace lp
