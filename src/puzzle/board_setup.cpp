@@ -139,8 +139,13 @@ void BoardPlay::ResetDragObject() {
     f_.startdragy = piece->y();
 }
 
+// Ends the shield. A call that fires while a drag is under way (a drag that
+// began after an earlier call ended the shield) leaves `dragging` to that drag,
+// so a second finger cannot take its piece.
 void BoardPlay::delayedNoTouch(const ClipPtr& shield) {
     if (shield) shield->setVisible(false);
+    for (const ClipPtr& piece : f_.drag)
+        if (piece && g_.env.isDragged(piece.get())) return;
     f_.dragging = false;
 }
 

@@ -139,6 +139,42 @@ TEST_F(Board, UnmovedTapRestoresSizeCountsAFailureAndShieldsFor500ms) {
     EXPECT_NEAR(piece->width(), w, 1e-9);
 }
 
+// Two failed drops 100 ms apart leave two shield-ending calls pending. The first
+// opens the board and a new drag begins; the second fires during that drag and
+// must leave it alone, or a second finger could take the piece from the first.
+TEST_F(Board, StaleShieldCallLeavesARunningDragToItsFinger) {
+    enter();
+    ClipPtr piece = front();
+    const Point p = piece->stagePosition();
+    tap(p.x, p.y, 1);  // failed drop: its call ends the shield at 500 ms
+    waitMs(100);
+    tap(p.x, p.y, 1);  // refused while shielded, but its end fails again: a call at 600 ms
+    ASSERT_EQ(F().failcounter, 2);
+    waitMs(400);
+    ASSERT_TRUE(F().dragging.isFalse());
+    ASSERT_FALSE(anyClip("notouch")->visible());
+    down(1, p.x, p.y);  // a new drag
+    move(1, p.x + 20, p.y - 40);
+    ASSERT_TRUE(F().dragging.isTrue());
+    waitMs(100);  // the second call: the shield stays down, the drag stays on
+    EXPECT_FALSE(anyClip("notouch")->visible());
+    EXPECT_TRUE(F().dragging.isTrue());
+    // A second finger on the piece does not take it: it stays with the first.
+    const Point q = piece->stagePosition();
+    down(2, q.x, q.y);
+    move(2, q.x + 120, q.y + 10);
+    EXPECT_NEAR(piece->x(), q.x, 1e-9);
+    move(1, p.x + 40, p.y - 80);
+    EXPECT_NEAR(piece->x(), p.x + 40, 1e-9);
+    EXPECT_NEAR(piece->y(), p.y - 80, 1e-9);
+    // Once the fingers are off, the board opens again after the shield.
+    up(1, p.x + 40, p.y - 80);
+    up(2, q.x + 120, q.y + 10);
+    waitMs(600);
+    EXPECT_TRUE(F().dragging.isFalse());
+    EXPECT_FALSE(anyClip("notouch")->visible());
+}
+
 TEST_F(Board, OneAxisDropStaysWhereReleased) {
     enter();
     ClipPtr piece = front();
