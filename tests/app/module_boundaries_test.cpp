@@ -6,13 +6,27 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The folder of a project include ("puzzle/catalogue" of `#include "puzzle/catalogue/catalogue.hpp"`),
+// or empty when the line includes nothing of the project's.
+std::string includedFolder(const std::string& line) {
+    const size_t hash = line.find_first_not_of(" \t");
+    if (hash == std::string::npos || line[hash] != '#') return {};
+    const size_t word = line.find_first_not_of(" \t", hash + 1);
+    if (word == std::string::npos || line.compare(word, 7, "include") != 0) return {};
+    const size_t open = line.find('"', word + 7);
+    const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (close == std::string::npos) return {};
+    const std::string path = line.substr(open + 1, close - open - 1);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
 
 // Folder -> the folders its files may include (besides itself).
 const std::map<std::string, std::set<std::string>> kAllowed = {
@@ -29,7 +43,6 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
 
 TEST(ModuleBoundaries, EachFolderIncludesOnlyWhatItMay) {
     const fs::path src = fs::path(LP_SOURCE_DIR) / "src";
-    const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)/[^/"]+")re");
     size_t files = 0;
     for (const auto& [folder, allowed] : kAllowed) {
         for (const auto& entry : fs::directory_iterator(src / folder)) {
@@ -40,9 +53,8 @@ TEST(ModuleBoundaries, EachFolderIncludesOnlyWhatItMay) {
             size_t lines = 0;
             while (std::getline(in, line)) {
                 ++lines;
-                std::smatch m;
-                if (!std::regex_search(line, m, include)) continue;
-                const std::string to = m[1];
+                const std::string to = includedFolder(line);
+                if (to.empty()) continue;
                 EXPECT_TRUE(to == folder || allowed.count(to))
                     << folder << "/" << entry.path().filename().string() << " includes " << to;
             }
