@@ -58,6 +58,25 @@ endforeach()
 
 add_custom_target(packaging-files ALL DEPENDS ${LP_PKG_OUTPUTS})
 
+# The AppStream metadata names its screenshots by web address: the packager
+# sets where packaging/screenshots is published.
+set(LP_SCREENSHOTS_PLACEHOLDER "https://littlepuzzles.invalid/screenshots")
+set(LP_SCREENSHOTS_URL ${LP_SCREENSHOTS_PLACEHOLDER} CACHE STRING
+    "Web folder where packaging/screenshots/*.png are published (for the AppStream metadata)")
+set(LP_METAINFO_SRC ${LP_PACKAGING_DIR}/${LP_APP_ID}.metainfo.xml)
+set(LP_METAINFO ${LP_PKG_BUILD}/${LP_APP_ID}.metainfo.xml)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LP_METAINFO_SRC})
+file(READ ${LP_METAINFO_SRC} lp_metainfo)
+string(REGEX REPLACE "/+$" "" lp_shots_url "${LP_SCREENSHOTS_URL}")
+string(REPLACE "${LP_SCREENSHOTS_PLACEHOLDER}/" "${lp_shots_url}/" lp_metainfo "${lp_metainfo}")
+set(lp_metainfo_old "")
+if(EXISTS ${LP_METAINFO})
+  file(READ ${LP_METAINFO} lp_metainfo_old)
+endif()
+if(NOT lp_metainfo STREQUAL lp_metainfo_old)
+  file(WRITE ${LP_METAINFO} "${lp_metainfo}")
+endif()
+
 # --- install rules -----------------------------------------------------------------
 set(LP_INSTALL_LAYOUT auto CACHE STRING "Install layout: auto (games for the Debian package), prefix or games")
 set_property(CACHE LP_INSTALL_LAYOUT PROPERTY STRINGS auto prefix games)
@@ -122,8 +141,7 @@ foreach(size ${LP_ICON_SIZES})
 endforeach()
 install(FILES ${LP_ICON_SVG} RENAME little-puzzles.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${LP_PACKAGING_DIR}/${LP_APP_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${LP_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${LP_PKG_BUILD}/little-puzzles.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${LP_PACKAGING_DIR}/copyright ${LP_PKG_BUILD}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -168,6 +186,9 @@ if(LP_BUILD_TESTS)
            COMMAND bash ${LP_PKG_TESTS}/validate-desktop ${LP_PACKAGING_DIR}/little-puzzles.desktop)
   add_test(NAME packaging.appstream
            COMMAND bash ${LP_PKG_TESTS}/validate-appstream
+                   ${LP_PACKAGING_DIR}/${LP_APP_ID}.metainfo.xml ${PROJECT_VERSION} ${LP_PACKAGING_DIR})
+  add_test(NAME packaging.screenshots
+           COMMAND bash ${LP_PKG_TESTS}/screenshot-test $<TARGET_FILE:little-puzzles>
                    ${LP_PACKAGING_DIR}/${LP_APP_ID}.metainfo.xml ${PROJECT_VERSION} ${LP_PACKAGING_DIR})
   add_test(NAME packaging.man
            COMMAND bash ${LP_PKG_TESTS}/man-matches-help
