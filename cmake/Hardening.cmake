@@ -10,8 +10,8 @@
 # it), and so are sanitizer builds (LP_SANITIZE), whose run-time checks cover
 # the same ground and clash with the fortified functions. The flags come from
 # dpkg-buildflags when it is installed, so a packager's DEB_*FLAGS_APPEND and
-# the distribution's newer defaults apply; elsewhere a fixed equivalent set
-# is used.
+# the distribution's newer defaults apply; elsewhere, and for any feature it
+# leaves out, a fixed equivalent is used.
 option(LP_HARDEN "Harden optimised builds as Debian packages are" ON)
 
 set(LP_HARDENED_CONFIGS Release RelWithDebInfo MinSizeRel)
@@ -29,7 +29,9 @@ if(LP_HARDENED)
   find_program(LP_DPKG_BUILDFLAGS dpkg-buildflags)
   set(lp_harden_compile)
   set(lp_harden_link)
+  set(lp_harden_from)
   if(LP_DPKG_BUILDFLAGS)
+    set(lp_harden_from "dpkg-buildflags")
     foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
       execute_process(
         COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -37,7 +39,11 @@ if(LP_HARDENED)
         OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
         RESULT_VARIABLE rc)
       if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "dpkg-buildflags --get ${kind} failed (${rc})")
+        message(WARNING "dpkg-buildflags --get ${kind} failed (${rc}); using the built-in hardening flags")
+        set(lp_harden_compile)
+        set(lp_harden_link)
+        set(lp_harden_from)
+        break()
       endif()
       separate_arguments(flags UNIX_COMMAND "${flags}")
       foreach(flag ${flags})
@@ -50,17 +56,27 @@ if(LP_HARDENED)
         endif()
       endforeach()
     endforeach()
-    set(lp_harden_from "dpkg-buildflags")
-  else()
-    set(lp_harden_compile -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security)
-    set(lp_harden_link -Wl,-z,relro -Wl,-z,now)
+  endif()
+  if(NOT lp_harden_from)
+    set(lp_harden_compile -Wformat -Werror=format-security)  # the rest is filled in below
     set(lp_harden_from "built-in list")
   endif()
+  # Some vendors leave a feature to their compiler's defaults and say nothing
+  # of it: ask for each one plainly then (-U first, so a compiler that
+  # defines _FORTIFY_SOURCE itself does not warn).
+  if(NOT lp_harden_compile MATCHES "-D_FORTIFY_SOURCE")
+    list(APPEND lp_harden_compile -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+  endif()
+  if(NOT lp_harden_compile MATCHES "-fstack-protector")
+    list(APPEND lp_harden_compile -fstack-protector-strong)
+  endif()
+  foreach(z relro now)
+    if(NOT lp_harden_link MATCHES "-Wl,-z,${z}")
+      list(APPEND lp_harden_link -Wl,-z,${z})
+    endif()
+  endforeach()
   list(REMOVE_DUPLICATES lp_harden_compile)
   list(REMOVE_DUPLICATES lp_harden_link)
-  if(NOT lp_harden_compile MATCHES "_FORTIFY_SOURCE" OR NOT lp_harden_link MATCHES "-z,now")
-    message(FATAL_ERROR "dpkg-buildflags gave no fortify or bind-now flags: ${lp_harden_compile} ${lp_harden_link}")
-  endif()
 
   string(REPLACE ";" "," lp_configs "${LP_HARDENED_CONFIGS}")
   foreach(flag ${lp_harden_compile})
@@ -77,4 +93,6 @@ if(LP_HARDENED)
 
   string(REPLACE ";" " " lp_harden_text "${lp_harden_compile};${lp_harden_link}")
   message(STATUS "Hardened ${CMAKE_BUILD_TYPE} build (${lp_harden_from}): ${lp_harden_text} PIE")
+else()
+  message(STATUS "Not hardened: ${CMAKE_BUILD_TYPE} build, LP_HARDEN=${LP_HARDEN}, LP_SANITIZE=${LP_SANITIZE}")
 endif()
