@@ -38,6 +38,7 @@ std::string findDataDir(const std::string& argv0) {
     const fs::path dir = exeDir(argv0);
     candidates.push_back(dir / "data");
     candidates.push_back((dir / ".." / "share" / "little-puzzles").lexically_normal());
+    candidates.push_back((dir / ".." / "share" / "games" / "little-puzzles").lexically_normal());  // games/ layout
     for (const fs::path& c : candidates) {
         std::error_code ec;
         if (fs::is_regular_file(c / "content" / "manifest.json", ec)) return c.string();

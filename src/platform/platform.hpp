@@ -114,7 +114,8 @@ struct Platform {
 };
 
 // Where the game's data lives: $LITTLE_PUZZLES_DATA, else beside the binary
-// (EXE_DIR/data), else EXE_DIR/../share/little-puzzles.
+// (EXE_DIR/data), else EXE_DIR/../share/little-puzzles (bin/), else
+// EXE_DIR/../share/games/little-puzzles (games/, the Debian games layout).
 std::string findDataDir(const std::string& argv0);
 
 }  // namespace lp

@@ -1,0 +1,380 @@
+#include "app/settings/config_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace lp::config {
+
+std::string difficultyText(Difficulty d) {
+    switch (d) {
+        case Difficulty::Easy: return "Easy";
+        case Difficulty::Normal: return "Normal";
+        case Difficulty::Hard: return "Hard";
+    }
+    return "Normal";
+}
+
+std::string Source::text() const { return line > 0 ? file + ":" + std::to_string(line) : file; }
+
+namespace {
+
+constexpr std::string_view kSpace = " \t\r\f\v";
+constexpr int kMaxIdleSeconds = 24 * 60 * 60;
+constexpr int kMaxMessagesPerFile = 50;  // a file of junk must not flood the log
+
+std::string_view trim(std::string_view s) {
+    const size_t a = s.find_first_not_of(kSpace);
+    if (a == std::string_view::npos) return {};
+    const size_t b = s.find_last_not_of(kSpace);
+    return s.substr(a, b - a + 1);
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A piece of a line as it may appear in the log: quoted, printable, short.
+std::string quoted(std::string_view s) {
+    constexpr size_t kMax = 40;
+    std::string out = "\"";
+    size_t i = 0;
+    for (; i < s.size() && out.size() <= kMax; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    if (i < s.size()) out += "...";
+    return out + "\"";
+}
+
+// ---- values ------------------------------------------------------------------------
+// Each parser gives the value, or nullopt and what was expected in `why`.
+
+std::optional<bool> parseBool(std::string_view v, std::string& why) {
+    const std::string w = lower(v);
+    if (w == "true" || w == "on" || w == "yes") return true;
+    if (w == "false" || w == "off" || w == "no") return false;
+    why = "expected true or false (or on, off)";
+    return std::nullopt;
+}
+
+// A whole number of plain digits, no sign, no unit.
+std::optional<long> parseWhole(std::string_view v) {
+    if (v.empty() || v.size() > 9) return std::nullopt;
+    long n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+template <int Lo, int Hi>
+std::optional<int> parseRange(std::string_view v, std::string& why) {
+    const std::optional<long> n = parseWhole(v);
+    if (n && *n >= Lo && *n <= Hi) return static_cast<int>(*n);
+    why = "expected a whole number from " + std::to_string(Lo) + " to " + std::to_string(Hi);
+    return std::nullopt;
+}
+
+std::optional<int> parseIdle(std::string_view v, std::string& why) {
+    if (lower(v) == "off") return 0;
+    const std::optional<long> n = parseWhole(v);
+    if (n && *n >= 1 && *n <= kMaxIdleSeconds) return static_cast<int>(*n);
+    why = "expected seconds from 1 to " + std::to_string(kMaxIdleSeconds) + ", or off";
+    return std::nullopt;
+}
+
+std::optional<Difficulty> parseDifficulty(std::string_view v, std::string& why) {
+    const std::string w = lower(v);
+    if (w == "easy") return Difficulty::Easy;
+    if (w == "normal") return Difficulty::Normal;
+    if (w == "hard") return Difficulty::Hard;
+    why = "expected easy, normal or hard";
+    return std::nullopt;
+}
+
+std::optional<AdultGate> parseGate(std::string_view v, std::string& why) {
+    const std::string w = lower(v);
+    if (w == "hold") return AdultGate::Hold;
+    if (w == "hold+task") return AdultGate::HoldTask;
+    why = "expected hold or hold+task";
+    return std::nullopt;
+}
+
+// A voice is a folder name: letters, digits, '-', '_' and '.', not starting with '.'.
+std::optional<std::string> parseVoice(std::string_view v, std::string& why) {
+    const bool good = !v.empty() && v.size() <= 64 && v.front() != '.' &&
+                      std::all_of(v.begin(), v.end(), [](char c) {
+                          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                 c == '-' || c == '_' || c == '.';
+                      });
+    if (good) return std::string(v);
+    why = "expected a voice name (letters, digits, '-', '_', '.')";
+    return std::nullopt;
+}
+
+std::string showOnOff(const bool& b) { return b ? "on" : "off"; }
+std::string showTrueFalse(const bool& b) { return b ? "true" : "false"; }
+std::string showInt(const int& n) { return std::to_string(n); }
+std::string showIdle(const int& n) { return n > 0 ? std::to_string(n) : "off"; }
+std::string showDifficulty(const Difficulty& d) { return lower(difficultyText(d)); }
+std::string showGate(const AdultGate& g) { return g == AdultGate::HoldTask ? "hold+task" : "hold"; }
+std::string showText(const std::string& s) { return s; }
+
+// ---- the keys ------------------------------------------------------------------------
+
+struct KeyDef {
+    std::string_view name;
+    std::string_view fallback;  // what holds while the key is unset
+    std::optional<std::string> (*assign)(Settings&, std::string_view value, const Source& from);
+    std::optional<std::string> (*show)(const Settings&);  // nullopt while unset
+    const Source& (*source)(const Settings&);
+};
+
+template <auto Member, auto Parse, auto Show>
+KeyDef key(std::string_view name, std::string_view fallback) {
+    return KeyDef{
+        name, fallback,
+        [](Settings& s, std::string_view v, const Source& from) -> std::optional<std::string> {
+            std::string why;
+            auto parsed = Parse(v, why);
+            if (!parsed) return why;
+            (s.*Member).value = std::move(*parsed);
+            (s.*Member).from = from;
+            return std::nullopt;
+        },
+        [](const Settings& s) -> std::optional<std::string> {
+            const auto& setting = s.*Member;
+            if (!setting.value) return std::nullopt;
+            return Show(*setting.value);
+        },
+        [](const Settings& s) -> const Source& { return (s.*Member).from; }};
+}
+
+const std::vector<KeyDef>& keyDefs() {
+    static const std::vector<KeyDef> defs = {
+        key<&Settings::difficulty, parseDifficulty, showDifficulty>("difficulty", "as chosen in the panel"),
+        key<&Settings::lockDifficulty, parseBool, showTrueFalse>("lock-difficulty", "false"),
+        key<&Settings::tapToPlace, parseBool, showOnOff>("tap-to-place", "off"),
+        key<&Settings::kiosk, parseBool, showTrueFalse>("kiosk", "false"),
+        key<&Settings::music, parseBool, showOnOff>("music", "on"),
+        key<&Settings::volume, parseRange<0, 100>, showInt>("volume", "100"),
+        key<&Settings::homeAfterIdle, parseIdle, showIdle>("home-after-idle", "off"),
+        key<&Settings::adultGate, parseGate, showGate>("adult-gate", "hold"),
+        key<&Settings::voice, parseVoice, showText>("voice", "the game's own voice"),
+        key<&Settings::scan, parseRange<500, 5000>, showInt>("scan", "off"),
+    };
+    return defs;
+}
+
+const KeyDef* findKey(std::string_view name) {
+    const std::string want = lower(name);
+    for (const KeyDef& k : keyDefs())
+        if (k.name == want) return &k;
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& knownKeys() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> n;
+        for (const KeyDef& k : keyDefs()) n.push_back(k.name);
+        return n;
+    }();
+    return names;
+}
+
+std::optional<std::string> Settings::set(std::string_view keyName, std::string_view value, const Source& from) {
+    const KeyDef* k = findKey(keyName);
+    if (!k) return "unknown key " + quoted(keyName);
+    value = trim(value);
+    if (value.empty()) return "no value for " + std::string(k->name);
+    if (std::optional<std::string> why = k->assign(*this, value, from))
+        return "bad value " + quoted(value) + " for " + std::string(k->name) + ": " + *why;
+    return std::nullopt;
+}
+
+std::vector<std::string> Settings::describe() const {
+    size_t keyWidth = 0, valueWidth = 0;
+    std::vector<std::pair<std::string, std::string>> rows;  // value, source
+    for (const KeyDef& k : keyDefs()) {
+        const std::optional<std::string> v = k.show(*this);
+        rows.emplace_back(v ? *v : std::string(k.fallback), v ? k.source(*this).text() : "default");
+        keyWidth = std::max(keyWidth, k.name.size());
+        valueWidth = std::max(valueWidth, rows.back().first.size());
+    }
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::string line(keyDefs()[i].name);
+        line.resize(keyWidth, ' ');
+        std::string value = rows[i].first;
+        value.resize(valueWidth, ' ');
+        lines.push_back(line + " = " + value + "  (" + rows[i].second + ")");
+    }
+    return lines;
+}
+
+void parseConfig(const std::string& file, std::string_view text, Settings& into, std::vector<std::string>& messages) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark from some editors
+    int lineNo = 0, reported = 0, unreported = 0;
+    auto report = [&](const std::string& message) {
+        if (reported < kMaxMessagesPerFile) {
+            messages.push_back(file + ":" + std::to_string(lineNo) + ": " + message);
+            ++reported;
+        } else {
+            ++unreported;
+        }
+    };
+    while (!text.empty()) {
+        ++lineNo;
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        line = trim(line);
+        if (line.empty()) continue;
+        const size_t eq = line.find('=');
+        const std::string_view name = trim(line.substr(0, eq));
+        if (eq == std::string_view::npos || name.empty()) {
+            report("expected \"key = value\", not " + quoted(line));
+            continue;
+        }
+        if (std::optional<std::string> why = into.set(name, line.substr(eq + 1), Source{file, lineNo})) report(*why);
+    }
+    if (unreported > 0)
+        messages.push_back(file + ": " + std::to_string(unreported) + " more bad lines not listed");
+}
+
+// ---- finding and reading the files -----------------------------------------------------
+
+FileText readFileFromDisk(const std::string& path, std::size_t limit) {
+    FileText out;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (st.type() == fs::file_type::not_found) return out;
+    if (ec) {
+        out.status = FileText::Status::Unreadable;
+        out.why = ec.message();
+        return out;
+    }
+    if (st.type() != fs::file_type::regular) {
+        out.status = FileText::Status::Unreadable;
+        out.why = "not a regular file";
+        return out;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        out.status = FileText::Status::Unreadable;
+        out.why = std::strerror(errno);
+        return out;
+    }
+    // Read one byte past the limit to know a file is too large, whatever its
+    // size claims to be.
+    std::string text(limit + 1, '\0');
+    const size_t got = std::fread(text.data(), 1, text.size(), f);
+    const bool failed = std::ferror(f) != 0;
+    const int err = errno;
+    std::fclose(f);
+    if (failed) {
+        out.status = FileText::Status::Unreadable;
+        out.why = std::strerror(err);
+    } else if (got > limit) {
+        out.status = FileText::Status::TooLarge;
+    } else {
+        text.resize(got);
+        out.status = FileText::Status::Ok;
+        out.text = std::move(text);
+    }
+    return out;
+}
+
+std::optional<std::string> processEnv(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+namespace {
+
+// An absolute folder without trailing slashes, or "" for one to ignore.
+std::string absoluteFolder(std::string_view dir) {
+    if (dir.empty() || dir.front() != '/') return "";
+    std::string d = fs::path(dir).lexically_normal().string();
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    return d;
+}
+
+}  // namespace
+
+std::vector<std::string> configFiles(const GetEnv& env) {
+    std::vector<std::string> important;  // most important first
+    auto add = [&](std::string_view dir) {
+        const std::string d = absoluteFolder(dir);
+        if (!d.empty() && std::find(important.begin(), important.end(), d) == important.end())
+            important.push_back(d);
+    };
+
+    std::string home = absoluteFolder(env("XDG_CONFIG_HOME").value_or(""));
+    if (home.empty()) {
+        const std::string h = absoluteFolder(env("HOME").value_or(""));
+        if (!h.empty()) home = (fs::path(h) / ".config").string();
+    }
+    add(home);
+
+    std::string dirs = env("XDG_CONFIG_DIRS").value_or("");
+    if (dirs.empty()) dirs = "/etc/xdg";
+    std::string_view rest = dirs;
+    while (true) {
+        const size_t colon = rest.find(':');
+        add(rest.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+
+    std::vector<std::string> files;
+    for (auto it = important.rbegin(); it != important.rend(); ++it)
+        files.push_back((fs::path(*it) / "little-puzzles" / "little-puzzles.conf").string());
+    return files;
+}
+
+Loaded loadConfig(const GetEnv& env, const ReadFile& read) {
+    Loaded out;
+    for (const std::string& file : configFiles(env)) {
+        const FileText f = read(file, kMaxConfigBytes);
+        switch (f.status) {
+            case FileText::Status::Missing:
+                break;
+            case FileText::Status::TooLarge:
+                out.messages.push_back(file + ": larger than " + std::to_string(kMaxConfigBytes >> 20) +
+                                       " MiB, ignored");
+                break;
+            case FileText::Status::Unreadable:
+                out.messages.push_back(file + ": cannot be read (" + f.why + "), ignored");
+                break;
+            case FileText::Status::Ok:
+                out.filesRead.push_back(file);
+                parseConfig(file, f.text, out.settings, out.messages);
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace lp::config

@@ -1,0 +1,106 @@
+// System and user settings files: little-puzzles.conf, `key = value` lines
+// with `#` comments, read from each folder of $XDG_CONFIG_DIRS and then
+// $XDG_CONFIG_HOME (under little-puzzles/), a more important file overriding
+// a less important one. Pure: the environment and the file reading are
+// passed in, and problems come back as log lines ("FILE:LINE: message"), so
+// a bad file never stops the game.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lp::config {
+
+enum class Difficulty { Easy, Normal, Hard };
+enum class AdultGate { Hold, HoldTask };
+
+// The game's own text of a difficulty: "Easy", "Normal" or "Hard".
+std::string difficultyText(Difficulty d);
+
+// Where a setting's value came from: a file and its line, or "command line"
+// (line 0).
+struct Source {
+    std::string file;
+    int line = 0;
+    std::string text() const;  // "FILE:LINE", or FILE alone when line is 0
+};
+
+inline constexpr const char* kCommandLine = "command line";
+
+template <class T>
+struct Setting {
+    std::optional<T> value;  // unset: the game's own default
+    Source from;             // meaningful only when value is set
+};
+
+struct Settings {
+    Setting<Difficulty> difficulty;   // until a grown-up chooses one in the panel
+    Setting<bool> lockDifficulty;     // the file's difficulty always holds
+    Setting<bool> tapToPlace;         // default of the "Tap to move" setting
+    Setting<bool> kiosk;
+    Setting<bool> music;
+    Setting<int> volume;              // 0..100, voices and effects
+    Setting<int> homeAfterIdle;       // seconds without a touch; 0 is off
+    Setting<AdultGate> adultGate;
+    Setting<std::string> voice;       // a voice's folder name
+    Setting<int> scan;                // ms, 500..5000
+
+    // Sets one key from its text as a file line would; the error text
+    // ("unknown key ...", "bad value ...") when it is refused, and then
+    // nothing changes. For the command line: set("difficulty", "hard",
+    // {kCommandLine}).
+    std::optional<std::string> set(std::string_view key, std::string_view value, const Source& from);
+
+    // One line per known key, in a fixed order: "KEY = VALUE" and where it
+    // came from ("(default)" when unset), for --show-config.
+    std::vector<std::string> describe() const;
+};
+
+// Every key the files know, in describe() order.
+const std::vector<std::string_view>& knownKeys();
+
+// Reads the `key = value` lines of one file's text into `into`. Each bad
+// line or unknown key adds one "FILE:LINE: message" to `messages` and is
+// skipped; the other lines still apply. Any bytes are safe.
+void parseConfig(const std::string& file, std::string_view text, Settings& into, std::vector<std::string>& messages);
+
+// ---- finding and reading the files --------------------------------------------
+
+constexpr std::size_t kMaxConfigBytes = 1 << 20;  // a larger file is ignored
+
+struct FileText {
+    enum class Status { Missing, Ok, TooLarge, Unreadable };
+    Status status = Status::Missing;
+    std::string text;  // Ok: the whole file
+    std::string why;   // Unreadable: the system's reason
+};
+
+// Reads a file of at most `limit` bytes.
+using ReadFile = std::function<FileText(const std::string& path, std::size_t limit)>;
+// The value of an environment variable, nullopt when unset.
+using GetEnv = std::function<std::optional<std::string>(const std::string& name)>;
+
+FileText readFileFromDisk(const std::string& path, std::size_t limit);
+std::optional<std::string> processEnv(const std::string& name);
+
+// The settings files to read, least important first: the folders of
+// $XDG_CONFIG_DIRS (default /etc/xdg) from last to first, then
+// $XDG_CONFIG_HOME (default ~/.config), each with
+// little-puzzles/little-puzzles.conf appended. Relative folders are ignored,
+// as the XDG rules say; a folder named twice is read once, at its more
+// important place.
+std::vector<std::string> configFiles(const GetEnv& env);
+
+struct Loaded {
+    Settings settings;
+    std::vector<std::string> messages;  // for the log, each once
+    std::vector<std::string> filesRead;  // the files that existed and were read
+};
+
+// Reads every settings file in order, later ones overriding earlier ones.
+Loaded loadConfig(const GetEnv& env = processEnv, const ReadFile& read = readFileFromDisk);
+
+}  // namespace lp::config
