@@ -404,65 +404,25 @@ void Clip::runScript(const std::string& s) {
 
 // ---- listeners ------------------------------------------------------------------------
 
-void Clip::on(const std::string& type, const std::string& key, Listener fn) {
-    auto& v = listeners_[type];
-    for (Entry& e : v) {
-        if (e.key == key) {
-            e.fn = std::make_shared<Listener>(std::move(fn));
-            return;
-        }
-    }
-    v.push_back({key, std::make_shared<Listener>(std::move(fn))});
-}
-
-void Clip::off(const std::string& type, const std::string& key) {
-    auto it = listeners_.find(type);
-    if (it == listeners_.end()) return;
-    auto& v = it->second;
-    v.erase(std::remove_if(v.begin(), v.end(), [&](const Entry& e) { return e.key == key; }), v.end());
-    if (v.empty()) listeners_.erase(it);
-}
-
+void Clip::on(const std::string& type, const std::string& key, Listener fn) { listeners_.on(type, key, std::move(fn)); }
+void Clip::off(const std::string& type, const std::string& key) { listeners_.off(type, key); }
 void Clip::offAll() { listeners_.clear(); }
-
-bool Clip::hasListener(const std::string& type, const std::string& key) const {
-    auto it = listeners_.find(type);
-    if (it == listeners_.end()) return false;
-    return std::any_of(it->second.begin(), it->second.end(), [&](const Entry& e) { return e.key == key; });
-}
-
-std::vector<std::string> Clip::listenerKeys(const std::string& type) const {
-    std::vector<std::string> out;
-    auto it = listeners_.find(type);
-    if (it != listeners_.end())
-        for (const Entry& e : it->second) out.push_back(e.key);
-    return out;
-}
-
-size_t Clip::listenerCount() const {
-    size_t n = 0;
-    for (const auto& [type, v] : listeners_) n += v.size();
-    return n;
-}
+bool Clip::hasListener(const std::string& type, const std::string& key) const { return listeners_.has(type, key); }
+std::vector<std::string> Clip::listenerKeys(const std::string& type) const { return listeners_.keys(type); }
+size_t Clip::listenerCount() const { return listeners_.count(); }
 
 void Clip::dispatchHere(Event& e) { runListeners(e, false); }
 
 void Clip::runListeners(Event& e, bool requireStage) {
-    auto it = listeners_.find(e.type);
-    if (it == listeners_.end()) return;
-    const std::vector<Entry> copy = it->second;  // listeners may add or remove listeners
-    ClipPtr self = weak_from_this().lock();       // and may drop this clip's last owner
-    for (const Entry& en : copy) {
-        if (requireStage && !onStage()) return;
-        // A listener removed by an earlier one in this dispatch does not run.
-        auto cur = listeners_.find(e.type);
-        if (cur == listeners_.end()) return;
-        const bool still = std::any_of(cur->second.begin(), cur->second.end(),
-                                       [&](const Entry& x) { return x.fn == en.fn; });
-        if (!still) continue;
-        e.currentTarget = this;
-        (*en.fn)(e);
-    }
+    ClipPtr self = weak_from_this().lock();  // a listener may drop this clip's last owner
+    listeners_.run(
+        e.type,
+        [&] {
+            if (requireStage && !onStage()) return false;
+            e.currentTarget = this;
+            return true;
+        },
+        e);
 }
 
 }  // namespace lp

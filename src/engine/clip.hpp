@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/geometry.hpp"
+#include "engine/listeners.hpp"
 
 namespace lp {
 
@@ -216,8 +217,7 @@ private:
     int frame_ = 1;
     bool playing_ = false;
     std::optional<std::string> textOverride_;
-    struct Entry { std::string key; std::shared_ptr<Listener> fn; };
-    std::map<std::string, std::vector<Entry>> listeners_;
+    KeyedListeners<Event&> listeners_;
     int scriptDepth_ = 0;  // frame scripts that jump nest; beyond a few levels they stop running
 };
 

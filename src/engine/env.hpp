@@ -31,20 +31,14 @@ struct TouchInput {
 };
 
 // One layer to draw, with its stage transform and the alpha of its clip chain.
+// Copies are plain: a swept or re-texted layer lives on the heap, shared by the copies.
 struct DrawItem {
-    const Layer* layer = nullptr;
-    Layer swept;          // the layer with this frame's sweeps applied (layer points here when swept)
+    const Layer* layer = nullptr;        // the authored layer, or *swept when this frame changes it
+    std::shared_ptr<const Layer> swept;  // the layer with this frame's sweeps and text override applied
     Affine transform;     // layer-local (the layer's own x/y/w/h rect) -> stage
     double alpha = 1;
     const Clip* clip = nullptr;
     bool cached = false;  // a clip up the chain asked for bitmap caching
-
-    DrawItem() = default;
-    // Copies keep `layer` pointing at their own `swept` when it pointed at the source's.
-    DrawItem(const DrawItem& o) { *this = o; }
-    DrawItem(DrawItem&& o) noexcept { *this = std::move(o); }
-    DrawItem& operator=(const DrawItem& o);
-    DrawItem& operator=(DrawItem&& o) noexcept;
 };
 
 class Env {
@@ -150,8 +144,7 @@ private:
     std::map<int, TouchState> touches_;
     std::vector<Drag> drags_;
     std::vector<Clip*> playing_;
-    struct AppEntry { std::string key; std::shared_ptr<std::function<void(const std::string&)>> fn; };
-    std::map<std::string, std::vector<AppEntry>> app_;
+    KeyedListeners<const std::string&> app_;
     uint64_t generation_ = 1;
     size_t live_ = 0;
     std::unordered_set<Clip*> clips_;   // every live clip of this env
