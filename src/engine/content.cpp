@@ -269,20 +269,11 @@ bool parseLayer(const Ctx& ctx, const json& j, const std::string& path, Layer& l
 // Frame references inside "gotoAndStop X" / "gotoAndPlay X", checked once labels and frames are known.
 struct ScriptCheck {
     size_t frame;  // index into the class's frames
-    std::string script, path, arg;
+    FrameScript script;
+    std::string path;
 };
 
-bool scriptSyntax(const std::string& s, std::string& arg) {
-    const size_t sp = s.find(' ');
-    const std::string cmd = s.substr(0, sp);
-    arg = sp == std::string::npos ? "" : s.substr(sp + 1);
-    if (cmd == "stop" || cmd == "play" || cmd == "remove") return arg.empty();
-    if (cmd == "gotoAndStop" || cmd == "gotoAndPlay" || cmd == "emit")
-        return !arg.empty() && arg.find(' ') == std::string::npos;
-    return false;
-}
-
-void parseScripts(const Ctx& ctx, Fields& f, const std::string& key, size_t frameIndex, std::vector<std::string>& out,
+void parseScripts(const Ctx& ctx, Fields& f, const std::string& key, size_t frameIndex, std::vector<FrameScript>& out,
                   std::vector<ScriptCheck>& checks) {
     const json* a = f.array(key);
     if (!a) return;
@@ -294,13 +285,14 @@ void parseScripts(const Ctx& ctx, Fields& f, const std::string& key, size_t fram
             continue;
         }
         const std::string s = v.get<std::string>();
-        std::string arg;
-        if (!scriptSyntax(s, arg)) {
+        const std::optional<FrameScript> fs = FrameScript::parse(s);
+        if (!fs) {
             ctx.err(p, "unknown script " + quote(s) + " (stop, play, gotoAndStop N|LABEL, gotoAndPlay N|LABEL, remove, emit NAME)");
             continue;
         }
-        if (s.rfind("goto", 0) == 0) checks.push_back({frameIndex, s, p, arg});
-        out.push_back(s);
+        if (fs->op == FrameScript::Op::GotoAndStop || fs->op == FrameScript::Op::GotoAndPlay)
+            checks.push_back({frameIndex, *fs, p});
+        out.push_back(*fs);
     }
 }
 
@@ -319,7 +311,7 @@ bool parseFrame(const Ctx& ctx, const json& j, const std::string& path, std::vec
         }
     }
     const size_t first = frames.size(), last = first + static_cast<size_t>(count) - 1;
-    std::vector<std::string> scripts, endScripts;
+    std::vector<FrameScript> scripts, endScripts;
     std::vector<ScriptCheck> mine;
     parseScripts(ctx, f, "scripts", first, scripts, mine);
     parseScripts(ctx, f, "endScripts", last, endScripts, mine);
@@ -362,13 +354,14 @@ void parseClassBody(const Ctx& ctx, Fields& f, ClipClass& cls) {
     }
     // A jump must land on a frame of this class.
     for (const ScriptCheck& c : checks) {
+        const std::string& arg = c.script.arg;
         char* end = nullptr;
-        const long n = std::strtol(c.arg.c_str(), &end, 10);
+        const long n = std::strtol(arg.c_str(), &end, 10);
         std::string why;
         if (*end == '\0') {
-            if (n < 1 || n > total) why = "frame " + c.arg + " is out of range 1 to " + std::to_string(total);
-        } else if (!cls.labels.count(c.arg)) {
-            why = "unknown label " + quote(c.arg);
+            if (n < 1 || n > total) why = "frame " + arg + " is out of range 1 to " + std::to_string(total);
+        } else if (!cls.labels.count(arg)) {
+            why = "unknown label " + quote(arg);
         }
         if (why.empty()) continue;
         ctx.err(c.path, why);

@@ -7,6 +7,7 @@
 
 #include "engine/content.hpp"
 #include "engine/env.hpp"
+#include "helpers.hpp"
 
 namespace lp {
 namespace {
@@ -52,9 +53,9 @@ TEST(Content, GoodClassesLoad) {
     auto balloon = env.classOf("Balloon");
     ASSERT_NE(balloon, nullptr);
     ASSERT_EQ(balloon->frames.size(), 11u);  // 1 + a count of 10
-    EXPECT_EQ(balloon->frames[0].scripts, (std::vector<std::string>{"stop"}));
+    EXPECT_EQ(test::scriptTexts(balloon->frames[0].scripts), (std::vector<std::string>{"stop"}));
     EXPECT_TRUE(balloon->frames[1].scripts.empty());
-    EXPECT_EQ(balloon->frames[10].scripts, (std::vector<std::string>{"remove"}));
+    EXPECT_EQ(test::scriptTexts(balloon->frames[10].scripts), (std::vector<std::string>{"remove"}));
     EXPECT_DOUBLE_EQ(balloon->frames[1].t, 0);
     EXPECT_DOUBLE_EQ(balloon->frames[10].t, 1);
     EXPECT_EQ(balloon->frames[0].layers[0].tint.value_or(0), 0x2d4a1eu);

@@ -98,7 +98,7 @@ TEST(Tick, StepsRunInOrder) {
     Env env;
     std::vector<std::string> order;
     auto cls = test::boxClass("Anim", 10, 2);
-    cls->frames[1].scripts = {"emit frame2"};
+    cls->frames[1].scripts = test::scripts({"emit frame2"});
     auto c = std::make_shared<Clip>(&env, cls, "anim");
     c->on("frame2", "k", [&](Event&) { order.push_back("timeline"); });
     c->play();
