@@ -149,9 +149,11 @@ void Env::tick() {
     ticker_.runDelayed(ms);
 }
 
-bool Env::busy() const {
-    return !playing_.empty() || tweens_.active() > 0 || ticker_.count() > 0 || ticker_.pendingDelayed() > 0;
+bool Env::moving() const {
+    return !playing_.empty() || tweens_.active() > 0 || ticker_.count() > 0 || !touches_.empty();
 }
+
+bool Env::busy() const { return moving() || ticker_.pendingDelayed() > 0; }
 
 // ---- hit testing -----------------------------------------------------------------------------
 

@@ -72,7 +72,11 @@ public:
     Ticker& ticker() { return ticker_; }
     Tweens& tweens() { return tweens_; }
     void delay(double ms, std::string key, std::function<void()> fn) { ticker_.delay(nowMs(), ms, std::move(key), std::move(fn)); }
-    // Something will change on a coming tick without input (timeline, tween, callback or delayed call).
+    // Something may change on every coming tick: a timeline plays, a tween runs, a
+    // per-tick callback is registered, or a finger is down (its drag follows it).
+    // The live loop ticks in real time while this holds.
+    bool moving() const;
+    // moving(), or a delayed call waits: the run is not yet at rest.
     bool busy() const;
 
     // -- input

@@ -65,6 +65,7 @@ TEST(Delay, FiresOnTheFirstTickAtOrAfterItsTime) {
     env.advance(29);
     EXPECT_TRUE(fired.empty());
     EXPECT_TRUE(env.busy());
+    EXPECT_FALSE(env.moving());  // a wait alone is not movement: the loop may sleep until it is due
     env.tick();
     EXPECT_EQ(fired, (std::vector<int64_t>{30}));  // 500 ms is exactly 30 ticks
     EXPECT_FALSE(env.busy());
