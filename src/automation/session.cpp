@@ -171,8 +171,7 @@ void Session::recordFrame(double drawMs) {
 
 bool Session::moving() const {
     // Delayed calls alone are not movement: the loop sleeps until the next one is due.
-    return env_->playingCount() > 0 || env_->tweens().active() > 0 || env_->ticker().count() > 0 ||
-           env_->activeTouches() > 0;
+    return env_->moving();
 }
 
 }  // namespace lp
