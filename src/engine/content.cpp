@@ -4,14 +4,9 @@
 #include "engine/content.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <fstream>
 #include <limits>
-#include <set>
-#include <sstream>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/content_fields.hpp"
 #include "engine/env.hpp"
 
 namespace lp {
@@ -19,250 +14,10 @@ namespace lp {
 namespace {
 
 using json = nlohmann::json;
+using namespace content;
 
 constexpr int kMaxFrameCount = 10000;  // one FRAME's "count"
 constexpr int kMaxPositions = 1000;
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// An instance naming a library class, checked once every class is loaded.
-struct ClassRef {
-    std::string where;  // "FILE: FIELD.PATH"
-    std::string cls;
-};
-
-struct Ctx {
-    std::string file;
-    std::vector<std::string>& errors;
-    std::vector<std::string>& images;
-    std::vector<ClassRef>& refs;
-
-    void err(const std::string& path, const std::string& msg) const {
-        errors.push_back(path.empty() ? file + ": " + msg : file + ": " + path + ": " + msg);
-    }
-};
-
-std::string quote(const std::string& s) { return "\"" + s + "\""; }
-
-std::string join(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
-std::string index(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
-
-bool wholeNumber(const json& v, long long& out) {
-    if (v.is_number_integer()) {
-        out = v.get<long long>();
-        return true;
-    }
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 1e15) {
-            out = static_cast<long long>(d);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool parseColour(const json& v, uint32_t& out) {
-    if (!v.is_string()) return false;
-    const std::string s = v.get<std::string>();
-    if (s.size() != 7 || s[0] != '#') return false;
-    uint32_t c = 0;
-    for (size_t i = 1; i < 7; ++i) {
-        const char ch = s[i];
-        int d;
-        if (ch >= '0' && ch <= '9') d = ch - '0';
-        else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-        else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-        else return false;
-        c = c * 16 + static_cast<uint32_t>(d);
-    }
-    out = c;
-    return true;
-}
-
-std::string rangeText(double lo, double hi) {
-    std::ostringstream o;
-    o << lo << " to " << hi;
-    return o.str();
-}
-
-// The fields of one JSON object: typed getters that report bad values and
-// remember which keys were read, so the rest can be reported as unknown.
-class Fields {
-public:
-    Fields(const Ctx& ctx, const json& j, std::string path) : ctx_(ctx), j_(j), path_(std::move(path)) {}
-
-    bool ok() const { return ok_; }
-    void markBad() { ok_ = false; }
-    const std::string& path() const { return path_; }
-    std::string at(const std::string& key) const { return join(path_, key); }
-    void fail(const std::string& key, const std::string& msg) {
-        ctx_.err(at(key), msg);
-        ok_ = false;
-    }
-
-    const json* get(const std::string& key) {
-        known_.insert(key);
-        auto it = j_.find(key);
-        return it == j_.end() ? nullptr : &*it;
-    }
-    bool has(const std::string& key) const { return j_.contains(key); }
-
-    // Each getter: true when the field is present and valid (out is set); a bad value is reported.
-    bool num(const std::string& key, double& out, double lo = -kInf, double hi = kInf) {
-        const json* v = get(key);
-        if (!v) return false;
-        if (!v->is_number()) return fail(key, "expected a number"), false;
-        const double d = v->get<double>();
-        if (d < lo || d > hi) return fail(key, "expected a number from " + rangeText(lo, hi)), false;
-        out = d;
-        return true;
-    }
-    bool whole(const std::string& key, int& out, int lo, int hi) {
-        const json* v = get(key);
-        if (!v) return false;
-        long long n = 0;
-        if (!wholeNumber(*v, n) || n < lo || n > hi)
-            return fail(key, "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi)), false;
-        out = static_cast<int>(n);
-        return true;
-    }
-    bool boolean(const std::string& key, bool& out) {
-        const json* v = get(key);
-        if (!v) return false;
-        if (!v->is_boolean()) return fail(key, "expected true or false"), false;
-        out = v->get<bool>();
-        return true;
-    }
-    bool str(const std::string& key, std::string& out) {
-        const json* v = get(key);
-        if (!v) return false;
-        if (!v->is_string()) return fail(key, "expected a string"), false;
-        out = v->get<std::string>();
-        return true;
-    }
-    bool colour(const std::string& key, uint32_t& out) {
-        const json* v = get(key);
-        if (!v) return false;
-        if (!parseColour(*v, out)) return fail(key, "expected a colour \"#rrggbb\""), false;
-        return true;
-    }
-    const json* array(const std::string& key) {
-        const json* v = get(key);
-        if (v && !v->is_array()) return fail(key, "expected an array"), nullptr;
-        return v;
-    }
-    const json* object(const std::string& key) {
-        const json* v = get(key);
-        if (v && !v->is_object()) return fail(key, "expected an object"), nullptr;
-        return v;
-    }
-
-    // Unknown keys are reported; they do not make the entry bad.
-    void reportUnknown() const {
-        for (auto it = j_.begin(); it != j_.end(); ++it)
-            if (!known_.count(it.key())) ctx_.err(at(it.key()), "unknown field");
-    }
-
-private:
-    const Ctx& ctx_;
-    const json& j_;
-    std::string path_;
-    bool ok_ = true;
-    std::set<std::string> known_;
-};
-
-void addImage(std::vector<std::string>& images, const std::string& key) {
-    for (const std::string& k : images)
-        if (k == key) return;
-    images.push_back(key);
-}
-
-// ---- layers ---------------------------------------------------------------------------
-
-bool parseLayer(const Ctx& ctx, const json& j, const std::string& path, Layer& l) {
-    if (!j.is_object()) return ctx.err(path, "expected an object"), false;
-    Fields f(ctx, j, path);
-    std::string type;
-    if (!f.has("type")) return ctx.err(f.at("type"), "missing"), false;
-    if (!f.str("type", type)) return false;
-    if (type == "image") l.kind = Layer::Kind::Image;
-    else if (type == "text") l.kind = Layer::Kind::Text;
-    else if (type == "rect") l.kind = Layer::Kind::Rect;
-    else if (type == "ring") l.kind = Layer::Kind::Ring;
-    else return ctx.err(f.at("type"), "unknown layer type " + quote(type)), false;
-
-    f.num("x", l.x);
-    f.num("y", l.y);
-    f.num("w", l.w, 0);
-    f.num("h", l.h, 0);
-    f.num("alpha", l.alpha, 0, 1);
-    f.num("rotation", l.rotation);
-    switch (l.kind) {
-    case Layer::Kind::Image: {
-        if (!f.has("image")) {
-            f.fail("image", "missing");
-        } else if (f.str("image", l.image)) {
-            const bool noto = l.image.rfind("noto/", 0) == 0 && l.image.size() > 5;
-            const bool art = l.image.rfind("art/", 0) == 0 && l.image.size() > 4;
-            const bool derived = l.image.rfind("derived/", 0) == 0 && l.image.size() > 8;
-            if (!noto && !art && !derived)
-                f.fail("image", "expected an image key \"noto/NAME\", \"art/NAME\" or \"derived/NAME\"");
-        }
-        uint32_t tint = 0;
-        if (f.colour("tint", tint)) l.tint = tint;
-        break;
-    }
-    case Layer::Kind::Text: {
-        l.fill = 0x000000;
-        f.str("text", l.text);
-        f.num("size", l.fontSize, 1, 1000);
-        f.colour("color", l.fill);
-        std::string align;
-        if (f.str("align", align)) {
-            if (align == "left") l.align = 0;
-            else if (align == "center") l.align = 1;
-            else if (align == "right") l.align = 2;
-            else f.fail("align", "expected \"left\", \"center\" or \"right\"");
-        }
-        break;
-    }
-    case Layer::Kind::Rect:
-        f.num("radius", l.radius, 0);
-        f.colour("fill", l.fill);
-        f.colour("stroke", l.stroke);
-        f.num("strokeWidth", l.strokeWidth, 0);
-        break;
-    case Layer::Kind::Ring:
-        f.num("thickness", l.thickness, 0);
-        f.colour("fill", l.fill);
-        l.progress = 0;
-        f.num("progress", l.progress, 0, 1);
-        break;
-    }
-    if (const json* sw = f.object("sweep")) {
-        static const std::set<std::string> sweepable = {"x", "y", "w", "h", "alpha", "rotation", "progress"};
-        const std::string sp = f.at("sweep");
-        for (auto it = sw->begin(); it != sw->end(); ++it) {
-            const std::string fp = join(sp, it.key());
-            if (!sweepable.count(it.key())) {
-                ctx.err(fp, "not a sweepable field (x y w h alpha rotation progress)");
-                f.markBad();
-                continue;
-            }
-            const json& v = it.value();
-            if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
-                ctx.err(fp, "expected [from, to] numbers");
-                f.markBad();
-                continue;
-            }
-            l.sweeps[it.key()] = Sweep{v[0].get<double>(), v[1].get<double>()};
-        }
-    }
-    f.reportUnknown();
-    if (!f.ok()) return false;
-    if (l.kind == Layer::Kind::Image) addImage(ctx.images, l.image);
-    return true;
-}
 
 // ---- frames and scripts ------------------------------------------------------------------
 
@@ -463,19 +218,6 @@ bool parseClass(const Ctx& ctx, const json& j, const std::string& path, Env& env
 
 // ---- documents ---------------------------------------------------------------------------------
 
-bool parseJson(const Ctx& ctx, const std::string& text, json& out) {
-    try {
-        out = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-        return true;
-    } catch (const json::parse_error& e) {
-        std::string msg = e.what();
-        const size_t close = msg.find("] ");
-        if (msg.rfind("[json.exception", 0) == 0 && close != std::string::npos) msg = msg.substr(close + 2);
-        ctx.err("", "bad JSON: " + msg);
-        return false;
-    }
-}
-
 void classesDoc(const Ctx& ctx, const std::string& text, Env& env, std::vector<std::shared_ptr<ClipClass>>& added) {
     json j;
     if (!parseJson(ctx, text, j)) return;
@@ -525,16 +267,6 @@ void prune(Layout& layout, const Env& env) {
     v.erase(std::remove_if(v.begin(), v.end(), [&](const PlacedInstance& p) { return unknownClass(p.def, env); }), v.end());
     for (PlacedInstance& p : v)
         if (p.def.inlineClass) prune(*p.def.inlineClass, env);
-}
-
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    out = ss.str();
-    return true;
 }
 
 void mergeImages(std::vector<std::string>& into, const std::vector<std::string>& from) {
