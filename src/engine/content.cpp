@@ -273,7 +273,34 @@ void mergeImages(std::vector<std::string>& into, const std::vector<std::string>&
     for (const std::string& k : from) addImage(into, k);
 }
 
+// The manifest's "stage": both sides valid, or neither is taken.
+void readStage(const Ctx& ctx, Fields& manifest, Layout& layout) {
+    const json* st = manifest.object("stage");
+    if (!st) return;
+    Fields s(ctx, *st, "stage");
+    double w = layout.stageWidth, h = layout.stageHeight;
+    s.num("width", w, 1, kMaxStageSide);
+    s.num("height", h, 1, kMaxStageSide);
+    s.reportUnknown();
+    if (s.ok()) layout.stageWidth = w, layout.stageHeight = h;
+}
+
 }  // namespace
+
+Point stageSizeOf(const std::string& contentDir) {
+    Layout layout;
+    std::vector<std::string> errors, images;
+    std::vector<ClassRef> refs;
+    const Ctx ctx{"manifest.json", errors, images, refs};  // loadContent reports them
+    const std::string dir = contentDir.empty() || contentDir.back() == '/' ? contentDir : contentDir + "/";
+    std::string text;
+    json m;
+    if (readFile(dir + "manifest.json", text) && parseJson(ctx, text, m) && m.is_object()) {
+        Fields f(ctx, m, "");
+        readStage(ctx, f, layout);
+    }
+    return {layout.stageWidth, layout.stageHeight};
+}
 
 LoadReport parseClasses(const std::string& fileName, const std::string& jsonText, Env& env, std::vector<std::string>& images) {
     LoadReport rep;
@@ -327,14 +354,7 @@ LoadReport loadContent(const std::string& contentDir, Env& env, Layout& layout) 
         return rep;
     }
     Fields f(mctx, m, "");
-    if (const json* st = f.object("stage")) {
-        Fields s(mctx, *st, "stage");
-        double w = layout.stageWidth, h = layout.stageHeight;
-        s.num("width", w, 1, 100000);
-        s.num("height", h, 1, 100000);
-        s.reportUnknown();
-        if (s.ok()) layout.stageWidth = w, layout.stageHeight = h;
-    }
+    readStage(mctx, f, layout);
     f.whole("positions", layout.positions, 1, kMaxPositions);
     if (const json* labels = f.object("labels")) {
         for (auto it = labels->begin(); it != labels->end(); ++it) {
