@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "engine/content_fields.hpp"
 #include "engine/env.hpp"
@@ -18,6 +20,12 @@ using namespace content;
 
 constexpr int kMaxFrameCount = 10000;  // one FRAME's "count"
 constexpr int kMaxPositions = 1000;
+
+// A class this load added to the library, and where it was written ("FILE: classes[i]").
+struct AddedClass {
+    std::shared_ptr<ClipClass> cls;
+    std::string where;
+};
 
 // ---- frames and scripts ------------------------------------------------------------------
 
@@ -195,7 +203,7 @@ bool parseInstance(const Ctx& ctx, const json& j, const std::string& path, Child
     return true;
 }
 
-bool parseClass(const Ctx& ctx, const json& j, const std::string& path, Env& env, std::vector<std::shared_ptr<ClipClass>>& added) {
+bool parseClass(const Ctx& ctx, const json& j, const std::string& path, Env& env, std::vector<AddedClass>& added) {
     if (!j.is_object()) return ctx.err(path, "expected an object"), false;
     Fields f(ctx, j, path);
     auto cls = std::make_shared<ClipClass>();
@@ -212,13 +220,13 @@ bool parseClass(const Ctx& ctx, const json& j, const std::string& path, Env& env
     f.reportUnknown();
     if (!f.ok()) return false;
     env.addClass(cls);
-    added.push_back(cls);
+    added.push_back({cls, ctx.file + ": " + path});
     return true;
 }
 
 // ---- documents ---------------------------------------------------------------------------------
 
-void classesDoc(const Ctx& ctx, const std::string& text, Env& env, std::vector<std::shared_ptr<ClipClass>>& added) {
+void classesDoc(const Ctx& ctx, const std::string& text, Env& env, std::vector<AddedClass>& added) {
     json j;
     if (!parseJson(ctx, text, j)) return;
     if (!j.is_object()) return ctx.err("", "expected an object {\"classes\": [...]}");
@@ -269,6 +277,35 @@ void prune(Layout& layout, const Env& env) {
         if (p.def.inlineClass) prune(*p.def.inlineClass, env);
 }
 
+// The clips one instance of `cls` builds at build depth `depth`, as Env::build
+// builds them, counted up to one past the limit.
+size_t clipsBuilt(const ClipClass& cls, int depth, const Env& env, std::map<std::pair<const ClipClass*, int>, size_t>& memo) {
+    const auto key = std::make_pair(&cls, depth);
+    if (auto it = memo.find(key); it != memo.end()) return it->second;
+    size_t n = 1;
+    if (depth < kMaxBuildDepth) {
+        for (const ChildDef& d : cls.children) {
+            if (d.inlineClass) n += clipsBuilt(*d.inlineClass, depth + 1, env, memo);
+            else if (d.cls.empty()) n += 1;  // an empty group
+            else if (auto k = env.classOf(d.cls)) n += clipsBuilt(*k, depth + 1, env, memo);
+            if (n > kMaxClipsPerInstance) break;
+        }
+    }
+    n = std::min(n, kMaxClipsPerInstance + 1);
+    memo[key] = n;
+    return n;
+}
+
+// Reports classes whose instances would build more clips than one instance may.
+void checkBreadth(const std::vector<AddedClass>& added, const Env& env, std::vector<std::string>& errors) {
+    std::map<std::pair<const ClipClass*, int>, size_t> memo;
+    for (const AddedClass& a : added)
+        if (clipsBuilt(*a.cls, 0, env, memo) > kMaxClipsPerInstance)
+            errors.push_back(a.where + ": class " + quote(a.cls->name) + " builds more than " +
+                             std::to_string(kMaxClipsPerInstance) +
+                             " clips (it contains itself too often); its instances stop there");
+}
+
 void mergeImages(std::vector<std::string>& into, const std::vector<std::string>& from) {
     for (const std::string& k : from) addImage(into, k);
 }
@@ -295,7 +332,7 @@ Point stageSizeOf(const std::string& contentDir) {
     const std::string dir = contentDir.empty() || contentDir.back() == '/' ? contentDir : contentDir + "/";
     std::string text;
     json m;
-    if (readFile(dir + "manifest.json", text) && parseJson(ctx, text, m) && m.is_object()) {
+    if (readFile(ctx, dir + "manifest.json", text) && parseJson(ctx, text, m) && m.is_object()) {
         Fields f(ctx, m, "");
         readStage(ctx, f, layout);
     }
@@ -305,11 +342,12 @@ Point stageSizeOf(const std::string& contentDir) {
 LoadReport parseClasses(const std::string& fileName, const std::string& jsonText, Env& env, std::vector<std::string>& images) {
     LoadReport rep;
     std::vector<ClassRef> refs;
-    std::vector<std::shared_ptr<ClipClass>> added;
+    std::vector<AddedClass> added;
     const Ctx ctx{fileName, rep.errors, images, refs};
     classesDoc(ctx, jsonText, env, added);
     checkRefs(refs, env, rep.errors);
-    for (auto& c : added) prune(*c, env);
+    for (auto& c : added) prune(*c.cls, env);
+    checkBreadth(added, env, rep.errors);
     return rep;
 }
 
@@ -343,10 +381,7 @@ LoadReport loadContent(const std::string& contentDir, Env& env, Layout& layout) 
 
     const Ctx mctx{"manifest.json", rep.errors, images, refs};
     std::string text;
-    if (!readFile(dir + "manifest.json", text)) {
-        mctx.err("", "cannot read the file");
-        return rep;
-    }
+    if (!readFile(mctx, dir + "manifest.json", text)) return rep;
     json m;
     if (!parseJson(mctx, text, m)) return rep;
     if (!m.is_object()) {
@@ -389,26 +424,21 @@ LoadReport loadContent(const std::string& contentDir, Env& env, Layout& layout) 
     const std::vector<std::string> layoutFiles = fileList("layouts");
     f.reportUnknown();
 
-    std::vector<std::shared_ptr<ClipClass>> added;
+    std::vector<AddedClass> added;
     for (const std::string& file : classFiles) {
         const Ctx ctx{file, rep.errors, images, refs};
-        if (!readFile(dir + file, text)) {
-            ctx.err("", "cannot read the file");
-            continue;
-        }
+        if (!readFile(ctx, dir + file, text)) continue;
         classesDoc(ctx, text, env, added);
     }
     for (const std::string& file : layoutFiles) {
         const Ctx ctx{file, rep.errors, images, refs};
-        if (!readFile(dir + file, text)) {
-            ctx.err("", "cannot read the file");
-            continue;
-        }
+        if (!readFile(ctx, dir + file, text)) continue;
         layoutDoc(ctx, text, layout);
     }
     // Classes may name classes of later files: references are checked once all are loaded.
     checkRefs(refs, env, rep.errors);
-    for (auto& c : added) prune(*c, env);
+    for (auto& c : added) prune(*c.cls, env);
+    checkBreadth(added, env, rep.errors);
     prune(layout, env);
     mergeImages(layout.images, images);
     return rep;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace lp::content {
 
@@ -51,26 +52,86 @@ void addImage(std::vector<std::string>& images, const std::string& key) {
     images.push_back(key);
 }
 
+namespace {
+
+std::string withoutPrefix(std::string msg) {
+    const size_t close = msg.find("] ");
+    if (msg.rfind("[json.exception", 0) == 0 && close != std::string::npos) msg = msg.substr(close + 2);
+    return msg;
+}
+
+// Where a parse stopped, as a field path ("instances[3].x"): the parse is run again
+// with a callback that follows the keys and indices.
+std::string pathOfFailure(const std::string& text) {
+    struct Level {
+        bool array;
+        std::string key;
+        size_t n = 0;  // an array's entries so far
+    };
+    std::vector<Level> at;
+    auto entryDone = [&] {
+        if (!at.empty() && at.back().array) ++at.back().n;
+    };
+    const json::parser_callback_t follow = [&](int, json::parse_event_t ev, json& parsed) {
+        switch (ev) {
+        case json::parse_event_t::object_start: at.push_back({false, "", 0}); break;
+        case json::parse_event_t::array_start: at.push_back({true, "", 0}); break;
+        case json::parse_event_t::key:
+            if (!at.empty() && parsed.is_string()) at.back().key = parsed.get<std::string>();
+            break;
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            if (!at.empty()) at.pop_back();
+            entryDone();
+            break;
+        case json::parse_event_t::value: entryDone(); break;
+        }
+        return true;
+    };
+    try {
+        const json ignored = json::parse(text, follow, true, /*ignore_comments=*/true);
+    } catch (const json::exception&) {
+    }
+    std::string path;
+    for (const Level& l : at) path = l.array ? index(path, l.n) : join(path, l.key);
+    return path;
+}
+
+}  // namespace
+
 bool parseJson(const Ctx& ctx, const std::string& text, json& out) {
     try {
         out = json::parse(text, nullptr, true, /*ignore_comments=*/true);
         return true;
     } catch (const json::parse_error& e) {
-        std::string msg = e.what();
-        const size_t close = msg.find("] ");
-        if (msg.rfind("[json.exception", 0) == 0 && close != std::string::npos) msg = msg.substr(close + 2);
-        ctx.err("", "bad JSON: " + msg);
-        return false;
+        ctx.err("", "bad JSON: " + withoutPrefix(e.what()));
+    } catch (const json::out_of_range& e) {
+        // A number no double holds ("1e400"): the parser names the token, not the field.
+        const std::string msg = e.what();
+        const size_t q0 = msg.find('\''), q1 = msg.rfind('\'');
+        const std::string token = q0 != std::string::npos && q1 > q0 ? " (" + msg.substr(q0 + 1, q1 - q0 - 1) + ")" : "";
+        ctx.err(pathOfFailure(text), "number out of range" + token);
+    } catch (const json::exception& e) {
+        ctx.err("", "bad JSON: " + withoutPrefix(e.what()));
     }
+    return false;
 }
 
-bool readFile(const std::string& path, std::string& out) {
+bool readFile(const Ctx& ctx, const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    out = ss.str();
+    if (!in) return ctx.err("", "cannot read the file"), false;
+    // Read in pieces up to one byte past the cap, so a file that never ends (a device, a
+    // pipe that keeps writing) stops here rather than filling memory.
+    std::string text;
+    char buf[64 * 1024];
+    while (text.size() <= kMaxContentFileBytes) {
+        in.read(buf, sizeof buf);
+        text.append(buf, static_cast<size_t>(in.gcount()));
+        if (!in) break;
+    }
+    if (in.bad()) return ctx.err("", "cannot read the file"), false;
+    if (text.size() > kMaxContentFileBytes) return ctx.err("", "larger than 16 MiB, not read"), false;
+    out = std::move(text);
     return true;
 }
 

@@ -43,12 +43,14 @@ bool parseColour(const json& v, uint32_t& out);
 std::string rangeText(double lo, double hi);
 // Adds an image key once.
 void addImage(std::vector<std::string>& images, const std::string& key);
-// Parses a document; a syntax error or a number out of range is reported (false).
+// Parses a document; a syntax error, or a number out of range with its field, is reported (false).
 bool parseJson(const Ctx& ctx, const std::string& text, json& out);
 // One layer of a frame (an entry of "layers"); false when it is bad (reported).
 bool parseLayer(const Ctx& ctx, const json& j, const std::string& path, Layer& l);
-// Reads a whole file; false when it cannot be read.
-bool readFile(const std::string& path, std::string& out);
+// The largest content file read (manifest, class or layout file).
+constexpr size_t kMaxContentFileBytes = 16u << 20;
+// Reads a whole file; false when it cannot be read or is over the cap (reported).
+bool readFile(const Ctx& ctx, const std::string& path, std::string& out);
 
 // The fields of one JSON object: typed getters that report bad values and
 // remember which keys were read, so the rest can be reported as unknown.

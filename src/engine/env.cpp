@@ -6,8 +6,6 @@ namespace lp {
 
 namespace {
 
-constexpr int kMaxBuildDepth = 32;  // a class that contains itself stops growing here
-
 bool isAncestorOrSelf(const Clip* a, const Clip* c) {
     for (const Clip* p = c; p; p = p->parent())
         if (p == a) return true;
@@ -80,11 +78,15 @@ std::shared_ptr<const ClipClass> Env::classOf(const std::string& name) const {
 }
 
 ClipPtr Env::build(std::shared_ptr<const ClipClass> cls, const std::string& name) {
+    if (buildDepth_ == 0) built_ = 0;
     auto c = std::make_shared<Clip>(this, cls, name);
+    ++built_;
     if (buildDepth_ < kMaxBuildDepth) {
         ++buildDepth_;
-        for (const ChildDef& d : cls->children)
+        for (const ChildDef& d : cls->children) {
+            if (built_ >= kMaxClipsPerInstance) break;  // the content loader has reported the class
             if (ClipPtr k = instantiate(d)) c->addChild(k);
+        }
         --buildDepth_;
     }
     return c;

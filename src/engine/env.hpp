@@ -41,6 +41,12 @@ struct DrawItem {
     bool cached = false;  // a clip up the chain asked for bitmap caching
 };
 
+// The most clips one instance builds, its children and theirs included: a class
+// that contains itself more than once would otherwise double at every level.
+constexpr size_t kMaxClipsPerInstance = 10000;
+// How deep a class that contains itself goes before its copies stop having children.
+constexpr int kMaxBuildDepth = 32;
+
 class Env {
 public:
     static constexpr int kTicksPerSecond = 60;
@@ -134,7 +140,8 @@ private:
     void dispatchChain(Event& e, bool bubbles);
     void endTouch(int id, double x, double y);
     ClipPtr follow(TouchState& st, int id, double x, double y, ClipPtr& now);
-    // Constructs a clip of `cls` with the class's children; depth-guarded against classes containing themselves.
+    // Constructs a clip of `cls` with the class's children, guarded against classes
+    // containing themselves: by depth, and by the clips built for one instance.
     ClipPtr build(std::shared_ptr<const ClipClass> cls, const std::string& name);
 
     double w_, h_;
@@ -154,6 +161,7 @@ private:
     std::unordered_set<Clip*> clips_;   // every live clip of this env
     std::shared_ptr<const ClipClass> emptyClass_;
     int buildDepth_ = 0;
+    size_t built_ = 0;   // clips built so far for the outermost instance being built
 };
 
 }  // namespace lp
