@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <cmath>
-#include <fstream>
 
 #include "app/app_root.hpp"
 #include "automation/trace.hpp"
@@ -27,22 +26,6 @@ struct Session::Traced {
     std::unique_ptr<TracedLinks> links;
     std::unique_ptr<TracedDevice> device;
 };
-
-Point stageSizeOf(const std::string& contentDir) {
-    Point size{1024, 768};
-    std::ifstream in(contentDir + "/manifest.json");
-    if (!in) return size;
-    const nlohmann::json m = nlohmann::json::parse(in, nullptr, false);
-    if (!m.is_object() || !m.contains("stage") || !m["stage"].is_object()) return size;
-    const auto& s = m["stage"];
-    auto dim = [&](const char* k, double& v) {
-        if (s.contains(k) && s[k].is_number() && s[k].get<double>() >= 1 && s[k].get<double>() <= 16384)
-            v = s[k].get<double>();
-    };
-    dim("width", size.x);
-    dim("height", size.y);
-    return size;
-}
 
 Session::Session(Backend backend, SessionOptions o)
     : backend_(std::move(backend)), opts_(std::move(o)), trace_(std::make_unique<TraceWriter>()),
@@ -171,8 +154,7 @@ void Session::recordFrame(double drawMs) {
 
 bool Session::moving() const {
     // Delayed calls alone are not movement: the loop sleeps until the next one is due.
-    return env_->playingCount() > 0 || env_->tweens().active() > 0 || env_->ticker().count() > 0 ||
-           env_->activeTouches() > 0;
+    return env_->moving();
 }
 
 }  // namespace lp

@@ -83,8 +83,6 @@ private:
     double inputAtMs_ = -1;          // wall time of the last input since then, or -1
 };
 
-// The stage size that DATA/content/manifest.json names (1024 x 768 when it names none).
-Point stageSizeOf(const std::string& contentDir);
 // The dump record's clip list: every clip under `root` (hidden ones too), depth-first.
 nlohmann::json dumpClips(const Clip& root);
 // The first visible instance named `name` under `root`, depth-first; visible means it and all its parents are.

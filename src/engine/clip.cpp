@@ -31,6 +31,38 @@ bool parseFrameNumber(const std::string& s, int& out) {
 
 }  // namespace
 
+// ---- frame scripts -------------------------------------------------------------------
+
+std::optional<FrameScript> FrameScript::parse(const std::string& text) {
+    const size_t sp = text.find(' ');
+    const std::string cmd = text.substr(0, sp);
+    FrameScript s;
+    s.arg = sp == std::string::npos ? "" : text.substr(sp + 1);
+    const bool bare = s.arg.empty();
+    const bool oneWord = !s.arg.empty() && s.arg.find(' ') == std::string::npos;
+    if (cmd == "stop" && bare) s.op = Op::Stop;
+    else if (cmd == "play" && bare) s.op = Op::Play;
+    else if (cmd == "remove" && bare) s.op = Op::Remove;
+    else if (cmd == "emit" && oneWord) s.op = Op::Emit;
+    else if (cmd == "gotoAndStop" && oneWord) s.op = Op::GotoAndStop;
+    else if (cmd == "gotoAndPlay" && oneWord) s.op = Op::GotoAndPlay;
+    else return std::nullopt;
+    if (s.op == Op::GotoAndStop || s.op == Op::GotoAndPlay) s.byLabel = !parseFrameNumber(s.arg, s.frame);
+    return s;
+}
+
+std::string FrameScript::text() const {
+    switch (op) {
+    case Op::Stop: return "stop";
+    case Op::Play: return "play";
+    case Op::Remove: return "remove";
+    case Op::Emit: return "emit " + arg;
+    case Op::GotoAndStop: return "gotoAndStop " + arg;
+    case Op::GotoAndPlay: return "gotoAndPlay " + arg;
+    }
+    return "";
+}
+
 // ---- layers -----------------------------------------------------------------------
 
 Layer applySweeps(const Layer& l, double t) {
@@ -370,99 +402,57 @@ void Clip::enterFrame(int f) {
     if (!fd || fd->scripts.empty() || scriptDepth_ >= kMaxScriptDepth) return;
     ClipPtr self = weak_from_this().lock();            // a "remove" may drop the last owner
     std::shared_ptr<const ClipClass> cls = cls_;       // keeps the scripts alive while they run
-    const std::vector<std::string>& scripts = fd->scripts;
+    const std::vector<FrameScript>& scripts = fd->scripts;
     ++scriptDepth_;
-    for (const std::string& s : scripts) runScript(s);
+    for (const FrameScript& s : scripts) runScript(s);
     --scriptDepth_;
 }
 
-void Clip::runScript(const std::string& s) {
-    const size_t sp = s.find(' ');
-    const std::string cmd = s.substr(0, sp);
-    const std::string arg = sp == std::string::npos ? "" : s.substr(sp + 1);
-    int n = 0;
-    if (cmd == "stop") {
-        stop();
-    } else if (cmd == "play") {
-        play();
-    } else if (cmd == "gotoAndStop") {
-        if (parseFrameNumber(arg, n)) gotoAndStop(n); else gotoAndStop(arg);
-    } else if (cmd == "gotoAndPlay") {
-        if (parseFrameNumber(arg, n)) gotoAndPlay(n); else gotoAndPlay(arg);
-    } else if (cmd == "remove") {
-        removeFromParent();
-    } else if (cmd == "emit") {
+void Clip::runScript(const FrameScript& s) {
+    switch (s.op) {
+    case FrameScript::Op::Stop: stop(); break;
+    case FrameScript::Op::Play: play(); break;
+    case FrameScript::Op::GotoAndStop:
+        if (s.byLabel) gotoAndStop(s.arg); else gotoAndStop(s.frame);
+        break;
+    case FrameScript::Op::GotoAndPlay:
+        if (s.byLabel) gotoAndPlay(s.arg); else gotoAndPlay(s.frame);
+        break;
+    case FrameScript::Op::Remove: removeFromParent(); break;
+    case FrameScript::Op::Emit: {
         ClipPtr self = weak_from_this().lock();
-        if (!self || arg.empty()) return;
+        if (!self || s.arg.empty()) return;
         Event e;
-        e.type = arg;
+        e.type = s.arg;
         e.target = self;
         e.bubbles = false;
         dispatchHere(e);
+        break;
+    }
     }
 }
 
 // ---- listeners ------------------------------------------------------------------------
 
-void Clip::on(const std::string& type, const std::string& key, Listener fn) {
-    auto& v = listeners_[type];
-    for (Entry& e : v) {
-        if (e.key == key) {
-            e.fn = std::make_shared<Listener>(std::move(fn));
-            return;
-        }
-    }
-    v.push_back({key, std::make_shared<Listener>(std::move(fn))});
-}
-
-void Clip::off(const std::string& type, const std::string& key) {
-    auto it = listeners_.find(type);
-    if (it == listeners_.end()) return;
-    auto& v = it->second;
-    v.erase(std::remove_if(v.begin(), v.end(), [&](const Entry& e) { return e.key == key; }), v.end());
-    if (v.empty()) listeners_.erase(it);
-}
-
+void Clip::on(const std::string& type, const std::string& key, Listener fn) { listeners_.on(type, key, std::move(fn)); }
+void Clip::off(const std::string& type, const std::string& key) { listeners_.off(type, key); }
 void Clip::offAll() { listeners_.clear(); }
-
-bool Clip::hasListener(const std::string& type, const std::string& key) const {
-    auto it = listeners_.find(type);
-    if (it == listeners_.end()) return false;
-    return std::any_of(it->second.begin(), it->second.end(), [&](const Entry& e) { return e.key == key; });
-}
-
-std::vector<std::string> Clip::listenerKeys(const std::string& type) const {
-    std::vector<std::string> out;
-    auto it = listeners_.find(type);
-    if (it != listeners_.end())
-        for (const Entry& e : it->second) out.push_back(e.key);
-    return out;
-}
-
-size_t Clip::listenerCount() const {
-    size_t n = 0;
-    for (const auto& [type, v] : listeners_) n += v.size();
-    return n;
-}
+bool Clip::hasListener(const std::string& type, const std::string& key) const { return listeners_.has(type, key); }
+std::vector<std::string> Clip::listenerKeys(const std::string& type) const { return listeners_.keys(type); }
+size_t Clip::listenerCount() const { return listeners_.count(); }
 
 void Clip::dispatchHere(Event& e) { runListeners(e, false); }
 
 void Clip::runListeners(Event& e, bool requireStage) {
-    auto it = listeners_.find(e.type);
-    if (it == listeners_.end()) return;
-    const std::vector<Entry> copy = it->second;  // listeners may add or remove listeners
-    ClipPtr self = weak_from_this().lock();       // and may drop this clip's last owner
-    for (const Entry& en : copy) {
-        if (requireStage && !onStage()) return;
-        // A listener removed by an earlier one in this dispatch does not run.
-        auto cur = listeners_.find(e.type);
-        if (cur == listeners_.end()) return;
-        const bool still = std::any_of(cur->second.begin(), cur->second.end(),
-                                       [&](const Entry& x) { return x.fn == en.fn; });
-        if (!still) continue;
-        e.currentTarget = this;
-        (*en.fn)(e);
-    }
+    ClipPtr self = weak_from_this().lock();  // a listener may drop this clip's last owner
+    listeners_.run(
+        e.type,
+        [&] {
+            if (requireStage && !onStage()) return false;
+            e.currentTarget = this;
+            return true;
+        },
+        e);
 }
 
 }  // namespace lp

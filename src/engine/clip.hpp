@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/geometry.hpp"
+#include "engine/listeners.hpp"
 
 namespace lp {
 
@@ -53,9 +54,23 @@ Layer applySweeps(const Layer& l, double t);
 // Maps the layer's own rect (0, 0, w, h) into clip space: translate(x, y), then its rotation about the rect's centre.
 Affine layerTransform(const Layer& l);
 
+// A frame script, read from its text once, when the content loads.
+struct FrameScript {
+    enum class Op { Stop, Play, GotoAndStop, GotoAndPlay, Remove, Emit };
+    Op op = Op::Stop;
+    bool byLabel = false;  // a jump to the label `arg`, not to `frame`
+    int frame = 0;         // a jump's frame number
+    std::string arg;       // a jump's target as written; an emit's event name
+
+    // "stop", "play", "gotoAndStop N|LABEL", "gotoAndPlay N|LABEL", "remove" or "emit NAME"; nullopt otherwise.
+    static std::optional<FrameScript> parse(const std::string& text);
+    std::string text() const;
+    bool operator==(const FrameScript&) const = default;
+};
+
 struct FrameDef {
     std::vector<Layer> layers;
-    std::vector<std::string> scripts;  // "stop", "play", "gotoAndStop N|LABEL", "gotoAndPlay N|LABEL", "remove", "emit NAME"
+    std::vector<FrameScript> scripts;  // run in order each time the frame is entered
     double t = 0;                      // position of this frame in its frame range, 0..1 (drives the layers' sweeps)
 };
 
@@ -202,7 +217,7 @@ private:
     // Runs the listeners of e.type; with requireStage, stops as soon as this clip is off the stage.
     void runListeners(Event& e, bool requireStage);
     int clampFrame(int f) const;
-    void runScript(const std::string& s);
+    void runScript(const FrameScript& s);
     void setPlaying(bool p);
     void changed();
 
@@ -216,8 +231,7 @@ private:
     int frame_ = 1;
     bool playing_ = false;
     std::optional<std::string> textOverride_;
-    struct Entry { std::string key; std::shared_ptr<Listener> fn; };
-    std::map<std::string, std::vector<Entry>> listeners_;
+    KeyedListeners<Event&> listeners_;
     int scriptDepth_ = 0;  // frame scripts that jump nest; beyond a few levels they stop running
 };
 

@@ -4,14 +4,11 @@
 #include "engine/content.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <fstream>
 #include <limits>
-#include <set>
-#include <sstream>
+#include <map>
+#include <utility>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/content_fields.hpp"
 #include "engine/env.hpp"
 
 namespace lp {
@@ -19,270 +16,27 @@ namespace lp {
 namespace {
 
 using json = nlohmann::json;
+using namespace content;
 
 constexpr int kMaxFrameCount = 10000;  // one FRAME's "count"
 constexpr int kMaxPositions = 1000;
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// An instance naming a library class, checked once every class is loaded.
-struct ClassRef {
-    std::string where;  // "FILE: FIELD.PATH"
-    std::string cls;
+// A class this load added to the library, and where it was written ("FILE: classes[i]").
+struct AddedClass {
+    std::shared_ptr<ClipClass> cls;
+    std::string where;
 };
-
-struct Ctx {
-    std::string file;
-    std::vector<std::string>& errors;
-    std::vector<std::string>& images;
-    std::vector<ClassRef>& refs;
-
-    void err(const std::string& path, const std::string& msg) const {
-        errors.push_back(path.empty() ? file + ": " + msg : file + ": " + path + ": " + msg);
-    }
-};
-
-std::string quote(const std::string& s) { return "\"" + s + "\""; }
-
-std::string join(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
-std::string index(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
-
-bool wholeNumber(const json& v, long long& out) {
-    if (v.is_number_integer()) {
-        out = v.get<long long>();
-        return true;
-    }
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 1e15) {
-            out = static_cast<long long>(d);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool parseColour(const json& v, uint32_t& out) {
-    if (!v.is_string()) return false;
-    const std::string s = v.get<std::string>();
-    if (s.size() != 7 || s[0] != '#') return false;
-    uint32_t c = 0;
-    for (size_t i = 1; i < 7; ++i) {
-        const char ch = s[i];
-        int d;
-        if (ch >= '0' && ch <= '9') d = ch - '0';
-        else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-        else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-        else return false;
-        c = c * 16 + static_cast<uint32_t>(d);
-    }
-    out = c;
-    return true;
-}
-
-std::string rangeText(double lo, double hi) {
-    std::ostringstream o;
-    o << lo << " to " << hi;
-    return o.str();
-}
-
-// The fields of one JSON object: typed getters that report bad values and
-// remember which keys were read, so the rest can be reported as unknown.
-class Fields {
-public:
-    Fields(const Ctx& ctx, const json& j, std::string path) : ctx_(ctx), j_(j), path_(std::move(path)) {}
-
-    bool ok() const { return ok_; }
-    void markBad() { ok_ = false; }
-    const std::string& path() const { return path_; }
-    std::string at(const std::string& key) const { return join(path_, key); }
-    void fail(const std::string& key, const std::string& msg) {
-        ctx_.err(at(key), msg);
-        ok_ = false;
-    }
-
-    const json* get(const std::string& key) {
-        known_.insert(key);
-        auto it = j_.find(key);
-        return it == j_.end() ? nullptr : &*it;
-    }
-    bool has(const std::string& key) const { return j_.contains(key); }
-
-    // Each getter: true when the field is present and valid (out is set); a bad value is reported.
-    bool num(const std::string& key, double& out, double lo = -kInf, double hi = kInf) {
-        const json* v = get(key);
-        if (!v) return false;
-        if (!v->is_number()) return fail(key, "expected a number"), false;
-        const double d = v->get<double>();
-        if (d < lo || d > hi) return fail(key, "expected a number from " + rangeText(lo, hi)), false;
-        out = d;
-        return true;
-    }
-    bool whole(const std::string& key, int& out, int lo, int hi) {
-        const json* v = get(key);
-        if (!v) return false;
-        long long n = 0;
-        if (!wholeNumber(*v, n) || n < lo || n > hi)
-            return fail(key, "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi)), false;
-        out = static_cast<int>(n);
-        return true;
-    }
-    bool boolean(const std::string& key, bool& out) {
-        const json* v = get(key);
-        if (!v) return false;
-        if (!v->is_boolean()) return fail(key, "expected true or false"), false;
-        out = v->get<bool>();
-        return true;
-    }
-    bool str(const std::string& key, std::string& out) {
-        const json* v = get(key);
-        if (!v) return false;
-        if (!v->is_string()) return fail(key, "expected a string"), false;
-        out = v->get<std::string>();
-        return true;
-    }
-    bool colour(const std::string& key, uint32_t& out) {
-        const json* v = get(key);
-        if (!v) return false;
-        if (!parseColour(*v, out)) return fail(key, "expected a colour \"#rrggbb\""), false;
-        return true;
-    }
-    const json* array(const std::string& key) {
-        const json* v = get(key);
-        if (v && !v->is_array()) return fail(key, "expected an array"), nullptr;
-        return v;
-    }
-    const json* object(const std::string& key) {
-        const json* v = get(key);
-        if (v && !v->is_object()) return fail(key, "expected an object"), nullptr;
-        return v;
-    }
-
-    // Unknown keys are reported; they do not make the entry bad.
-    void reportUnknown() const {
-        for (auto it = j_.begin(); it != j_.end(); ++it)
-            if (!known_.count(it.key())) ctx_.err(at(it.key()), "unknown field");
-    }
-
-private:
-    const Ctx& ctx_;
-    const json& j_;
-    std::string path_;
-    bool ok_ = true;
-    std::set<std::string> known_;
-};
-
-void addImage(std::vector<std::string>& images, const std::string& key) {
-    for (const std::string& k : images)
-        if (k == key) return;
-    images.push_back(key);
-}
-
-// ---- layers ---------------------------------------------------------------------------
-
-bool parseLayer(const Ctx& ctx, const json& j, const std::string& path, Layer& l) {
-    if (!j.is_object()) return ctx.err(path, "expected an object"), false;
-    Fields f(ctx, j, path);
-    std::string type;
-    if (!f.has("type")) return ctx.err(f.at("type"), "missing"), false;
-    if (!f.str("type", type)) return false;
-    if (type == "image") l.kind = Layer::Kind::Image;
-    else if (type == "text") l.kind = Layer::Kind::Text;
-    else if (type == "rect") l.kind = Layer::Kind::Rect;
-    else if (type == "ring") l.kind = Layer::Kind::Ring;
-    else return ctx.err(f.at("type"), "unknown layer type " + quote(type)), false;
-
-    f.num("x", l.x);
-    f.num("y", l.y);
-    f.num("w", l.w, 0);
-    f.num("h", l.h, 0);
-    f.num("alpha", l.alpha, 0, 1);
-    f.num("rotation", l.rotation);
-    switch (l.kind) {
-    case Layer::Kind::Image: {
-        if (!f.has("image")) {
-            f.fail("image", "missing");
-        } else if (f.str("image", l.image)) {
-            const bool noto = l.image.rfind("noto/", 0) == 0 && l.image.size() > 5;
-            const bool art = l.image.rfind("art/", 0) == 0 && l.image.size() > 4;
-            const bool derived = l.image.rfind("derived/", 0) == 0 && l.image.size() > 8;
-            if (!noto && !art && !derived)
-                f.fail("image", "expected an image key \"noto/NAME\", \"art/NAME\" or \"derived/NAME\"");
-        }
-        uint32_t tint = 0;
-        if (f.colour("tint", tint)) l.tint = tint;
-        break;
-    }
-    case Layer::Kind::Text: {
-        l.fill = 0x000000;
-        f.str("text", l.text);
-        f.num("size", l.fontSize, 1, 1000);
-        f.colour("color", l.fill);
-        std::string align;
-        if (f.str("align", align)) {
-            if (align == "left") l.align = 0;
-            else if (align == "center") l.align = 1;
-            else if (align == "right") l.align = 2;
-            else f.fail("align", "expected \"left\", \"center\" or \"right\"");
-        }
-        break;
-    }
-    case Layer::Kind::Rect:
-        f.num("radius", l.radius, 0);
-        f.colour("fill", l.fill);
-        f.colour("stroke", l.stroke);
-        f.num("strokeWidth", l.strokeWidth, 0);
-        break;
-    case Layer::Kind::Ring:
-        f.num("thickness", l.thickness, 0);
-        f.colour("fill", l.fill);
-        l.progress = 0;
-        f.num("progress", l.progress, 0, 1);
-        break;
-    }
-    if (const json* sw = f.object("sweep")) {
-        static const std::set<std::string> sweepable = {"x", "y", "w", "h", "alpha", "rotation", "progress"};
-        const std::string sp = f.at("sweep");
-        for (auto it = sw->begin(); it != sw->end(); ++it) {
-            const std::string fp = join(sp, it.key());
-            if (!sweepable.count(it.key())) {
-                ctx.err(fp, "not a sweepable field (x y w h alpha rotation progress)");
-                f.markBad();
-                continue;
-            }
-            const json& v = it.value();
-            if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
-                ctx.err(fp, "expected [from, to] numbers");
-                f.markBad();
-                continue;
-            }
-            l.sweeps[it.key()] = Sweep{v[0].get<double>(), v[1].get<double>()};
-        }
-    }
-    f.reportUnknown();
-    if (!f.ok()) return false;
-    if (l.kind == Layer::Kind::Image) addImage(ctx.images, l.image);
-    return true;
-}
 
 // ---- frames and scripts ------------------------------------------------------------------
 
 // Frame references inside "gotoAndStop X" / "gotoAndPlay X", checked once labels and frames are known.
 struct ScriptCheck {
     size_t frame;  // index into the class's frames
-    std::string script, path, arg;
+    FrameScript script;
+    std::string path;
 };
 
-bool scriptSyntax(const std::string& s, std::string& arg) {
-    const size_t sp = s.find(' ');
-    const std::string cmd = s.substr(0, sp);
-    arg = sp == std::string::npos ? "" : s.substr(sp + 1);
-    if (cmd == "stop" || cmd == "play" || cmd == "remove") return arg.empty();
-    if (cmd == "gotoAndStop" || cmd == "gotoAndPlay" || cmd == "emit")
-        return !arg.empty() && arg.find(' ') == std::string::npos;
-    return false;
-}
-
-void parseScripts(const Ctx& ctx, Fields& f, const std::string& key, size_t frameIndex, std::vector<std::string>& out,
+void parseScripts(const Ctx& ctx, Fields& f, const std::string& key, size_t frameIndex, std::vector<FrameScript>& out,
                   std::vector<ScriptCheck>& checks) {
     const json* a = f.array(key);
     if (!a) return;
@@ -294,13 +48,14 @@ void parseScripts(const Ctx& ctx, Fields& f, const std::string& key, size_t fram
             continue;
         }
         const std::string s = v.get<std::string>();
-        std::string arg;
-        if (!scriptSyntax(s, arg)) {
+        const std::optional<FrameScript> fs = FrameScript::parse(s);
+        if (!fs) {
             ctx.err(p, "unknown script " + quote(s) + " (stop, play, gotoAndStop N|LABEL, gotoAndPlay N|LABEL, remove, emit NAME)");
             continue;
         }
-        if (s.rfind("goto", 0) == 0) checks.push_back({frameIndex, s, p, arg});
-        out.push_back(s);
+        if (fs->op == FrameScript::Op::GotoAndStop || fs->op == FrameScript::Op::GotoAndPlay)
+            checks.push_back({frameIndex, *fs, p});
+        out.push_back(*fs);
     }
 }
 
@@ -319,7 +74,7 @@ bool parseFrame(const Ctx& ctx, const json& j, const std::string& path, std::vec
         }
     }
     const size_t first = frames.size(), last = first + static_cast<size_t>(count) - 1;
-    std::vector<std::string> scripts, endScripts;
+    std::vector<FrameScript> scripts, endScripts;
     std::vector<ScriptCheck> mine;
     parseScripts(ctx, f, "scripts", first, scripts, mine);
     parseScripts(ctx, f, "endScripts", last, endScripts, mine);
@@ -362,13 +117,14 @@ void parseClassBody(const Ctx& ctx, Fields& f, ClipClass& cls) {
     }
     // A jump must land on a frame of this class.
     for (const ScriptCheck& c : checks) {
+        const std::string& arg = c.script.arg;
         char* end = nullptr;
-        const long n = std::strtol(c.arg.c_str(), &end, 10);
+        const long n = std::strtol(arg.c_str(), &end, 10);
         std::string why;
         if (*end == '\0') {
-            if (n < 1 || n > total) why = "frame " + c.arg + " is out of range 1 to " + std::to_string(total);
-        } else if (!cls.labels.count(c.arg)) {
-            why = "unknown label " + quote(c.arg);
+            if (n < 1 || n > total) why = "frame " + arg + " is out of range 1 to " + std::to_string(total);
+        } else if (!cls.labels.count(arg)) {
+            why = "unknown label " + quote(arg);
         }
         if (why.empty()) continue;
         ctx.err(c.path, why);
@@ -447,7 +203,7 @@ bool parseInstance(const Ctx& ctx, const json& j, const std::string& path, Child
     return true;
 }
 
-bool parseClass(const Ctx& ctx, const json& j, const std::string& path, Env& env, std::vector<std::shared_ptr<ClipClass>>& added) {
+bool parseClass(const Ctx& ctx, const json& j, const std::string& path, Env& env, std::vector<AddedClass>& added) {
     if (!j.is_object()) return ctx.err(path, "expected an object"), false;
     Fields f(ctx, j, path);
     auto cls = std::make_shared<ClipClass>();
@@ -464,26 +220,13 @@ bool parseClass(const Ctx& ctx, const json& j, const std::string& path, Env& env
     f.reportUnknown();
     if (!f.ok()) return false;
     env.addClass(cls);
-    added.push_back(cls);
+    added.push_back({cls, ctx.file + ": " + path});
     return true;
 }
 
 // ---- documents ---------------------------------------------------------------------------------
 
-bool parseJson(const Ctx& ctx, const std::string& text, json& out) {
-    try {
-        out = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-        return true;
-    } catch (const json::parse_error& e) {
-        std::string msg = e.what();
-        const size_t close = msg.find("] ");
-        if (msg.rfind("[json.exception", 0) == 0 && close != std::string::npos) msg = msg.substr(close + 2);
-        ctx.err("", "bad JSON: " + msg);
-        return false;
-    }
-}
-
-void classesDoc(const Ctx& ctx, const std::string& text, Env& env, std::vector<std::shared_ptr<ClipClass>>& added) {
+void classesDoc(const Ctx& ctx, const std::string& text, Env& env, std::vector<AddedClass>& added) {
     json j;
     if (!parseJson(ctx, text, j)) return;
     if (!j.is_object()) return ctx.err("", "expected an object {\"classes\": [...]}");
@@ -534,30 +277,77 @@ void prune(Layout& layout, const Env& env) {
         if (p.def.inlineClass) prune(*p.def.inlineClass, env);
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    out = ss.str();
-    return true;
+// The clips one instance of `cls` builds at build depth `depth`, as Env::build
+// builds them, counted up to one past the limit.
+size_t clipsBuilt(const ClipClass& cls, int depth, const Env& env, std::map<std::pair<const ClipClass*, int>, size_t>& memo) {
+    const auto key = std::make_pair(&cls, depth);
+    if (auto it = memo.find(key); it != memo.end()) return it->second;
+    size_t n = 1;
+    if (depth < kMaxBuildDepth) {
+        for (const ChildDef& d : cls.children) {
+            if (d.inlineClass) n += clipsBuilt(*d.inlineClass, depth + 1, env, memo);
+            else if (d.cls.empty()) n += 1;  // an empty group
+            else if (auto k = env.classOf(d.cls)) n += clipsBuilt(*k, depth + 1, env, memo);
+            if (n > kMaxClipsPerInstance) break;
+        }
+    }
+    n = std::min(n, kMaxClipsPerInstance + 1);
+    memo[key] = n;
+    return n;
+}
+
+// Reports classes whose instances would build more clips than one instance may.
+void checkBreadth(const std::vector<AddedClass>& added, const Env& env, std::vector<std::string>& errors) {
+    std::map<std::pair<const ClipClass*, int>, size_t> memo;
+    for (const AddedClass& a : added)
+        if (clipsBuilt(*a.cls, 0, env, memo) > kMaxClipsPerInstance)
+            errors.push_back(a.where + ": class " + quote(a.cls->name) + " builds more than " +
+                             std::to_string(kMaxClipsPerInstance) +
+                             " clips (it contains itself too often); its instances stop there");
 }
 
 void mergeImages(std::vector<std::string>& into, const std::vector<std::string>& from) {
     for (const std::string& k : from) addImage(into, k);
 }
 
+// The manifest's "stage": both sides valid, or neither is taken.
+void readStage(const Ctx& ctx, Fields& manifest, Layout& layout) {
+    const json* st = manifest.object("stage");
+    if (!st) return;
+    Fields s(ctx, *st, "stage");
+    double w = layout.stageWidth, h = layout.stageHeight;
+    s.num("width", w, 1, kMaxStageSide);
+    s.num("height", h, 1, kMaxStageSide);
+    s.reportUnknown();
+    if (s.ok()) layout.stageWidth = w, layout.stageHeight = h;
+}
+
 }  // namespace
+
+Point stageSizeOf(const std::string& contentDir) {
+    Layout layout;
+    std::vector<std::string> errors, images;
+    std::vector<ClassRef> refs;
+    const Ctx ctx{"manifest.json", errors, images, refs};  // loadContent reports them
+    const std::string dir = contentDir.empty() || contentDir.back() == '/' ? contentDir : contentDir + "/";
+    std::string text;
+    json m;
+    if (readFile(ctx, dir + "manifest.json", text) && parseJson(ctx, text, m) && m.is_object()) {
+        Fields f(ctx, m, "");
+        readStage(ctx, f, layout);
+    }
+    return {layout.stageWidth, layout.stageHeight};
+}
 
 LoadReport parseClasses(const std::string& fileName, const std::string& jsonText, Env& env, std::vector<std::string>& images) {
     LoadReport rep;
     std::vector<ClassRef> refs;
-    std::vector<std::shared_ptr<ClipClass>> added;
+    std::vector<AddedClass> added;
     const Ctx ctx{fileName, rep.errors, images, refs};
     classesDoc(ctx, jsonText, env, added);
     checkRefs(refs, env, rep.errors);
-    for (auto& c : added) prune(*c, env);
+    for (auto& c : added) prune(*c.cls, env);
+    checkBreadth(added, env, rep.errors);
     return rep;
 }
 
@@ -591,10 +381,7 @@ LoadReport loadContent(const std::string& contentDir, Env& env, Layout& layout) 
 
     const Ctx mctx{"manifest.json", rep.errors, images, refs};
     std::string text;
-    if (!readFile(dir + "manifest.json", text)) {
-        mctx.err("", "cannot read the file");
-        return rep;
-    }
+    if (!readFile(mctx, dir + "manifest.json", text)) return rep;
     json m;
     if (!parseJson(mctx, text, m)) return rep;
     if (!m.is_object()) {
@@ -602,14 +389,7 @@ LoadReport loadContent(const std::string& contentDir, Env& env, Layout& layout) 
         return rep;
     }
     Fields f(mctx, m, "");
-    if (const json* st = f.object("stage")) {
-        Fields s(mctx, *st, "stage");
-        double w = layout.stageWidth, h = layout.stageHeight;
-        s.num("width", w, 1, 100000);
-        s.num("height", h, 1, 100000);
-        s.reportUnknown();
-        if (s.ok()) layout.stageWidth = w, layout.stageHeight = h;
-    }
+    readStage(mctx, f, layout);
     f.whole("positions", layout.positions, 1, kMaxPositions);
     if (const json* labels = f.object("labels")) {
         for (auto it = labels->begin(); it != labels->end(); ++it) {
@@ -644,26 +424,21 @@ LoadReport loadContent(const std::string& contentDir, Env& env, Layout& layout) 
     const std::vector<std::string> layoutFiles = fileList("layouts");
     f.reportUnknown();
 
-    std::vector<std::shared_ptr<ClipClass>> added;
+    std::vector<AddedClass> added;
     for (const std::string& file : classFiles) {
         const Ctx ctx{file, rep.errors, images, refs};
-        if (!readFile(dir + file, text)) {
-            ctx.err("", "cannot read the file");
-            continue;
-        }
+        if (!readFile(ctx, dir + file, text)) continue;
         classesDoc(ctx, text, env, added);
     }
     for (const std::string& file : layoutFiles) {
         const Ctx ctx{file, rep.errors, images, refs};
-        if (!readFile(dir + file, text)) {
-            ctx.err("", "cannot read the file");
-            continue;
-        }
+        if (!readFile(ctx, dir + file, text)) continue;
         layoutDoc(ctx, text, layout);
     }
     // Classes may name classes of later files: references are checked once all are loaded.
     checkRefs(refs, env, rep.errors);
-    for (auto& c : added) prune(*c, env);
+    for (auto& c : added) prune(*c.cls, env);
+    checkBreadth(added, env, rep.errors);
     prune(layout, env);
     mergeImages(layout.images, images);
     return rep;

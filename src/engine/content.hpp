@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/clip.hpp"
+#include "engine/geometry.hpp"
 
 namespace lp {
 
@@ -17,6 +18,9 @@ struct PlacedInstance {
     ChildDef def;
     int first = 1, last = 1;
 };
+
+// The largest stage side a manifest may give (the window's own limit too).
+constexpr double kMaxStageSide = 16384;
 
 struct Layout {
     double stageWidth = 1024, stageHeight = 768;
@@ -35,6 +39,10 @@ struct LoadReport {
 // library and every layout file into `layout`. Bad entries are reported and
 // skipped; what is valid is kept.
 LoadReport loadContent(const std::string& contentDir, Env& env, Layout& layout);
+
+// The stage size content/manifest.json under `contentDir` names, by the same rule
+// as loadContent (1024 x 768 when it names none or a bad one; loadContent reports it).
+Point stageSizeOf(const std::string& contentDir);
 
 // Parses one class or layout document (used by loadContent and the tests).
 LoadReport parseClasses(const std::string& fileName, const std::string& jsonText, Env& env, std::vector<std::string>& images);

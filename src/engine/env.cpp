@@ -6,8 +6,6 @@ namespace lp {
 
 namespace {
 
-constexpr int kMaxBuildDepth = 32;  // a class that contains itself stops growing here
-
 bool isAncestorOrSelf(const Clip* a, const Clip* c) {
     for (const Clip* p = c; p; p = p->parent())
         if (p == a) return true;
@@ -25,32 +23,6 @@ Event touchEvent(const char* type, const ClipPtr& target, int id, double x, doub
 }
 
 }  // namespace
-
-// ---- draw items -----------------------------------------------------------------------
-
-DrawItem& DrawItem::operator=(const DrawItem& o) {
-    if (this == &o) return *this;
-    const bool own = o.layer == &o.swept;
-    swept = o.swept;
-    layer = own ? &swept : o.layer;
-    transform = o.transform;
-    alpha = o.alpha;
-    clip = o.clip;
-    cached = o.cached;
-    return *this;
-}
-
-DrawItem& DrawItem::operator=(DrawItem&& o) noexcept {
-    if (this == &o) return *this;
-    const bool own = o.layer == &o.swept;
-    swept = std::move(o.swept);
-    layer = own ? &swept : o.layer;
-    transform = o.transform;
-    alpha = o.alpha;
-    clip = o.clip;
-    cached = o.cached;
-    return *this;
-}
 
 // ---- life -------------------------------------------------------------------------------
 
@@ -106,11 +78,15 @@ std::shared_ptr<const ClipClass> Env::classOf(const std::string& name) const {
 }
 
 ClipPtr Env::build(std::shared_ptr<const ClipClass> cls, const std::string& name) {
+    if (buildDepth_ == 0) built_ = 0;
     auto c = std::make_shared<Clip>(this, cls, name);
+    ++built_;
     if (buildDepth_ < kMaxBuildDepth) {
         ++buildDepth_;
-        for (const ChildDef& d : cls->children)
+        for (const ChildDef& d : cls->children) {
+            if (built_ >= kMaxClipsPerInstance) break;  // the content loader has reported the class
             if (ClipPtr k = instantiate(d)) c->addChild(k);
+        }
         --buildDepth_;
     }
     return c;
@@ -175,9 +151,11 @@ void Env::tick() {
     ticker_.runDelayed(ms);
 }
 
-bool Env::busy() const {
-    return !playing_.empty() || tweens_.active() > 0 || ticker_.count() > 0 || ticker_.pendingDelayed() > 0;
+bool Env::moving() const {
+    return !playing_.empty() || tweens_.active() > 0 || ticker_.count() > 0 || !touches_.empty();
 }
+
+bool Env::busy() const { return moving() || ticker_.pendingDelayed() > 0; }
 
 // ---- hit testing -----------------------------------------------------------------------------
 
@@ -365,42 +343,13 @@ void Env::applyDrags(int id, double x, double y) {
 // ---- application listeners -------------------------------------------------------------------------
 
 void Env::onApp(const std::string& type, const std::string& key, std::function<void(const std::string&)> fn) {
-    auto& v = app_[type];
-    auto f = std::make_shared<std::function<void(const std::string&)>>(std::move(fn));
-    for (AppEntry& e : v) {
-        if (e.key == key) {
-            e.fn = std::move(f);
-            return;
-        }
-    }
-    v.push_back({key, std::move(f)});
+    app_.on(type, key, std::move(fn));
 }
-
-void Env::offApp(const std::string& type, const std::string& key) {
-    auto it = app_.find(type);
-    if (it == app_.end()) return;
-    auto& v = it->second;
-    v.erase(std::remove_if(v.begin(), v.end(), [&](const AppEntry& e) { return e.key == key; }), v.end());
-    if (v.empty()) app_.erase(it);
-}
-
+void Env::offApp(const std::string& type, const std::string& key) { app_.off(type, key); }
 void Env::dispatchApp(const std::string& type, const std::string& data) {
-    auto it = app_.find(type);
-    if (it == app_.end()) return;
-    const std::vector<AppEntry> copy = it->second;
-    for (const AppEntry& en : copy) {
-        auto cur = app_.find(type);
-        if (cur == app_.end()) return;
-        const bool still = std::any_of(cur->second.begin(), cur->second.end(), [&](const AppEntry& x) { return x.fn == en.fn; });
-        if (still && *en.fn) (*en.fn)(data);
-    }
+    app_.run(type, [] { return true; }, data);
 }
-
-size_t Env::appListenerCount() const {
-    size_t n = 0;
-    for (const auto& [type, v] : app_) n += v.size();
-    return n;
-}
+size_t Env::appListenerCount() const { return app_.count(); }
 
 // ---- drawing ----------------------------------------------------------------------------------------
 
@@ -424,9 +373,10 @@ void Env::collect(const Clip* c, const Affine& parent, double alpha, bool cached
             const bool retext = firstText && c->textOverride_ && *c->textOverride_ != l.text;
             DrawItem item;
             if (!l.sweeps.empty() || retext) {
-                item.swept = l.sweeps.empty() ? l : applySweeps(l, fd->t);
-                if (retext) item.swept.text = *c->textOverride_;
-                item.layer = &item.swept;
+                auto swept = std::make_shared<Layer>(l.sweeps.empty() ? l : applySweeps(l, fd->t));
+                if (retext) swept->text = *c->textOverride_;
+                item.swept = std::move(swept);
+                item.layer = item.swept.get();
             } else {
                 item.layer = &l;
             }

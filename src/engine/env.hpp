@@ -31,21 +31,21 @@ struct TouchInput {
 };
 
 // One layer to draw, with its stage transform and the alpha of its clip chain.
+// Copies are plain: a swept or re-texted layer lives on the heap, shared by the copies.
 struct DrawItem {
-    const Layer* layer = nullptr;
-    Layer swept;          // the layer with this frame's sweeps applied (layer points here when swept)
+    const Layer* layer = nullptr;        // the authored layer, or *swept when this frame changes it
+    std::shared_ptr<const Layer> swept;  // the layer with this frame's sweeps and text override applied
     Affine transform;     // layer-local (the layer's own x/y/w/h rect) -> stage
     double alpha = 1;
     const Clip* clip = nullptr;
     bool cached = false;  // a clip up the chain asked for bitmap caching
-
-    DrawItem() = default;
-    // Copies keep `layer` pointing at their own `swept` when it pointed at the source's.
-    DrawItem(const DrawItem& o) { *this = o; }
-    DrawItem(DrawItem&& o) noexcept { *this = std::move(o); }
-    DrawItem& operator=(const DrawItem& o);
-    DrawItem& operator=(DrawItem&& o) noexcept;
 };
+
+// The most clips one instance builds, its children and theirs included: a class
+// that contains itself more than once would otherwise double at every level.
+constexpr size_t kMaxClipsPerInstance = 10000;
+// How deep a class that contains itself goes before its copies stop having children.
+constexpr int kMaxBuildDepth = 32;
 
 class Env {
 public:
@@ -78,7 +78,11 @@ public:
     Ticker& ticker() { return ticker_; }
     Tweens& tweens() { return tweens_; }
     void delay(double ms, std::string key, std::function<void()> fn) { ticker_.delay(nowMs(), ms, std::move(key), std::move(fn)); }
-    // Something will change on a coming tick without input (timeline, tween, callback or delayed call).
+    // Something may change on every coming tick: a timeline plays, a tween runs, a
+    // per-tick callback is registered, or a finger is down (its drag follows it).
+    // The live loop ticks in real time while this holds.
+    bool moving() const;
+    // moving(), or a delayed call waits: the run is not yet at rest.
     bool busy() const;
 
     // -- input
@@ -136,7 +140,8 @@ private:
     void dispatchChain(Event& e, bool bubbles);
     void endTouch(int id, double x, double y);
     ClipPtr follow(TouchState& st, int id, double x, double y, ClipPtr& now);
-    // Constructs a clip of `cls` with the class's children; depth-guarded against classes containing themselves.
+    // Constructs a clip of `cls` with the class's children, guarded against classes
+    // containing themselves: by depth, and by the clips built for one instance.
     ClipPtr build(std::shared_ptr<const ClipClass> cls, const std::string& name);
 
     double w_, h_;
@@ -150,13 +155,13 @@ private:
     std::map<int, TouchState> touches_;
     std::vector<Drag> drags_;
     std::vector<Clip*> playing_;
-    struct AppEntry { std::string key; std::shared_ptr<std::function<void(const std::string&)>> fn; };
-    std::map<std::string, std::vector<AppEntry>> app_;
+    KeyedListeners<const std::string&> app_;
     uint64_t generation_ = 1;
     size_t live_ = 0;
     std::unordered_set<Clip*> clips_;   // every live clip of this env
     std::shared_ptr<const ClipClass> emptyClass_;
     int buildDepth_ = 0;
+    size_t built_ = 0;   // clips built so far for the outermost instance being built
 };
 
 }  // namespace lp

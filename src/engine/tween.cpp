@@ -7,23 +7,26 @@ namespace lp {
 namespace {
 constexpr double kEndSlackSec = 1e-9;  // tick times are sums of 1/60
 
-double read(const Clip& c, int p) {
+double read(const Clip& c, Tweens::Prop p) {
     switch (p) {
-    case 0: return c.x();
-    case 1: return c.y();
-    case 2: return c.width();
-    case 3: return c.height();
-    default: return c.rotation();
+    case Tweens::PX: return c.x();
+    case Tweens::PY: return c.y();
+    case Tweens::PW: return c.width();
+    case Tweens::PH: return c.height();
+    case Tweens::PR:
+    case Tweens::PCOUNT: break;
     }
+    return c.rotation();
 }
 
-void write(Clip& c, int p, double v) {
+void write(Clip& c, Tweens::Prop p, double v) {
     switch (p) {
-    case 0: c.setX(v); break;
-    case 1: c.setY(v); break;
-    case 2: c.setWidth(v); break;
-    case 3: c.setHeight(v); break;
-    default: c.setRotation(v); break;
+    case Tweens::PX: c.setX(v); break;
+    case Tweens::PY: c.setY(v); break;
+    case Tweens::PW: c.setWidth(v); break;
+    case Tweens::PH: c.setHeight(v); break;
+    case Tweens::PR:
+    case Tweens::PCOUNT: c.setRotation(v); break;
     }
 }
 }  // namespace
@@ -41,7 +44,7 @@ uint64_t Tweens::start(const ClipPtr& target, TweenSpec request) {
         if (!ends[p]->has_value()) continue;
         tw.has[p] = true;
         tw.to[p] = **ends[p];
-        tw.from[p] = target ? read(*target, p) : tw.to[p];
+        tw.from[p] = target ? read(*target, Prop(p)) : tw.to[p];
     }
     // The newest tween owns each of its properties: older tweens let go of them
     // but still complete at their own end time.
@@ -71,7 +74,7 @@ void Tweens::update(double nowSec) {
         if (ClipPtr c = tw.target.lock()) {
             for (int p = 0; p < PCOUNT; ++p) {
                 if (!tw.has[p]) continue;
-                write(*c, p, finished ? tw.to[p] : tw.from[p] + (tw.to[p] - tw.from[p]) * k);
+                write(*c, Prop(p), finished ? tw.to[p] : tw.from[p] + (tw.to[p] - tw.from[p]) * k);
             }
         }
         if (finished)

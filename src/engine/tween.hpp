@@ -29,8 +29,10 @@ public:
     size_t active() const { return list_.size(); }
     void setNow(double nowSec) { now_ = nowSec; }
 
-private:
+    // The properties a tween can move, in the order of TweenSpec's end values.
     enum Prop { PX, PY, PW, PH, PR, PCOUNT };
+
+private:
     struct Tween {
         uint64_t id;
         ClipWeak target;

@@ -7,6 +7,7 @@
 
 #include "engine/content.hpp"
 #include "engine/env.hpp"
+#include "helpers.hpp"
 
 namespace lp {
 namespace {
@@ -52,9 +53,9 @@ TEST(Content, GoodClassesLoad) {
     auto balloon = env.classOf("Balloon");
     ASSERT_NE(balloon, nullptr);
     ASSERT_EQ(balloon->frames.size(), 11u);  // 1 + a count of 10
-    EXPECT_EQ(balloon->frames[0].scripts, (std::vector<std::string>{"stop"}));
+    EXPECT_EQ(test::scriptTexts(balloon->frames[0].scripts), (std::vector<std::string>{"stop"}));
     EXPECT_TRUE(balloon->frames[1].scripts.empty());
-    EXPECT_EQ(balloon->frames[10].scripts, (std::vector<std::string>{"remove"}));
+    EXPECT_EQ(test::scriptTexts(balloon->frames[10].scripts), (std::vector<std::string>{"remove"}));
     EXPECT_DOUBLE_EQ(balloon->frames[1].t, 0);
     EXPECT_DOUBLE_EQ(balloon->frames[10].t, 1);
     EXPECT_EQ(balloon->frames[0].layers[0].tint.value_or(0), 0x2d4a1eu);
@@ -267,6 +268,8 @@ TEST_F(ContentDir, LoadsEverythingTheManifestNames) {
     EXPECT_TRUE(hasLine(r, "layouts/menu.json: instances[1].class: unknown class \"Ghost\"")) << allErrors(r);
     EXPECT_EQ(layout.stageWidth, 800);
     EXPECT_EQ(layout.stageHeight, 600);
+    EXPECT_EQ(stageSizeOf(dir_.string()).x, 800);
+    EXPECT_EQ(stageSizeOf(dir_.string()).y, 600);
     EXPECT_EQ(layout.labels, (std::map<int, std::string>{{2, "F001"}, {4, "F002"}}));
     ASSERT_EQ(layout.instances.size(), 2u);
     EXPECT_EQ(layout.instances[0].last, 18);
@@ -292,6 +295,33 @@ TEST_F(ContentDir, MissingOrBrokenManifest) {
     EXPECT_TRUE(hasLine(r, "manifest.json: positions: expected a whole number from 1")) << allErrors(r);
     EXPECT_TRUE(hasLine(r, "manifest.json: classes: expected an array")) << allErrors(r);
     EXPECT_EQ(layout.positions, 18);
+}
+
+TEST_F(ContentDir, TheStageSizeHasOneRuleForTheLoaderAndTheWindow) {
+    struct Case { const char* stage; double w, h; const char* error; };
+    const Case cases[] = {
+        {R"({"width": 1280, "height": 16384})", 1280, 16384, nullptr},
+        {R"({"width": 16385, "height": 600})", 1024, 768, "manifest.json: stage.width: expected a number from 1 to 16384"},
+        {R"({"width": 800, "height": 0})", 1024, 768, "manifest.json: stage.height: expected a number from 1 to 16384"},
+        {R"({"width": 800})", 800, 768, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        write("manifest.json", std::string(R"({"stage": )") + c.stage + "}");
+        Env env;
+        Layout layout;
+        const LoadReport r = loadContent(dir_.string(), env, layout);
+        EXPECT_EQ(layout.stageWidth, c.w);
+        EXPECT_EQ(layout.stageHeight, c.h);
+        const Point p = stageSizeOf(dir_.string());
+        EXPECT_EQ(p.x, c.w);
+        EXPECT_EQ(p.y, c.h);
+        if (c.error) EXPECT_TRUE(hasLine(r, c.error)) << allErrors(r);
+        else EXPECT_TRUE(r.ok()) << allErrors(r);
+    }
+    fs::remove(dir_ / "manifest.json");
+    EXPECT_EQ(stageSizeOf(dir_.string()).x, 1024);
+    EXPECT_EQ(stageSizeOf(dir_.string()).y, 768);
 }
 
 }  // namespace

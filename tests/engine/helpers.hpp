@@ -1,6 +1,8 @@
 // Small builders for engine tests: classes made of one rectangle per frame.
 #pragma once
+#include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,23 @@ inline ClipPtr addBox(Env& env, const ClipPtr& parent, const std::string& name, 
     c->setY(y);
     parent->addChild(c);
     return c;
+}
+
+// Frame scripts from their texts, as the content loader reads them.
+inline std::vector<FrameScript> scripts(std::initializer_list<const char*> texts) {
+    std::vector<FrameScript> out;
+    for (const char* t : texts) {
+        auto s = FrameScript::parse(t);
+        if (!s) throw std::invalid_argument(std::string("bad frame script ") + t);
+        out.push_back(*s);
+    }
+    return out;
+}
+
+inline std::vector<std::string> scriptTexts(const std::vector<FrameScript>& v) {
+    std::vector<std::string> out;
+    for (const FrameScript& s : v) out.push_back(s.text());
+    return out;
 }
 
 // An empty group clip inside `parent`.

@@ -65,6 +65,7 @@ TEST(Delay, FiresOnTheFirstTickAtOrAfterItsTime) {
     env.advance(29);
     EXPECT_TRUE(fired.empty());
     EXPECT_TRUE(env.busy());
+    EXPECT_FALSE(env.moving());  // a wait alone is not movement: the loop may sleep until it is due
     env.tick();
     EXPECT_EQ(fired, (std::vector<int64_t>{30}));  // 500 ms is exactly 30 ticks
     EXPECT_FALSE(env.busy());
@@ -98,7 +99,7 @@ TEST(Tick, StepsRunInOrder) {
     Env env;
     std::vector<std::string> order;
     auto cls = test::boxClass("Anim", 10, 2);
-    cls->frames[1].scripts = {"emit frame2"};
+    cls->frames[1].scripts = test::scripts({"emit frame2"});
     auto c = std::make_shared<Clip>(&env, cls, "anim");
     c->on("frame2", "k", [&](Event&) { order.push_back("timeline"); });
     c->play();

@@ -14,7 +14,7 @@ TEST(Timeline, StopOnFrameOneHoldsAPlayingClass) {
     Env env;
     auto cls = boxClass("Blink", 10, 3);
     cls->playing = true;
-    cls->frames[0].scripts = {"stop"};
+    cls->frames[0].scripts = test::scripts({"stop"});
     auto c = std::make_shared<Clip>(&env, cls, "b");
     EXPECT_FALSE(c->isPlaying());  // frame 1's script ran on creation
     env.advance(5);
@@ -97,11 +97,51 @@ TEST(Timeline, GotoByNumberAndLabel) {
     EXPECT_EQ(c->frameOfLabel("nope"), 0);
 }
 
+TEST(Timeline, FrameScriptsAreReadOnceIntoTheirParts) {
+    using Op = FrameScript::Op;
+    struct Case { const char* text; Op op; bool byLabel; int frame; const char* arg; };
+    const Case good[] = {
+        {"stop", Op::Stop, false, 0, ""},
+        {"play", Op::Play, false, 0, ""},
+        {"remove", Op::Remove, false, 0, ""},
+        {"emit burst", Op::Emit, false, 0, "burst"},
+        {"gotoAndStop 12", Op::GotoAndStop, false, 12, "12"},
+        {"gotoAndPlay explode", Op::GotoAndPlay, true, 0, "explode"},
+        {"gotoAndPlay 3a", Op::GotoAndPlay, true, 0, "3a"},  // not a number: a label
+    };
+    for (const Case& c : good) {
+        SCOPED_TRACE(c.text);
+        const auto s = FrameScript::parse(c.text);
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->op, c.op);
+        EXPECT_EQ(s->byLabel, c.byLabel);
+        if (!c.byLabel && (c.op == Op::GotoAndStop || c.op == Op::GotoAndPlay)) {
+            EXPECT_EQ(s->frame, c.frame);
+        }
+        EXPECT_EQ(s->arg, c.arg);
+        EXPECT_EQ(s->text(), c.text);
+    }
+    for (const char* bad : {"", "jump 3", "stop now", "emit", "emit a b", "gotoAndStop", "gotoAndStop 1 2", "Stop"})
+        EXPECT_FALSE(FrameScript::parse(bad).has_value()) << '"' << bad << '"';
+}
+
+TEST(Timeline, JumpsByNumberAndByLabelLandWhereTheySay) {
+    Env env;
+    auto cls = boxClass("Jump", 10, 6);
+    cls->labels = {{"end", 6}};
+    cls->frames[1].scripts = test::scripts({"gotoAndStop end"});
+    cls->frames[3].scripts = test::scripts({"gotoAndPlay 2"});
+    auto c = std::make_shared<Clip>(&env, cls, "j");
+    c->gotoAndPlay(4);  // 4 jumps to 2, whose script jumps to the label and stops
+    EXPECT_EQ(c->currentFrame(), 6);
+    EXPECT_FALSE(c->isPlaying());
+}
+
 TEST(Timeline, JumpLoopsInScriptsEnd) {
     Env env;
     auto cls = boxClass("Loop", 10, 2);
-    cls->frames[0].scripts = {"gotoAndPlay 2"};
-    cls->frames[1].scripts = {"gotoAndPlay 1"};
+    cls->frames[0].scripts = test::scripts({"gotoAndPlay 2"});
+    cls->frames[1].scripts = test::scripts({"gotoAndPlay 1"});
     auto c = std::make_shared<Clip>(&env, cls, "l");  // would recurse forever without a guard
     env.tick();
     EXPECT_GE(c->currentFrame(), 1);
@@ -111,7 +151,7 @@ TEST(Timeline, JumpLoopsInScriptsEnd) {
 TEST(Timeline, RemoveScriptDropsTheLastOwnerSafely) {
     Env env;
     auto cls = boxClass("Pop", 10, 3);
-    cls->frames[2].scripts = {"remove", "emit gone"};  // emits after leaving: the clip must still be alive
+    cls->frames[2].scripts = test::scripts({"remove", "emit gone"});  // emits after leaving: the clip must still be alive
     auto c = std::make_shared<Clip>(&env, cls, "pop");
     env.root()->addChild(c);
     int gone = 0;

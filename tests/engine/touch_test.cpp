@@ -326,8 +326,10 @@ TEST(Touch, CancelForgetsTouchesWithoutEnding) {
     log.listen(a, {"touchEnd", "touchTap"});
     down(env, 1, 100, 100);
     env.startTouchDrag(a, 1, Rect{0, 0, 500, 500});
+    EXPECT_TRUE(env.moving());  // a finger is down: its drag may move on any tick
     env.cancelTouches();
     EXPECT_EQ(env.activeTouches(), 0u);
+    EXPECT_FALSE(env.moving());
     EXPECT_FALSE(env.isDragged(a.get()));
     up(env, 1, 100, 100);
     EXPECT_TRUE(log.lines.empty());

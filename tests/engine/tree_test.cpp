@@ -175,7 +175,7 @@ TEST(DrawList, SweptAndRetextedLayersSurviveCopies) {
         copy = items;  // the original goes away: the copy must not point into it
     }
     ASSERT_EQ(copy.size(), 1u);
-    EXPECT_EQ(copy[0].layer, &copy[0].swept);
+    EXPECT_EQ(copy[0].layer, copy[0].swept.get());
     EXPECT_DOUBLE_EQ(copy[0].layer->x, 50);
     EXPECT_EQ(copy[0].layer->text, "Easy Mode");
     EXPECT_EQ(c->text(), "Easy Mode");
