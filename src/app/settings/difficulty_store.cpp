@@ -18,6 +18,8 @@ void AppRoot::State::writeDifficultyLabel() {
         label->setText("Hard Mode");
     else
         label->setText("");
+    // The label's pill shows only with a text on it.
+    if (ClipPtr back = named("textDifficultyBack")) back->setVisible(!label->text().empty());
 }
 
 void AppRoot::State::loadDifficulty() {
