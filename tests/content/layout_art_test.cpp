@@ -144,6 +144,57 @@ TEST_F(Content, HomeIsNeverCovered) {
     }
 }
 
+// Stage bounds of what a clip draws (its layers and its children's).
+Rect drawnBounds(Env& env, const Clip* c) {
+    Rect r;
+    bool any = false;
+    for (const DrawItem& item : env.drawList()) {
+        const Clip* p = item.clip;
+        while (p && p != c) p = p->parent();
+        if (!p) continue;
+        const Rect b = item.transform.mapRect({0, 0, item.layer->w, item.layer->h});
+        r = any ? r.unite(b) : b;
+        any = true;
+    }
+    return r;
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The menu: the hold rings stay whole on the stage, and the open panels' cards
+// stay clear of the hold buttons (a panel lies above them, and a hold must reach them).
+TEST_F(Content, MenuRingsWholeAndPanelsClearOfTheButtons) {
+    stage().build(1);
+    Env& env = stage().env();
+    const char* tips[] = {"tipSettings", "tipFull", "tipMoreApps", "tipMoreApps2"};
+    for (const char* t : tips) {
+        ClipPtr tip = env.root()->find(t);
+        ASSERT_TRUE(tip) << t;
+        tip->gotoAndStop(2);
+        const Rect r = drawnBounds(env, tip.get());
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= stage().width() && r.y + r.h <= stage().height())
+            << t << "'s ring is cut by the screen edge: " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+        tip->gotoAndStop(1);
+    }
+    const char* buttons[] = {"Settings_btn", "Upgrade_btn", "MoreApps_btn", "MoreApps_btn2"};
+    for (const char* panel : {"settings", "credits"}) {
+        ClipPtr p = env.root()->find(panel);
+        ASSERT_TRUE(p) << panel;
+        p->setVisible(true);
+        ClipPtr card = p->find("card");
+        ASSERT_TRUE(card) << panel << " has no card";
+        const Rect c = drawnBounds(env, card.get());
+        for (const char* b : buttons) {
+            ClipPtr btn = env.root()->find(b);
+            ASSERT_TRUE(btn) << b;
+            EXPECT_FALSE(overlaps(c, drawnBounds(env, btn.get()))) << "the " << panel << " panel covers " << b;
+        }
+        p->setVisible(false);
+    }
+}
+
 // A silhouette cut to its bounds and scaled to a common height, keeping its proportions.
 struct Outline {
     int w = 0, h = 0;

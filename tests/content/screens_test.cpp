@@ -133,12 +133,12 @@ TEST_F(Screens, DifficultyLabelHasNoEmptyPill) {
     // Easy: the pill's left end, beside its text, is wholly cream: nothing shows through it.
     size_t n = 0, solid = 0;
     for (int y = 45; y < 75; ++y)
-        for (int x = 595; x < 640; ++x) ++n, solid += isCream(easy.at(x, y), 3);
+        for (int x = 552; x < 600; ++x) ++n, solid += isCream(easy.at(x, y), 3);
     EXPECT_EQ(solid, n) << "the difficulty pill lets the sky or the cloud show through";
     // Normal: no label, and no pill either.
     size_t pill = 0, all = 0;
     for (int y = 30; y < 90; ++y)
-        for (int x = 560; x < 900; ++x) ++all, pill += isCream(normal.at(x, y), 6);
+        for (int x = 520; x < 860; ++x) ++all, pill += isCream(normal.at(x, y), 6);
     EXPECT_LT(double(pill) / all, 0.01) << "an empty pill shows in Normal (" << pill << " cream pixels)";
 }
 

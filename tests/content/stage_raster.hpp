@@ -70,6 +70,7 @@ public:
     }
     const LoadReport& report() const { return report_; }
     const Layout& layout() const { return layout_; }
+    Env& env() { return env_; }
     int width() const { return W_; }
     int height() const { return H_; }
 
