@@ -38,7 +38,8 @@ bool ownShadow(const StageClip& target, const StageClip& c) {
     return c.name == "shadow" + target.name.substr(4);
 }
 
-std::string key(const StageClip& c) { return c.images.empty() ? std::string("?") : c.images.front()->image; }
+// The picture a clip shows (a silhouette's own picture, not the rim under it).
+std::string key(const StageClip& c) { return c.images.empty() ? std::string("?") : c.images.back()->image; }
 
 class Content : public ::testing::Test {
 protected:
@@ -255,7 +256,7 @@ TEST_F(Content, SilhouettesOfABoardDiffer) {
         std::vector<StageClip> clips = stage().build(b.position);
         std::vector<std::pair<const StageClip*, Outline>> targets;
         for (const StageClip& c : clips)
-            if (isTarget(c)) targets.emplace_back(&c, outline(c.shape));
+            if (isTarget(c)) targets.emplace_back(&c, outline(c.core));
         for (size_t i = 0; i < targets.size(); ++i)
             for (size_t j = i + 1; j < targets.size(); ++j) {
                 const double iou = likeness(targets[i].second, targets[j].second);

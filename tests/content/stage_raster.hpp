@@ -58,7 +58,8 @@ struct StageClip {
     size_t order = 0;     // stacking order, bottom first
     Coverage drawn;       // as drawn: picture alpha x layer alpha x clip alpha
     Coverage shape;       // the pictures' own alpha x layer alpha (a target's silhouette, whatever its clip alpha)
-    std::vector<const Layer*> images;
+    Coverage core;        // as `shape`, without the rims drawn under silhouettes (derived/rim-*)
+    std::vector<const Layer*> images;   // its image layers, bottom first
 };
 
 class StageRaster {
@@ -90,7 +91,7 @@ public:
         std::map<const Clip*, size_t> index;
         for (const ClipPtr& c : env_.root()->children()) {
             index[c.get()] = out.size();
-            StageClip s{c->name(), out.size(), Coverage(W_, H_), Coverage(W_, H_), {}};
+            StageClip s{c->name(), out.size(), Coverage(W_, H_), Coverage(W_, H_), Coverage(W_, H_), {}};
             out.push_back(std::move(s));
         }
         for (const DrawItem& item : env_.drawList()) {
@@ -120,6 +121,7 @@ private:
         const int x1 = std::min(W_, static_cast<int>(std::ceil(box.x + box.w)));
         const int y1 = std::min(H_, static_cast<int>(std::ceil(box.y + box.h)));
         const double clipAlpha = L.alpha > 0 ? item.alpha / L.alpha : 0;
+        const bool rim = L.image.rfind("derived/rim-", 0) == 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
                 const Point p = inv.apply({x + 0.5, y + 0.5});
@@ -135,6 +137,10 @@ private:
                     if (std::hypot(p.x - cx, p.y - cy) > r) continue;
                 }
                 const double shape = a * L.alpha, drawn = shape * clipAlpha;
+                if (!rim) {
+                    float& k = into.core.at(x, y);
+                    k = static_cast<float>(1 - (1 - k) * (1 - shape));
+                }
                 float& s = into.shape.at(x, y);
                 float& d = into.drawn.at(x, y);
                 s = static_cast<float>(1 - (1 - s) * (1 - shape));
