@@ -165,9 +165,10 @@ bool overlaps(const Rect& a, const Rect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-// The menu: the hold rings stay whole on the stage, and the open panels' cards
-// stay clear of the hold buttons (a panel lies above them, and a hold must reach them).
-TEST_F(Content, MenuRingsWholeAndPanelsClearOfTheButtons) {
+// The menu: the hold rings stay whole on the stage, the title leaves the strip,
+// the gear and the label free, and the open panels' cards stay clear of the
+// hold buttons (a panel lies above them, and a hold must reach them).
+TEST_F(Content, MenuLayout) {
     stage().build(1);
     Env& env = stage().env();
     const char* tips[] = {"tipSettings", "tipFull", "tipMoreApps", "tipMoreApps2"};
@@ -180,6 +181,20 @@ TEST_F(Content, MenuRingsWholeAndPanelsClearOfTheButtons) {
             << t << "'s ring is cut by the screen edge: " << r.x << "," << r.y << " " << r.w << "x" << r.h;
         tip->gotoAndStop(1);
     }
+    // The title in the sky covers neither the strip's band, the gear nor the difficulty label.
+    ClipPtr title = env.root()->find("title_art");
+    ASSERT_TRUE(title);
+    const Rect t = drawnBounds(env, title.get());
+    for (const char* other : {"Settings_btn", "textDifficultyBack", "textDifficulty"}) {
+        ClipPtr o = env.root()->find(other);
+        ASSERT_TRUE(o) << other;
+        EXPECT_FALSE(overlaps(t, drawnBounds(env, o.get()))) << "the title art covers " << other;
+    }
+    ClipPtr strip = env.root()->find("swipedragA");
+    ASSERT_TRUE(strip);
+    const Rect band = drawnBounds(env, strip.get());
+    EXPECT_LE(t.y + t.h, band.y) << "the title art reaches down into the strip";
+
     const char* buttons[] = {"Settings_btn", "Upgrade_btn", "MoreApps_btn", "MoreApps_btn2"};
     for (const char* panel : {"settings", "credits"}) {
         ClipPtr p = env.root()->find(panel);
