@@ -208,6 +208,20 @@ TEST_F(Content, MenuLayout) {
             ASSERT_TRUE(btn) << b;
             EXPECT_FALSE(overlaps(c, drawnBounds(env, btn.get()))) << "the " << panel << " panel covers " << b;
         }
+        // Touches: the hold buttons still take them, the strip below the panel does not.
+        for (const char* b : buttons) {
+            ClipPtr btn = env.root()->find(b);
+            const Point at = btn->stagePosition();
+            ClipPtr hit = env.hitTest(at.x, at.y);
+            EXPECT_EQ(hit, btn) << "with the " << panel << " panel open, a touch on " << b << " reaches "
+                                << (hit ? hit->path() : std::string("nothing"));
+        }
+        ClipPtr strip = env.root()->find("swipedragA");
+        const Point onStrip{60, strip->stagePosition().y};
+        ClipPtr hit = env.hitTest(onStrip.x, onStrip.y);
+        ASSERT_TRUE(hit) << "nothing takes a touch on the strip";
+        EXPECT_EQ(hit->path().rfind(panel, 0), 0u) << "with the " << panel << " panel open, a touch on the strip reaches "
+                                                   << hit->path();
         p->setVisible(false);
     }
 }
