@@ -130,15 +130,21 @@ TEST_F(Screens, DifficultyLabelHasNoEmptyPill) {
     auto isCream = [&](const uint8_t* p, int tol) {
         return std::abs(p[0] - cream[0]) <= tol && std::abs(p[1] - cream[1]) <= tol && std::abs(p[2] - cream[2]) <= tol;
     };
+    // Where the label stands (a 340 x 60 pill centred on it).
+    StageRaster content(LP_DATA_DIR);
+    int cx = -1, cy = -1;
+    for (const PlacedInstance& p : content.layout().instances)
+        if (p.def.name == "textDifficultyBack") cx = static_cast<int>(p.def.x), cy = static_cast<int>(p.def.y);
+    ASSERT_GE(cx, 170) << "no textDifficultyBack on the menu";
     // Easy: the pill's left end, beside its text, is wholly cream: nothing shows through it.
     size_t n = 0, solid = 0;
-    for (int y = 45; y < 75; ++y)
-        for (int x = 552; x < 600; ++x) ++n, solid += isCream(easy.at(x, y), 3);
+    for (int y = cy - 15; y < cy + 15; ++y)
+        for (int x = cx - 138; x < cx - 90; ++x) ++n, solid += isCream(easy.at(x, y), 3);
     EXPECT_EQ(solid, n) << "the difficulty pill lets the sky or the cloud show through";
     // Normal: no label, and no pill either.
     size_t pill = 0, all = 0;
-    for (int y = 30; y < 90; ++y)
-        for (int x = 520; x < 860; ++x) ++all, pill += isCream(normal.at(x, y), 6);
+    for (int y = cy - 30; y < cy + 30; ++y)
+        for (int x = cx - 170; x < cx + 170; ++x) ++all, pill += isCream(normal.at(x, y), 6);
     EXPECT_LT(double(pill) / all, 0.01) << "an empty pill shows in Normal (" << pill << " cream pixels)";
 }
 
