@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -146,6 +147,77 @@ TEST_F(Screens, DifficultyLabelHasNoEmptyPill) {
     for (int y = cy - 30; y < cy + 30; ++y)
         for (int x = cx - 170; x < cx + 170; ++x) ++all, pill += isCream(normal.at(x, y), 6);
     EXPECT_LT(double(pill) / all, 0.01) << "an empty pill shows in Normal (" << pill << " cream pixels)";
+}
+
+bool near(const uint8_t* p, uint32_t rgb, int tol) {
+    return std::abs(p[0] - int(rgb >> 16 & 255)) <= tol && std::abs(p[1] - int(rgb >> 8 & 255)) <= tol &&
+           std::abs(p[2] - int(rgb & 255)) <= tol;
+}
+
+// A hold button's ring, nearly full, shows whole: its colour is there all round
+// the button, and none of it touches the screen's edge (a ring cut by the edge does).
+TEST_F(Screens, HoldRingsStayWholeOnTheScreen) {
+    struct { const char* button; uint32_t colour; } rings[] = {
+        {"Settings_btn", 0xff9f1c}, {"Upgrade_btn", 0xff5fa2}, {"MoreApps_btn", 0x2ec4b6}, {"MoreApps_btn2", 0x6a8cff}};
+    std::string script = "wait 500\n";
+    for (const auto& r : rings)
+        script += std::string("down 1 @") + r.button + "\nwait 2800\nscreenshot " + r.button + ".png\nup 1\nwait 200\n";
+    ASSERT_EQ(replay(script), 0);
+    for (const auto& r : rings) {
+        const Picture s = shot(std::string(r.button) + ".png");
+        ASSERT_TRUE(s.ok());
+        size_t ring = 0, onEdge = 0;
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x)
+                if (near(s.at(x, y), r.colour, 24)) {
+                    ++ring;
+                    onEdge += x < 2 || y < 2 || x >= s.w - 2 || y >= s.h - 2;
+                }
+        // a 132 px ring 14 px thick, about 94% filled: some 4900 px
+        EXPECT_GT(ring, 3500u) << r.button << "'s ring does not show";
+        EXPECT_EQ(onEdge, 0u) << r.button << "'s ring runs off the screen (" << onEdge << " of its pixels on the edge)";
+    }
+}
+
+// The settings panel's row of Review, Privacy and Credits: 16 px or more between
+// each label and its button's outline, and the row centred in the panel.
+TEST_F(Screens, SettingsButtonsHaveRoomAndAreCentred) {
+    ASSERT_EQ(replay("wait 500\nhold @Settings_btn 3200\nwait 300\nscreenshot settings.png\n"), 0);
+    const Picture s = shot("settings.png");
+    ASSERT_TRUE(s.ok());
+    StageRaster content(LP_DATA_DIR);
+    ChildDef panel, review;
+    for (const PlacedInstance& p : content.layout().instances)
+        if (p.def.name == "settings") panel = p.def;
+    ASSERT_TRUE(panel.inlineClass) << "no settings panel";
+    for (const ChildDef& c : panel.inlineClass->children)
+        if (c.name == "Review_btn") review = c;
+    const int row = static_cast<int>(panel.y + review.y);
+    const uint32_t outline = 0xb8860b, ink = 0x3a2a1a;
+    // The outlines' runs across the row through the buttons' middles: two per button.
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < s.w; ++x)
+        if (near(s.at(x, row), outline, 40)) {
+            if (!runs.empty() && runs.back().second >= x - 1) runs.back().second = x;
+            else runs.push_back({x, x});
+        }
+    // an outline is 5 px wide; single pixels of that colour are a label's anti-aliased edge
+    runs.erase(std::remove_if(runs.begin(), runs.end(), [](const auto& r) { return r.second - r.first < 2; }), runs.end());
+    std::string seen;
+    for (const auto& r : runs) seen += " " + std::to_string(r.first) + "-" + std::to_string(r.second);
+    ASSERT_EQ(runs.size(), 6u) << "expected the outlines of three buttons across row " << row << ", saw" << seen;
+    for (int b = 0; b < 3; ++b) {
+        const int inL = runs[2 * b].second + 1, inR = runs[2 * b + 1].first - 1;
+        int lo = s.w, hi = -1;
+        for (int y = row - 20; y <= row + 20; ++y)
+            for (int x = inL; x <= inR; ++x)
+                if (near(s.at(x, y), ink, 60)) lo = std::min(lo, x), hi = std::max(hi, x);
+        ASSERT_GE(hi, 0) << "button " << b << " shows no label";
+        EXPECT_GE(lo - inL, 16) << "button " << b << ": its label is " << lo - inL << " px from the left outline";
+        EXPECT_GE(inR - hi, 16) << "button " << b << ": its label is " << inR - hi << " px from the right outline";
+    }
+    const double middle = (runs.front().first + runs.back().second) / 2.0;
+    EXPECT_NEAR(middle, panel.x, 3) << "the row of buttons is off the panel's centre";
 }
 
 }  // namespace
