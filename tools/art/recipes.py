@@ -271,17 +271,21 @@ def asteroids(icons):
 
 
 def lion_whole(icons):
-    """A whole lion standing, facing left: a golden body, four legs and a
-    tufted tail, with the package's lion face as its head."""
+    """A whole lion standing, facing left: a golden body, four sturdy legs
+    with paws and a tufted tail, with the package's lion face as its head."""
+    leg = '<path d="M{x} 86 V112 C{x} 118 {x2} 118 {x2} 112 V86 Z"/>'
+    back = "".join(leg.format(x=x, x2=x + 14) for x in (46, 90))
+    front = "".join(leg.format(x=x, x2=x + 14) for x in (38, 98))
     body = (
-        '<path d="M104 76 C116 70 118 58 114 48" fill="none" stroke="#e0a800" stroke-width="5" stroke-linecap="round"/>'
-        '<ellipse cx="114" cy="45" rx="7" ry="9" fill="#865c50"/>'
-        '<g fill="#e8ad00" stroke="#b07f00" stroke-width="2.5">'
-        '<rect x="88" y="88" width="12" height="30" rx="6"/><rect x="50" y="88" width="12" height="30" rx="6"/></g>'
-        '<ellipse cx="76" cy="82" rx="34" ry="19" fill="#fec000" stroke="#b07f00" stroke-width="3"/>'
-        '<g fill="#fec000" stroke="#b07f00" stroke-width="2.5">'
-        '<rect x="96" y="90" width="12" height="30" rx="6"/><rect x="42" y="90" width="12" height="30" rx="6"/></g>')
-    return svg_document(body + place(icons.fitted("lion"), "face", 34, 60, 0.52))
+        '<path d="M106 72 C120 66 122 52 116 42" fill="none" stroke="#b07f00" stroke-width="8" stroke-linecap="round"/>'
+        '<path d="M106 72 C120 66 122 52 116 42" fill="none" stroke="#f2b600" stroke-width="4" stroke-linecap="round"/>'
+        '<ellipse cx="116" cy="38" rx="8" ry="10" fill="#865c50"/>'
+        f'<g fill="#e0a300" stroke="#b07f00" stroke-width="2.5">{back}</g>'
+        '<ellipse cx="76" cy="78" rx="38" ry="23" fill="#fec000" stroke="#b07f00" stroke-width="3"/>'
+        '<ellipse cx="74" cy="88" rx="24" ry="9" fill="#ffd899" opacity="0.8"/>'
+        f'<g fill="#fec000" stroke="#b07f00" stroke-width="2.5">{front}</g>'
+        '<g fill="#ffd899"><ellipse cx="45" cy="114" rx="7" ry="3"/><ellipse cx="105" cy="114" rx="7" ry="3"/></g>')
+    return svg_document(body + place(icons.fitted("lion"), "face", 34, 56, 0.54))
 
 
 def koala_whole(icons):
