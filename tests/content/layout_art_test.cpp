@@ -42,7 +42,7 @@ bool ownShadow(const StageClip& target, const StageClip& c) {
 // The picture a clip shows (a silhouette's own picture, not the rim under it).
 std::string key(const StageClip& c) { return c.images.empty() ? std::string("?") : c.images.back()->image; }
 
-class Content : public ::testing::Test {
+class ContentArt : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(stage().report().ok()) << stage().report().errors.front();
@@ -93,7 +93,7 @@ double sceneryShare(const Picture& bg, int W, int H, const Coverage& mask) {
     return double(off) / px.size();
 }
 
-TEST_F(Content, NothingLiesAcrossATarget) {
+TEST_F(ContentArt, NothingLiesAcrossATarget) {
     for (const Board& b : kBoards) {
         std::vector<StageClip> clips = stage().build(b.position);
         int targets = 0;
@@ -124,7 +124,7 @@ TEST_F(Content, NothingLiesAcrossATarget) {
 }
 
 // Home is the way back: on every board and every celebration nothing authored lies over it.
-TEST_F(Content, HomeIsNeverCovered) {
+TEST_F(ContentArt, HomeIsNeverCovered) {
     std::vector<int> positions(std::begin(kCelebrations), std::end(kCelebrations));
     for (const Board& b : kBoards) positions.push_back(b.position);
     for (int p : positions) {
@@ -168,7 +168,7 @@ bool overlaps(const Rect& a, const Rect& b) {
 // The menu: the hold rings stay whole on the stage, the title leaves the strip,
 // the gear and the label free, and the open panels' cards stay clear of the
 // hold buttons (a panel lies above them, and a hold must reach them).
-TEST_F(Content, MenuLayout) {
+TEST_F(ContentArt, MenuLayout) {
     stage().build(1);
     Env& env = stage().env();
     const char* tips[] = {"tipSettings", "tipFull", "tipMoreApps", "tipMoreApps2"};
@@ -300,7 +300,7 @@ double mostAlike(const std::string& a, const std::string& b) {
     return it == kGeometricPairs.end() ? kMostAlike : it->second;
 }
 
-TEST_F(Content, SilhouettesOfABoardDiffer) {
+TEST_F(ContentArt, SilhouettesOfABoardDiffer) {
     for (const Board& b : kBoards) {
         std::vector<StageClip> clips = stage().build(b.position);
         std::vector<std::pair<const StageClip*, Outline>> targets;
