@@ -25,19 +25,22 @@ add_custom_command(
   VERBATIM)
 
 file(GLOB LP_OWN_ART CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/art/*.svg)
+# The layouts name the silhouettes' rims, which the art build makes.
+file(GLOB LP_LAYOUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/layouts/*.json)
 cmake_host_system_information(RESULT LP_ART_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
 add_custom_command(
   OUTPUT ${LP_ART_STAMP}
   COMMAND ${LP_PYTHON3} ${LP_ART_TOOLS}/build-art
           --icons ${LP_NOTO_CACHE}/icons.json
           --art ${PROJECT_SOURCE_DIR}/content/art
+          --layouts ${PROJECT_SOURCE_DIR}/content/layouts
           --out ${LP_DATA_DIR}/art
           --work ${LP_ART_WORK}
           --jobs ${LP_ART_JOBS}
           --stamp ${LP_ART_STAMP}
   DEPENDS ${LP_NOTO_CACHE}/icons.json
           ${LP_ART_TOOLS}/build-art ${LP_ART_TOOLS}/recipes.py ${LP_ART_TOOLS}/noto-icons.txt
-          ${LP_OWN_ART}
+          ${LP_OWN_ART} ${LP_LAYOUTS}
   COMMENT "Rendering the pictures into ${LP_DATA_DIR}/art"
   VERBATIM)
 

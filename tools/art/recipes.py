@@ -169,37 +169,6 @@ def children(body):
 # --- the recipes ------------------------------------------------------------
 
 
-def bananas(icons):
-    """A bunch: three bananas side by side, each turned a little, the two at
-    the back a shade darker so the three read apart."""
-    b = icons.fitted("banana")
-
-    def darker(f):
-        def fn(c):
-            h, l, s = hls(c)
-            return from_hls(h, l * f, s)
-        return fn
-    # (stem x, stem y, turn, scale, shade); the stem tip sits near (26, 118)
-    # of the banana's grid, so each copy is placed and turned about it.
-    copies = ((20, 102, -26, 0.6, 0.86), (76, 108, -14, 0.6, 0.93), (44, 124, -20, 0.66, 1.0))
-    out = []
-    for i, (x, y, turn, scale, shade) in enumerate(copies):
-        body = b if shade == 1.0 else recolour(b, darker(shade))
-        out.append(f'<g transform="translate({x} {y}) rotate({turn}) scale({scale}) translate(-26 -118)">'
-                   f'{unique_ids(body, f"b{i}")}</g>')
-    return svg_document("".join(out))
-
-
-def plum(icons):
-    """A plum: the peach in deep purple, its leaves kept green."""
-    def to_plum(c):
-        h, l, s = hls(c)
-        if s > 0.25 and (h < 0.14 or h > 0.9):   # the peach's reds and oranges
-            return from_hls(0.77, 0.08 + 0.46 * l, 0.5 + 0.2 * s)
-        return c
-    return svg_document(recolour(icons.fitted("peach"), to_plum))
-
-
 def raspberry(icons):
     """A raspberry: a rounded cone of little glossy drupelets under a green
     calyx. Its outline (bumpy, upright) must differ from the strawberry's and
@@ -236,13 +205,17 @@ def raspberry(icons):
     parts.append(f'<g fill="{leaf_dark}">{"".join(sepals)}</g>')
     parts.append(f'<g fill="{leaf_light}" transform="translate(64 40) scale(0.72) translate(-64 -40)">{"".join(sepals)}</g>')
     parts.append(f'<path fill="{leaf_dark}" d="M61 38c0-10 2-20 8-27l4 3c-5 6-6 14-6 24z"/>')
+    # a leaf on the stem, reaching out to the left: a strawberry has none, the plum's points right
+    parts.append(f'<path fill="{leaf_light}" stroke="{leaf_dark}" stroke-width="2.5" stroke-linejoin="round" '
+                 'd="M58 16c-10-12-34-14-50-4c12 16 36 18 50 4z"/>')
+    parts.append(f'<path fill="none" stroke="{leaf_dark}" stroke-width="2" stroke-linecap="round" d="M54 15c-14-2-28-3-42-3"/>')
     return svg_document("".join(parts))
 
 
 def pumpkin(icons):
-    """The jack-o-lantern without its face: its body, ribs and stem, a little
-    squatter than the lantern so its outline differs from the round tomato
-    that shares its board."""
+    """The jack-o-lantern without its face: its body, ribs and stem, squatter
+    than the lantern so its outline differs from the round tomato that shares
+    its board."""
     els = children(icons.fitted("jack-o-lantern"))
     kept = []
     for el in els:
@@ -253,7 +226,13 @@ def pumpkin(icons):
         raise IconError("jack-o-lantern: its stem was not found, so the face cannot be cut off")
     if len(kept) == len(els):
         raise IconError("jack-o-lantern: nothing after the stem to remove")
-    return svg_document('<g transform="translate(0 22) scale(1 0.84)">' + "".join(kept) + "</g>")
+    # Squat, with a curling tendril and a leaf at its stem: a tomato has neither.
+    vine = ('<path d="M70 34 C80 18 96 16 102 26 C108 36 96 42 92 34" fill="none" stroke="#2e7d32" '
+            'stroke-width="4" stroke-linecap="round"/>'
+            '<path d="M74 30 C84 6 112 4 124 14 C114 32 88 38 74 30 Z" fill="#43a047" stroke="#2e7d32" '
+            'stroke-width="2.5" stroke-linejoin="round"/>')
+    return svg_document('<g transform="translate(0 36) scale(1 0.72)">' + "".join(kept) + "</g>"
+                        '<g transform="translate(-4 12)">' + vine + "</g>")
 
 
 def red_pepper(icons):
@@ -288,6 +267,75 @@ def asteroids(icons):
                         place(r, "c", 46, 72, 0.62))
 
 
+# --- whole animals: the package's face on a body drawn here --------------------
+
+
+def lion_whole(icons):
+    """A whole lion standing, facing left: a golden body, four sturdy legs
+    with paws and a tufted tail, with the package's lion face as its head."""
+    leg = '<path d="M{x} 86 V112 C{x} 118 {x2} 118 {x2} 112 V86 Z"/>'
+    back = "".join(leg.format(x=x, x2=x + 14) for x in (46, 90))
+    front = "".join(leg.format(x=x, x2=x + 14) for x in (38, 98))
+    body = (
+        '<path d="M106 72 C120 66 122 52 116 42" fill="none" stroke="#b07f00" stroke-width="8" stroke-linecap="round"/>'
+        '<path d="M106 72 C120 66 122 52 116 42" fill="none" stroke="#f2b600" stroke-width="4" stroke-linecap="round"/>'
+        '<ellipse cx="116" cy="38" rx="8" ry="10" fill="#865c50"/>'
+        f'<g fill="#e0a300" stroke="#b07f00" stroke-width="2.5">{back}</g>'
+        '<ellipse cx="76" cy="78" rx="38" ry="23" fill="#fec000" stroke="#b07f00" stroke-width="3"/>'
+        '<ellipse cx="74" cy="88" rx="24" ry="9" fill="#ffd899" opacity="0.8"/>'
+        f'<g fill="#fec000" stroke="#b07f00" stroke-width="2.5">{front}</g>'
+        '<g fill="#ffd899"><ellipse cx="45" cy="114" rx="7" ry="3"/><ellipse cx="105" cy="114" rx="7" ry="3"/></g>')
+    return svg_document(body + place(icons.fitted("lion"), "face", 34, 56, 0.54))
+
+
+def koala_whole(icons):
+    """A whole koala hugging a tree trunk: a grey body, arms and legs round
+    the trunk, with the package's koala face as its head."""
+    body = (
+        '<path d="M98 40 C106 30 114 26 124 26" fill="none" stroke="#6e4f37" stroke-width="9" stroke-linecap="round"/>'
+        '<path d="M98 40 C106 30 114 26 124 26" fill="none" stroke="#a1795a" stroke-width="5" stroke-linecap="round"/>'
+        '<rect x="88" y="10" width="14" height="118" rx="6" fill="#a1795a" stroke="#6e4f37" stroke-width="3"/>'
+        '<ellipse cx="118" cy="20" rx="9" ry="5" fill="#7cb342" transform="rotate(-20 118 20)"/>'
+        '<ellipse cx="62" cy="88" rx="28" ry="30" fill="#a8a8aa" stroke="#606468" stroke-width="3"/>'
+        '<ellipse cx="58" cy="92" rx="15" ry="19" fill="#c9c7c8"/>'
+        '<g fill="#96979a" stroke="#606468" stroke-width="2.5">'
+        '<path d="M70 70 C82 66 94 66 100 72 C100 80 88 82 74 82 Z"/>'
+        '<path d="M72 106 C84 102 96 104 100 110 C98 118 86 118 74 116 Z"/></g>')
+    return svg_document(body + place(icons.fitted("koala"), "face", 52, 46, 0.6))
+
+
+def panda_whole(icons):
+    """A whole panda sitting with a stalk of bamboo: a white body, black arms
+    and legs, with the package's panda face as its head."""
+    body = (
+        '<path d="M104 12 L100 120" stroke="#7cb342" stroke-width="7" stroke-linecap="round"/>'
+        '<path d="M102 40 C110 32 118 32 124 36 C118 42 110 44 102 40 Z" fill="#8bc34a"/>'
+        '<path d="M102 70 L101 64" stroke="#558b2f" stroke-width="8"/>'
+        '<ellipse cx="60" cy="88" rx="34" ry="30" fill="#ffffff" stroke="#4d4d4d" stroke-width="3"/>'
+        '<g fill="#2b2b2b">'
+        '<ellipse cx="36" cy="110" rx="16" ry="12"/><ellipse cx="84" cy="110" rx="16" ry="12"/>'
+        '<path d="M34 70 C22 76 20 92 30 96 C38 94 42 82 44 72 Z"/>'
+        '<path d="M80 68 C92 64 104 62 106 70 C104 78 92 82 80 82 Z"/></g>'
+        '<g fill="#5a5a5a"><circle cx="36" cy="112" r="5"/><circle cx="84" cy="112" r="5"/></g>')
+    return svg_document(body + place(icons.fitted("panda"), "face", 58, 42, 0.6))
+
+
+def crocodile_flat(icons):
+    """The crocodile laid flat along the ground (the package shows it
+    climbing, head down): turned so its back runs level."""
+    return svg_document(place(icons.fitted("crocodile"), "c", 64, 68, 0.9, rotate=58))
+
+
+def ringed_planet_2(icons):
+    """A second ringed planet for the space scene: green and blue where the
+    first is orange, its ring tilted the other way."""
+    def shift(c):
+        h, l, s = hls(c)
+        return from_hls(h + 0.42, l, min(1, s * 1.1))
+    return svg_document(place(recolour(icons.fitted("ringed-planet"), shift), "p", 64, 64, 0.92, rotate=-24,
+                              flip=True))
+
+
 # Pictures of the locked puzzles: friendly things in pale grey.
 LOCKED = ["tractor", "fire-engine", "sailboat", "tropical-fish", "octopus", "cow-face",
           "pig-face", "guitar", "drum", "teddy-bear", "kite", "turtle"]
@@ -308,9 +356,12 @@ def locked(name):
 
 
 RECIPES = {
-    "bananas": bananas,
-    "plum": plum,
     "raspberry": raspberry,
+    "lion-whole": lion_whole,
+    "koala-whole": koala_whole,
+    "panda-whole": panda_whole,
+    "crocodile-flat": crocodile_flat,
+    "ringed-planet-2": ringed_planet_2,
     "pumpkin": pumpkin,
     "red-pepper": red_pepper,
     "birds": birds,

@@ -16,6 +16,8 @@ void DifficultyStore::writeDifficultyLabel() {
         label->setText("Hard Mode");
     else
         label->setText("");
+    // The label's pill shows only with a text on it.
+    if (ClipPtr back = named("textDifficultyBack")) back->setVisible(!label->text().empty());
 }
 
 void DifficultyStore::loadDifficulty() {

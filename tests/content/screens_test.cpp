@@ -1,0 +1,224 @@
+// Screens as the game draws them: the binary replays a short script headless,
+// takes screenshots, and the pixels are checked where a child or a parent looks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "stage_raster.hpp"
+
+namespace lp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Screens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("lp-screens-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "store");
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir_);
+    }
+    // Replays `script` (its screenshot lines name files in the test's folder) and returns the exit status.
+    int replay(const std::string& script) {
+        const fs::path file = dir_ / "run.lps";
+        std::ofstream(file) << script;
+        const std::string cmd = "cd '" + dir_.string() + "' && SDL_AUDIODRIVER=dummy LITTLE_PUZZLES_DATA='" LP_DATA_DIR
+                                "' '" LP_GAME_BINARY "' --headless --seed 7 --data-dir store --replay run.lps > run.log 2>&1";
+        return std::system(cmd.c_str());
+    }
+    Picture shot(const std::string& name) {
+        Picture p = loadPicture((dir_ / name).string());
+        EXPECT_TRUE(p.ok()) << "no screenshot " << (dir_ / name);
+        return p;
+    }
+    fs::path dir_;
+};
+
+// Share of a picture's opaque pixels, drawn at (x, y) size (w, h) on the stage,
+// whose colour shows on the screenshot (within `tol` a channel).
+double pictureShows(const Picture& screen, const Picture& pic, int x, int y, int w, int h, int tol = 40) {
+    size_t opaque = 0, same = 0;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const uint8_t* p = pic.at(i * pic.w / w, j * pic.h / h);
+            if (p[3] < 255 || x + i >= screen.w || y + j >= screen.h) continue;
+            ++opaque;
+            const uint8_t* s = screen.at(x + i, y + j);
+            same += std::abs(s[0] - p[0]) <= tol && std::abs(s[1] - p[1]) <= tol && std::abs(s[2] - p[2]) <= tol;
+        }
+    return opaque ? double(same) / opaque : 0;
+}
+
+// Mean brightness (0..255) of a square on the screenshot.
+double brightness(const Picture& s, int cx, int cy, int half) {
+    double sum = 0;
+    int n = 0;
+    for (int y = cy - half; y < cy + half; ++y)
+        for (int x = cx - half; x < cx + half; ++x) {
+            const uint8_t* p = s.at(x, y);
+            sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            ++n;
+        }
+    return sum / n;
+}
+
+// Board 001 played to its end (seed 7 deals the pieces in this order).
+const char* kPlayBoard001 = R"(wait 300
+tap @option1
+wait 300
+down 1 @startMC
+move 1 @drop001_4 400
+up 1
+wait 100
+down 1 @startMC
+move 1 @drop001_5 400
+up 1
+wait 100
+down 1 @startMC
+move 1 @drop001_0 400
+up 1
+wait 100
+down 1 @startMC
+move 1 @drop001_3 400
+up 1
+wait 100
+down 1 @startMC
+move 1 @drop001_1 400
+up 1
+wait 100
+down 1 @startMC
+move 1 @drop001_2 400
+up 1
+wait 500
+)";
+
+TEST_F(Screens, HomeShowsOnTheCelebration) {
+    ASSERT_EQ(replay(std::string(kPlayBoard001) + "dump\nscreenshot celebration.png\n"), 0);
+    const Picture s = shot("celebration.png");
+    const Picture home = loadPicture(LP_DATA_DIR "/art/art/home.png");
+    ASSERT_TRUE(s.ok() && home.ok());
+    // Home_btn: 96 px, centred at (64, 64); the balloons are still below the screen.
+    EXPECT_GE(pictureShows(s, home, 16, 16, 96, 96), 0.9) << "Home is not seen at the top left of the celebration";
+}
+
+TEST_F(Screens, MenuDimsUnderAnOpenPanel) {
+    ASSERT_EQ(replay("wait 500\nscreenshot closed.png\nhold @Settings_btn 3200\nwait 300\nscreenshot settings.png\n"
+                     "tap @Credits_btn\nwait 300\nscreenshot credits.png\n"), 0);
+    const Picture closed = shot("closed.png"), settings = shot("settings.png"), credits = shot("credits.png");
+    ASSERT_TRUE(closed.ok() && settings.ok() && credits.ok());
+    struct { const char* name; int x, y; } buttons[] = {
+        {"Settings_btn", 960, 60}, {"Upgrade_btn", 960, 706}, {"MoreApps_btn", 64, 706}, {"MoreApps_btn2", 176, 706}};
+    for (const auto& b : buttons) {
+        const double lit = brightness(closed, b.x, b.y, 30);
+        EXPECT_LE(brightness(settings, b.x, b.y, 30), 0.8 * lit) << b.name << " stays bright above the settings panel";
+        EXPECT_LE(brightness(credits, b.x, b.y, 30), 0.8 * lit) << b.name << " stays bright above the credits panel";
+    }
+}
+
+TEST_F(Screens, DifficultyLabelHasNoEmptyPill) {
+    ASSERT_EQ(replay("wait 500\nscreenshot easy.png\nhold @Settings_btn 3200\nwait 300\ntap @NormalCheckbox\n"
+                     "tap @okbtn\nwait 300\nscreenshot normal.png\n"), 0);
+    const Picture easy = shot("easy.png"), normal = shot("normal.png");
+    ASSERT_TRUE(easy.ok() && normal.ok());
+    const uint8_t cream[3] = {0xff, 0xf8, 0xe6};
+    auto isCream = [&](const uint8_t* p, int tol) {
+        return std::abs(p[0] - cream[0]) <= tol && std::abs(p[1] - cream[1]) <= tol && std::abs(p[2] - cream[2]) <= tol;
+    };
+    // Where the label stands (a 340 x 60 pill centred on it).
+    StageRaster content(LP_DATA_DIR);
+    int cx = -1, cy = -1;
+    for (const PlacedInstance& p : content.layout().instances)
+        if (p.def.name == "textDifficultyBack") cx = static_cast<int>(p.def.x), cy = static_cast<int>(p.def.y);
+    ASSERT_GE(cx, 170) << "no textDifficultyBack on the menu";
+    // Easy: the pill's left end, beside its text, is wholly cream: nothing shows through it.
+    size_t n = 0, solid = 0;
+    for (int y = cy - 15; y < cy + 15; ++y)
+        for (int x = cx - 138; x < cx - 90; ++x) ++n, solid += isCream(easy.at(x, y), 3);
+    EXPECT_EQ(solid, n) << "the difficulty pill lets the sky or the cloud show through";
+    // Normal: no label, and no pill either.
+    size_t pill = 0, all = 0;
+    for (int y = cy - 30; y < cy + 30; ++y)
+        for (int x = cx - 170; x < cx + 170; ++x) ++all, pill += isCream(normal.at(x, y), 6);
+    EXPECT_LT(double(pill) / all, 0.01) << "an empty pill shows in Normal (" << pill << " cream pixels)";
+}
+
+bool near(const uint8_t* p, uint32_t rgb, int tol) {
+    return std::abs(p[0] - int(rgb >> 16 & 255)) <= tol && std::abs(p[1] - int(rgb >> 8 & 255)) <= tol &&
+           std::abs(p[2] - int(rgb & 255)) <= tol;
+}
+
+// A hold button's ring, nearly full, shows whole: its colour is there all round
+// the button, and none of it touches the screen's edge (a ring cut by the edge does).
+TEST_F(Screens, HoldRingsStayWholeOnTheScreen) {
+    struct { const char* button; uint32_t colour; } rings[] = {
+        {"Settings_btn", 0xff9f1c}, {"Upgrade_btn", 0xff5fa2}, {"MoreApps_btn", 0x2ec4b6}, {"MoreApps_btn2", 0x6a8cff}};
+    std::string script = "wait 500\n";
+    for (const auto& r : rings)
+        script += std::string("down 1 @") + r.button + "\nwait 2800\nscreenshot " + r.button + ".png\nup 1\nwait 200\n";
+    ASSERT_EQ(replay(script), 0);
+    for (const auto& r : rings) {
+        const Picture s = shot(std::string(r.button) + ".png");
+        ASSERT_TRUE(s.ok());
+        size_t ring = 0, onEdge = 0;
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x)
+                if (near(s.at(x, y), r.colour, 24)) {
+                    ++ring;
+                    onEdge += x < 2 || y < 2 || x >= s.w - 2 || y >= s.h - 2;
+                }
+        // a 132 px ring 14 px thick, about 94% filled: some 4900 px
+        EXPECT_GT(ring, 3500u) << r.button << "'s ring does not show";
+        EXPECT_EQ(onEdge, 0u) << r.button << "'s ring runs off the screen (" << onEdge << " of its pixels on the edge)";
+    }
+}
+
+// The settings panel's row of Review, Privacy and Credits: 16 px or more between
+// each label and its button's outline, and the row centred in the panel.
+TEST_F(Screens, SettingsButtonsHaveRoomAndAreCentred) {
+    ASSERT_EQ(replay("wait 500\nhold @Settings_btn 3200\nwait 300\nscreenshot settings.png\n"), 0);
+    const Picture s = shot("settings.png");
+    ASSERT_TRUE(s.ok());
+    StageRaster content(LP_DATA_DIR);
+    ChildDef panel, review;
+    for (const PlacedInstance& p : content.layout().instances)
+        if (p.def.name == "settings") panel = p.def;
+    ASSERT_TRUE(panel.inlineClass) << "no settings panel";
+    for (const ChildDef& c : panel.inlineClass->children)
+        if (c.name == "Review_btn") review = c;
+    const int row = static_cast<int>(panel.y + review.y);
+    const uint32_t outline = 0xb8860b, ink = 0x3a2a1a;
+    // The outlines' runs across the row through the buttons' middles: two per button.
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < s.w; ++x)
+        if (near(s.at(x, row), outline, 40)) {
+            if (!runs.empty() && runs.back().second >= x - 1) runs.back().second = x;
+            else runs.push_back({x, x});
+        }
+    // an outline is 5 px wide; single pixels of that colour are a label's anti-aliased edge
+    runs.erase(std::remove_if(runs.begin(), runs.end(), [](const auto& r) { return r.second - r.first < 2; }), runs.end());
+    std::string seen;
+    for (const auto& r : runs) seen += " " + std::to_string(r.first) + "-" + std::to_string(r.second);
+    ASSERT_EQ(runs.size(), 6u) << "expected the outlines of three buttons across row " << row << ", saw" << seen;
+    for (int b = 0; b < 3; ++b) {
+        const int inL = runs[2 * b].second + 1, inR = runs[2 * b + 1].first - 1;
+        int lo = s.w, hi = -1;
+        for (int y = row - 20; y <= row + 20; ++y)
+            for (int x = inL; x <= inR; ++x)
+                if (near(s.at(x, y), ink, 60)) lo = std::min(lo, x), hi = std::max(hi, x);
+        ASSERT_GE(hi, 0) << "button " << b << " shows no label";
+        EXPECT_GE(lo - inL, 16) << "button " << b << ": its label is " << lo - inL << " px from the left outline";
+        EXPECT_GE(inR - hi, 16) << "button " << b << ": its label is " << inR - hi << " px from the right outline";
+    }
+    const double middle = (runs.front().first + runs.back().second) / 2.0;
+    EXPECT_NEAR(middle, panel.x, 3) << "the row of buttons is off the panel's centre";
+}
+
+}  // namespace
+}  // namespace lp::test
