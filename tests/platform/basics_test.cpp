@@ -1,7 +1,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/common/basics.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/sdl/headless_backend.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;

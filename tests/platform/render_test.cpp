@@ -266,16 +266,28 @@ TEST_F(RenderTest, LowQualityDrawsScaledPicturesWithoutBlending) {
     EXPECT_GT(mixedPixels(), 0);
 }
 
-TEST_F(RenderTest, HitMaskFollowsThePicturesAlpha) {
-    auto renderer = makeOffscreenRenderer(data.path.string(), 1024, 768, log);
+// The masks decoded by the service itself and those the renderer hands over as it decodes
+// the pictures for drawing are the same.
+TEST_F(RenderTest, HitMaskFollowsThePicturesAlphaHoweverItWasDecoded) {
+    Scene s;
+    s.add("Pictures", {imageLayer("test/corner", 0, 0, 64, 64)});
+    auto drawn = std::make_shared<PictureMasks>(data.path.string(), log);
+    SurfaceRenderer out(makeRenderResources(data.path.string(), log, drawn), 1024, 768);
+    ASSERT_TRUE(out.ok()) << out.error();
+    out.draw(s.env);
+    const PictureMasks own(data.path.string(), log);
     struct Case { double u, v; bool opaque; };
     const Case cases[] = {
         {0.1, 0.1, false}, {0.45, 0.45, false},  // the transparent quarter
         {0.55, 0.1, true}, {0.1, 0.55, true}, {0.9, 0.9, true},
         {-0.1, 0.7, false}, {1.0, 0.7, false},   // outside the picture
     };
-    for (const Case& c : cases) EXPECT_EQ(renderer->opaqueAt("test/corner", c.u, c.v), c.opaque) << c.u << "," << c.v;
-    EXPECT_TRUE(renderer->opaqueAt("nowhere/missing", 0.1, 0.1));
+    for (const Case& c : cases) {
+        EXPECT_EQ(drawn->opaqueAt("test/corner", c.u, c.v), c.opaque) << "drawn " << c.u << "," << c.v;
+        EXPECT_EQ(own.opaqueAt("test/corner", c.u, c.v), c.opaque) << "own " << c.u << "," << c.v;
+    }
+    EXPECT_TRUE(own.opaqueAt("nowhere/missing", 0.1, 0.1));
+    EXPECT_TRUE(log.mentions("picture missing: nowhere/missing"));
 }
 
 TEST_F(RenderTest, ScreenshotIntoAMissingFolderFails) {

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/common/file_storage.hpp"
 #include "platform/headless/headless.hpp"
 #include "test_support.hpp"
 

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/headless/headless.hpp"
+#include "platform/common/file_storage.hpp"
 
 namespace fs = std::filesystem;
 
@@ -168,38 +168,10 @@ private:
     std::map<std::string, std::shared_ptr<KeyValueStore>> stores_;
 };
 
-class MemoryStore : public KeyValueStore {
-public:
-    std::optional<std::string> get(const std::string& key) const override {
-        auto it = values_.find(key);
-        if (it == values_.end()) return std::nullopt;
-        return it->second;
-    }
-    void set(const std::string& key, const std::string& value) override { values_[key] = value; }
-    bool flush() override { return true; }
-
-private:
-    Values values_;
-};
-
-class MemoryStorage : public Storage {
-public:
-    std::shared_ptr<KeyValueStore> open(const std::string& name) override {
-        auto& s = stores_[name];
-        if (!s) s = std::make_shared<MemoryStore>();
-        return s;
-    }
-
-private:
-    std::map<std::string, std::shared_ptr<KeyValueStore>> stores_;
-};
-
 }  // namespace
 
 std::unique_ptr<Storage> makeFileStorage(const std::string& dir, Log& log) {
     return std::make_unique<FileStorage>(dir, log);
 }
-
-std::unique_ptr<Storage> makeMemoryStorage() { return std::make_unique<MemoryStorage>(); }
 
 }  // namespace lp
