@@ -149,7 +149,8 @@ struct BackendOptions {
     std::string logFile;    // empty: stderr only
 };
 
-// Default store directory: $XDG_DATA_HOME/little-puzzles or ~/.local/share/little-puzzles.
+// Default store directory: $XDG_DATA_HOME/little-puzzles (when it is an absolute path) or
+// ~/.local/share/little-puzzles.
 std::string defaultStoreDir();
 
 }  // namespace lp
