@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/common/png_header.hpp"
+
 
 namespace fs = std::filesystem;
 
@@ -38,6 +40,12 @@ std::unique_ptr<PictureMask> decodeMask(const fs::path& path, std::string& why) 
     if (!fs::exists(path, ec)) {
         why = "missing: cannot be opened";
         return nullptr;
+    }
+    if (auto size = readPngSize(path.string())) {
+        if (std::string p = pictureSizeProblem(*size); !p.empty()) {
+            why = "too large: " + p;
+            return nullptr;
+        }
     }
     png_image img{};
     img.version = PNG_IMAGE_VERSION;

@@ -41,7 +41,7 @@ private:
 
 class PictureMasks : public HitMasks {
 public:
-    // Pictures are DATA/art/KEY.png; a missing or broken one is logged once by name.
+    // Pictures are DATA/art/KEY.png; a missing, broken or oversized one is logged once by name.
     PictureMasks(std::string dataRoot, Log& log);
     // A picture that cannot be had takes touches over its whole box.
     bool opaqueAt(const std::string& image, double u, double v) const override;

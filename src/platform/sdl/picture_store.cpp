@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/common/png_header.hpp"
+
 
 namespace fs = std::filesystem;
 
@@ -91,6 +93,14 @@ bool PictureStore::failed(const std::string& key) const {
 PictureStore::Decoded PictureStore::decode(const std::string& key) const {
     Decoded d;
     const fs::path path = fs::path(root_) / ("art/" + key + ".png");
+    // The decoder allocates what the header claims before it reads a row: look first.
+    if (const auto size = readPngSize(path.string())) {
+        if (std::string why = pictureSizeProblem(*size); !why.empty()) {
+            d.error = why;
+            d.what = "too large";
+            return d;
+        }
+    }
     SurfacePtr raw(IMG_Load(path.c_str()));
     if (!raw) {
         d.error = SDL_GetError();

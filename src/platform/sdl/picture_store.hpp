@@ -23,7 +23,8 @@ struct Picture {
 // draws as textures anyway: the pixels only serve to make those, and a picture whose pixels
 // no texture was made from for kKeepPictureFrames frames gives them back (decoded again when
 // a new size or alpha is needed). Size and opacity stay. The pictures a frame needs afresh
-// (a board being entered) are decoded in parallel.
+// (a board being entered) are decoded in parallel. A picture larger than kMaxPictureSide on
+// a side is refused before it is decoded, as a broken one.
 class PictureStore {
 public:
     PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks);
