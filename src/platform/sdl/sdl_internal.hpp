@@ -52,11 +52,11 @@ private:
 std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* renderer, const std::string& dataRoot,
                                              double stageW, double stageH, Log& log,
                                              std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw,
-                                             std::shared_ptr<PictureMasks> masks);
+                                             std::shared_ptr<PictureMasks> masks = nullptr);
 // The masks of the pictures it decodes go to `masks` (its own service when null).
 std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,
                                                 std::shared_ptr<RenderSettings> settings,
-                                                std::shared_ptr<PictureMasks> masks);
+                                                std::shared_ptr<PictureMasks> masks = nullptr);
 
 // SDL2_mixer audio; opens the device (falling back to SDL's dummy driver) on a worker thread,
 // which then decodes the sounds asked for. Without openInBackground the device is open when
