@@ -19,7 +19,7 @@
 #include "automation/pacer.hpp"
 #include "automation/script.hpp"
 #include "automation/session.hpp"
-#include "platform/headless/headless.hpp"
+#include "platform/sdl/headless_backend.hpp"
 #include "platform/sdl/sdl_shell.hpp"
 
 #ifndef LP_VERSION

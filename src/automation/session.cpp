@@ -60,7 +60,7 @@ Session::Session(Backend backend, SessionOptions o)
     env_ = std::make_unique<Env>(stage.x, stage.y);
     Env* env = env_.get();
     trace_->setClock([env] { return env->nowMs(); });
-    env_->setHitMasks(backend_.renderer.get());
+    env_->setHitMasks(backend_.masks.get());
 
     report_ = loadContent(contentDir, *env_, layout_);
     if (backend_.log)

@@ -47,7 +47,9 @@ std::string findDataDir(const std::string& argv0) {
 }
 
 std::string defaultStoreDir() {
-    if (std::string x = envVar("XDG_DATA_HOME"); !x.empty()) return (fs::path(x) / "little-puzzles").string();
+    // A relative value is ignored, as if it were unset (it would depend on the working folder).
+    if (std::string x = envVar("XDG_DATA_HOME"); !x.empty() && fs::path(x).is_absolute())
+        return (fs::path(x) / "little-puzzles").string();
     const std::string home = envVar("HOME");
     const fs::path base = home.empty() ? fs::current_path() : fs::path(home);
     return (base / ".local" / "share" / "little-puzzles").string();

@@ -92,8 +92,8 @@ public:
     virtual double next() = 0;
 };
 
-// Draws the engine's draw list. Also answers alpha hit tests for pictures.
-class Renderer : public HitMasks {
+// Draws the engine's draw list. Hit tests are the picture masks' (Backend::masks).
+class Renderer {
 public:
     virtual ~Renderer() = default;
     // Draws one frame of the stage and shows it.
@@ -140,6 +140,7 @@ struct Backend {
     std::unique_ptr<Device> device;
     std::unique_ptr<Random> random;
     std::unique_ptr<Renderer> renderer;  // may be null in unit tests
+    std::shared_ptr<HitMasks> masks;     // the pictures' alpha, for hit tests; may be null in unit tests
 };
 
 struct BackendOptions {
@@ -149,7 +150,8 @@ struct BackendOptions {
     std::string logFile;    // empty: stderr only
 };
 
-// Default store directory: $XDG_DATA_HOME/little-puzzles or ~/.local/share/little-puzzles.
+// Default store directory: $XDG_DATA_HOME/little-puzzles (when it is an absolute path) or
+// ~/.local/share/little-puzzles.
 std::string defaultStoreDir();
 
 }  // namespace lp

@@ -8,7 +8,7 @@
 
 #include "automation/session.hpp"
 #include "automation/trace.hpp"
-#include "platform/headless/headless.hpp"
+#include "platform/sdl/headless_backend.hpp"
 
 namespace lp {
 namespace {

@@ -1,7 +1,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/common/basics.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/sdl/headless_backend.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -73,7 +75,10 @@ TEST(DataDir, StoreFolderFollowsXdgThenHome) {
         EnvVar x("XDG_DATA_HOME", "/tmp/xdg");
         EXPECT_EQ(defaultStoreDir(), "/tmp/xdg/little-puzzles");
     }
-    for (std::optional<std::string> unset : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    // Unset, empty or relative (which the base-directory rules say to ignore): the home's folder.
+    for (std::optional<std::string> unset : {std::optional<std::string>(), std::optional<std::string>(""),
+                                             std::optional<std::string>("rel/xdg"), std::optional<std::string>("./xdg")}) {
+        SCOPED_TRACE(unset.value_or("(unset)"));
         EnvVar x("XDG_DATA_HOME", unset);
         EnvVar h("HOME", "/home/kid");
         EXPECT_EQ(defaultStoreDir(), "/home/kid/.local/share/little-puzzles");

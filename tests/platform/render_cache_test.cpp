@@ -102,8 +102,8 @@ TEST_F(RenderCache, PicturesBackOnScreenAreDecodedAgainToTheSamePixels) {
 
     showAll(false);
     for (int i = 0; i < 10; ++i) out.draw(env);
-    EXPECT_TRUE(lp::opaqueAt(*res, "test/p0", 0.9, 0.1));  // the hit mask stays meanwhile
-    EXPECT_FALSE(lp::opaqueAt(*res, "test/p0", 0.1, 0.9));
+    EXPECT_TRUE(masksOf(*res)->opaqueAt("test/p0", 0.9, 0.1));  // the hit mask stays meanwhile
+    EXPECT_FALSE(masksOf(*res)->opaqueAt("test/p0", 0.1, 0.9));
     showAll(true);
     out.draw(env);
     EXPECT_EQ(pixelsOf(out.surface()), first);

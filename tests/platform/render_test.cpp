@@ -266,16 +266,57 @@ TEST_F(RenderTest, LowQualityDrawsScaledPicturesWithoutBlending) {
     EXPECT_GT(mixedPixels(), 0);
 }
 
-TEST_F(RenderTest, HitMaskFollowsThePicturesAlpha) {
-    auto renderer = makeOffscreenRenderer(data.path.string(), 1024, 768, log);
+// The masks decoded by the service itself and those the renderer hands over as it decodes
+// the pictures for drawing are the same.
+TEST_F(RenderTest, HitMaskFollowsThePicturesAlphaHoweverItWasDecoded) {
+    Scene s;
+    s.add("Pictures", {imageLayer("test/corner", 0, 0, 64, 64)});
+    auto drawn = std::make_shared<PictureMasks>(data.path.string(), log);
+    SurfaceRenderer out(makeRenderResources(data.path.string(), log, drawn), 1024, 768);
+    ASSERT_TRUE(out.ok()) << out.error();
+    out.draw(s.env);
+    const PictureMasks own(data.path.string(), log);
     struct Case { double u, v; bool opaque; };
     const Case cases[] = {
         {0.1, 0.1, false}, {0.45, 0.45, false},  // the transparent quarter
         {0.55, 0.1, true}, {0.1, 0.55, true}, {0.9, 0.9, true},
         {-0.1, 0.7, false}, {1.0, 0.7, false},   // outside the picture
     };
-    for (const Case& c : cases) EXPECT_EQ(renderer->opaqueAt("test/corner", c.u, c.v), c.opaque) << c.u << "," << c.v;
-    EXPECT_TRUE(renderer->opaqueAt("nowhere/missing", 0.1, 0.1));
+    for (const Case& c : cases) {
+        EXPECT_EQ(drawn->opaqueAt("test/corner", c.u, c.v), c.opaque) << "drawn " << c.u << "," << c.v;
+        EXPECT_EQ(own.opaqueAt("test/corner", c.u, c.v), c.opaque) << "own " << c.u << "," << c.v;
+    }
+    EXPECT_TRUE(own.opaqueAt("nowhere/missing", 0.1, 0.1));
+    EXPECT_TRUE(log.mentions("picture missing: nowhere/missing"));
+}
+
+// A picture wider than 4096 px is refused before it is decoded, by the renderer and by the
+// masks alike: one log line names it, it is drawn as a placeholder and its whole box takes
+// touches, as with a broken picture.
+TEST_F(RenderTest, APictureTooLargeIsRefusedWithOneLineAndLeftOut) {
+    {
+        SDL_Surface* wide = SDL_CreateRGBSurfaceWithFormat(0, 4100, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(wide, nullptr);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 4100; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(wide->pixels) + y * wide->pitch)[x] =
+                    x < 2050 ? 0xff0000ffu : 0;
+        ASSERT_EQ(IMG_SavePNG(wide, (data.path / "art" / "test" / "wide.png").c_str()), 0) << SDL_GetError();
+        SDL_FreeSurface(wide);
+    }
+    Scene s;
+    s.add("Wide", {imageLayer("test/wide", 0, 0, 400, 200)});
+    auto masks = std::make_shared<PictureMasks>(data.path.string(), log);
+    EXPECT_TRUE(masks->opaqueAt("test/wide", 0.9, 0.5));  // refused: its whole box takes touches
+    SurfaceRenderer out(makeRenderResources(data.path.string(), log, masks), 1024, 768);
+    ASSERT_TRUE(out.ok()) << out.error();
+    out.draw(s.env);
+    Pixels px(out.surface());
+    EXPECT_PIXEL(px, 100, 100, 0xd9d9d9u);  // the placeholder, not the picture's blue
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("test/wide"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("picture too large: test/wide (art/test/wide.png): 4100 x 8 px"), std::string::npos)
+        << log.lines[0];
 }
 
 TEST_F(RenderTest, ScreenshotIntoAMissingFolderFails) {

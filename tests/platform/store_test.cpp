@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "platform/common/file_storage.hpp"
 #include "platform/headless/headless.hpp"
 #include "test_support.hpp"
 
@@ -31,6 +35,73 @@ TEST(FileStore, ValuesSurviveIntoAnotherStorageOnTheSameFolder) {
     EXPECT_EQ(again->get("quote"), "say \"hi\"\n\xc3\xa9");
     EXPECT_EQ(again->get("unflushed"), std::nullopt);
     EXPECT_TRUE(log.lines.empty());
+}
+
+// Whatever stands where a save's temporary file might go (a link to a file outside the folder,
+// a FIFO, a file) is never opened: the save writes a fresh file of its own.
+TEST(FileStore, ASaveNeverOpensWhatStandsAtATemporaryName) {
+    TempDir root;
+    struct { fs::path path; } dir{root.path / "store"}, outside{root.path / "outside"};
+    fs::create_directories(dir.path);
+    fs::create_directories(outside.path);
+    KeptLog log;
+    const fs::path target = outside.path / "precious.txt";
+    writeFile(target, "keep me");
+    const fs::path tmp = dir.path / "S.json.tmp";
+    fs::create_symlink(target, tmp);
+    {
+        auto store = makeFileStorage(dir.path.string(), log)->open("S");
+        store->set("DifficultyText", "Hard");
+        ASSERT_TRUE(store->flush());
+    }
+    EXPECT_EQ(test::readFile(target), "keep me");
+    EXPECT_EQ(makeFileStorage(dir.path.string(), log)->open("S")->get("DifficultyText"), "Hard");
+
+    // A FIFO with a reader waiting on it: a save that opened it would write its data into it.
+    fs::remove(tmp);
+    ASSERT_EQ(::mkfifo(tmp.c_str(), 0600), 0);
+    auto storage = makeFileStorage(dir.path.string(), log);  // (start-up may clear it away: fine)
+    if (!fs::exists(fs::symlink_status(tmp))) {
+        ASSERT_EQ(::mkfifo(tmp.c_str(), 0600), 0);
+    }
+    const int reader = ::open(tmp.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto store = storage->open("S");
+    store->set("DifficultyText", "Easy");
+    ASSERT_TRUE(store->flush());
+    char buf[256];
+    const ssize_t got = ::read(reader, buf, sizeof buf);
+    ::close(reader);
+    EXPECT_LE(got, 0) << "the save wrote into the FIFO: " << std::string(buf, got > 0 ? static_cast<size_t>(got) : 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path / "S.json")));
+    EXPECT_EQ(makeFileStorage(dir.path.string(), log)->open("S")->get("DifficultyText"), "Easy");
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// Temporary files a crash left behind are cleared at start: only the store's own names, and a
+// link is removed itself, never what it points to.
+TEST(FileStore, StaleTemporaryFilesAreClearedAtStart) {
+    TempDir root;
+    struct { fs::path path; } dir{root.path / "store"}, outside{root.path / "outside"};
+    fs::create_directories(dir.path);
+    fs::create_directories(outside.path);
+    KeptLog log;
+    const fs::path target = outside.path / "precious.txt";
+    writeFile(target, "keep me");
+    writeFile(dir.path / "S.json.tmp", "{\"half\": ");
+    writeFile(dir.path / "S.json.tmp-a1B2c3", "{}");
+    fs::create_symlink(target, dir.path / "T.json.tmp-zZ9yY8");
+    fs::create_directories(dir.path / "D.json.tmp-dir123");  // not a file of ours
+    writeFile(dir.path / "S.json", "{\"DifficultyText\": \"Hard\"}");
+    writeFile(dir.path / "notes.tmp", "mine");
+    writeFile(dir.path / "S.json.tmp-toolong", "someone else's");
+    auto storage = makeFileStorage(dir.path.string(), log);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"D.json.tmp-dir123", "S.json", "S.json.tmp-toolong", "notes.tmp"}));
+    EXPECT_EQ(test::readFile(target), "keep me");
+    EXPECT_EQ(storage->open("S")->get("DifficultyText"), "Hard");
 }
 
 TEST(FileStore, BadFilesReadAsEmptyAndAreLoggedOnce) {

@@ -9,9 +9,10 @@
 
 #include "app/app_root.hpp"
 #include "app/context/game_context.hpp"
+#include "platform/common/basics.hpp"
 #include "puzzle/board_play.hpp"
 #include "platform/headless/headless.hpp"
-#include "platform/sdl/sdl_shell.hpp"
+#include "platform/sdl/sdl_internal.hpp"
 
 namespace fs = std::filesystem;
 
@@ -21,12 +22,11 @@ namespace lp::rel {
 
 namespace {
 
-// One offscreen renderer for the whole process: its pictures (and their hit masks) are decoded
-// once, not once per episode. Each game gets a view that answers the hit tests.
-class SharedMasks : public Renderer {
+// One offscreen renderer and one set of picture masks for the whole process: the pictures are
+// decoded once, not once per episode. Each game gets a view of the renderer.
+class SharedRenderer : public Renderer {
 public:
-    explicit SharedMasks(Renderer& inner) : inner_(inner) {}
-    bool opaqueAt(const std::string& image, double u, double v) const override { return inner_.opaqueAt(image, u, v); }
+    explicit SharedRenderer(Renderer& inner) : inner_(inner) {}
     void present(const Env&) override {}
     bool screenshot(const Env& env, const std::string& file) override { return inner_.screenshot(env, file); }
 
@@ -34,14 +34,21 @@ private:
     Renderer& inner_;
 };
 
-Renderer& sharedRenderer(const std::string& dataRoot) {
-    static std::map<std::string, std::pair<std::unique_ptr<KeptLog>, std::unique_ptr<Renderer>>> all;
-    auto& slot = all[dataRoot];
-    if (!slot.second) {
-        slot.first = std::make_unique<KeptLog>();
-        slot.second = makeOffscreenRenderer(dataRoot, 1024, 768, *slot.first);
+struct Shared {
+    std::unique_ptr<KeptLog> log;
+    std::shared_ptr<PictureMasks> masks;
+    std::unique_ptr<Renderer> renderer;
+};
+
+Shared& shared(const std::string& dataRoot) {
+    static std::map<std::string, Shared> all;
+    Shared& slot = all[dataRoot];
+    if (!slot.renderer) {
+        slot.log = std::make_unique<KeptLog>();
+        slot.masks = std::make_shared<PictureMasks>(dataRoot, *slot.log);
+        slot.renderer = makeOffscreenRenderer(dataRoot, 1024, 768, *slot.log, std::make_shared<RenderSettings>(), slot.masks);
     }
-    return *slot.second;
+    return slot;
 }
 
 bool shown(const Clip* c) {
@@ -82,7 +89,9 @@ Game::Game(const std::string& dataRoot, uint64_t seed, std::function<void(const 
     b.links = makeHeadlessLinks();
     b.device = makeHeadlessDevice();
     b.random = makeSeededRandom(seed);
-    b.renderer = std::make_unique<SharedMasks>(sharedRenderer(dataRoot));
+    Shared& one = shared(dataRoot);
+    b.renderer = std::make_unique<SharedRenderer>(*one.renderer);
+    b.masks = one.masks;
     SessionOptions o;
     o.dataRoot = dataRoot;
     session = std::make_unique<Session>(std::move(b), o);

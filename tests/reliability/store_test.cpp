@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "monkey.hpp"
-#include "platform/headless/headless.hpp"
+#include "platform/common/file_storage.hpp"
 #include "proc.hpp"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,18 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/common/picture_masks.hpp"
+
 namespace lp::test {
+
+namespace {
+// The pictures' alpha, as the game binary hits them; decoded once for all the tests.
+const PictureMasks& pictureMasks() {
+    static FakeLog log;
+    static const PictureMasks masks(LP_DATA_DIR, log);
+    return masks;
+}
+}  // namespace
 
 std::vector<std::string> FakeAudio::sounds() const {
     std::vector<std::string> out;
@@ -18,6 +29,8 @@ GameFixture::GameFixture() : env(1024, 768) {}
 void GameFixture::SetUp() {
     report = loadContent(std::string(LP_SOURCE_DIR) + "/content", env, layout);
     ASSERT_TRUE(report.ok()) << (report.errors.empty() ? "" : report.errors.front());
+    ASSERT_TRUE(pictureMasks().mask("noto/lemon")) << "no pictures in " << LP_DATA_DIR << " to hit";
+    env.setHitMasks(&pictureMasks());
     platform.log = &logger;
     platform.audio = &audio;
     platform.storage = &storage;

@@ -1,11 +1,7 @@
 #include "platform/headless/headless.hpp"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <map>
-#include <random>
 
 namespace fs = std::filesystem;
 
@@ -59,28 +55,30 @@ private:
     std::map<std::string, SoundRef> sounds_;
 };
 
-class SeededRandom : public Random {
+class MemoryStore : public KeyValueStore {
 public:
-    explicit SeededRandom(uint64_t seed) : gen_(seed) {}
-    // The top 53 bits make a double in [0, 1) exactly; 1.0 is never returned.
-    double next() override { return static_cast<double>(gen_() >> 11) * 0x1.0p-53; }
+    std::optional<std::string> get(const std::string& key) const override {
+        auto it = values_.find(key);
+        if (it == values_.end()) return std::nullopt;
+        return it->second;
+    }
+    void set(const std::string& key, const std::string& value) override { values_[key] = value; }
+    bool flush() override { return true; }
 
 private:
-    std::mt19937_64 gen_;
+    std::map<std::string, std::string> values_;
 };
 
-class StderrLog : public Log {
+class MemoryStorage : public Storage {
 public:
-    explicit StderrLog(const std::string& file) {
-        if (!file.empty()) out_.open(file, std::ios::app);
-    }
-    void line(const std::string& text) override {
-        std::cerr << text << '\n';
-        if (out_) out_ << text << std::endl;
+    std::shared_ptr<KeyValueStore> open(const std::string& name) override {
+        auto& s = stores_[name];
+        if (!s) s = std::make_shared<MemoryStore>();
+        return s;
     }
 
 private:
-    std::ofstream out_;
+    std::map<std::string, std::shared_ptr<KeyValueStore>> stores_;
 };
 
 }  // namespace
@@ -90,7 +88,6 @@ std::unique_ptr<Audio> makeHeadlessAudio(const std::string& dataRoot, Log& log) 
 }
 std::unique_ptr<Links> makeHeadlessLinks() { return std::make_unique<HeadlessLinks>(); }
 std::unique_ptr<Device> makeHeadlessDevice() { return std::make_unique<HeadlessDevice>(); }
-std::unique_ptr<Random> makeSeededRandom(uint64_t seed) { return std::make_unique<SeededRandom>(seed); }
-std::unique_ptr<Log> makeStderrLog(const std::string& file) { return std::make_unique<StderrLog>(file); }
+std::unique_ptr<Storage> makeMemoryStorage() { return std::make_unique<MemoryStorage>(); }
 
 }  // namespace lp

@@ -1,5 +1,6 @@
-// Headless platform: records what is asked of it and plays nothing. The store
-// is file-backed (as the real one) when a directory is given, in memory otherwise.
+// Null implementations of the platform: they record what is asked of them and play
+// nothing. The file store, the seeded random, the log and the media checks that the
+// real game uses too are in platform/common.
 #pragma once
 #include "platform/platform.hpp"
 
@@ -8,24 +9,9 @@ namespace lp {
 // Audio that plays nothing; sounds "load" when their file exists under DATA/content/sounds.
 // With an empty dataRoot every sound counts as loaded.
 std::unique_ptr<Audio> makeHeadlessAudio(const std::string& dataRoot, Log& log);
-std::unique_ptr<Storage> makeFileStorage(const std::string& dir, Log& log);  // also used by the SDL backend
-std::unique_ptr<Storage> makeMemoryStorage();
+std::unique_ptr<Storage> makeMemoryStorage();  // stores kept in memory; flush() always succeeds
 std::unique_ptr<Links> makeHeadlessLinks();     // a HeadlessLinks
 std::unique_ptr<Device> makeHeadlessDevice();   // a HeadlessDevice
-std::unique_ptr<Random> makeSeededRandom(uint64_t seed);  // also used by the SDL backend
-std::unique_ptr<Log> makeStderrLog(const std::string& file = "");
-// Why a sound (Ogg) or music (MP3) file cannot be played in full: "cannot be read", "not an
-// Ogg file", "truncated", "corrupt (page N)", ...; empty when every page (frame) is whole and
-// checks out. Both audio platforms check before they load, so a broken file is reported by name.
-std::string checkOggFile(const std::string& path);
-std::string checkMp3File(const std::string& path);
-// The same for a TrueType/OpenType font: its tables inside the file, its whole-file checksum right.
-std::string checkFontFile(const std::string& path);
-// Everything headless: headless audio, links and device, the file store in o.storeDir (in memory
-// when it is empty), the seeded random and an offscreen renderer that draws only for screenshots.
-// The renderer is SDL code (SDL's software renderer into a surface, no display needed), so this
-// function is defined in the sdl module (sdl/headless_backend.cpp): link lp_platform_sdl to use it.
-Backend makeHeadlessBackend(const BackendOptions& o);
 
 // Links that only remember what was handed to them; open() always succeeds.
 class HeadlessLinks : public Links {

@@ -1,5 +1,8 @@
-// The headless backend lives here because its renderer is SDL code (a software
-// renderer into a surface); it needs no display and opens no audio device.
+#include "platform/sdl/headless_backend.hpp"
+
+#include "platform/common/basics.hpp"
+#include "platform/common/file_storage.hpp"
+#include "platform/common/media_checks.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 
@@ -67,7 +70,9 @@ Backend makeHeadlessBackend(const BackendOptions& o) {
     b.links = makeHeadlessLinks();
     b.device = makeHeadlessDevice();
     b.random = makeSeededRandom(o.seed);
-    b.renderer = makeOffscreenRenderer(o.dataRoot, 1024, 768, *b.log);
+    auto masks = std::make_shared<PictureMasks>(o.dataRoot, *b.log);
+    b.renderer = makeOffscreenRenderer(o.dataRoot, 1024, 768, *b.log, std::make_shared<RenderSettings>(), masks);
+    b.masks = std::move(masks);
     return b;
 }
 

@@ -27,7 +27,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/headless/headless.hpp"
+#include "platform/common/media_checks.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 
 namespace fs = std::filesystem;

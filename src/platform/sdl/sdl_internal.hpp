@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/picture_masks.hpp"
 #include "platform/platform.hpp"
 #include "platform/sdl/sdl_shell.hpp"
 
@@ -19,11 +20,12 @@ struct RenderSettings {
     uint64_t version = 0;  // bumps on every change
 };
 
-// Pictures (with their hit masks) and fonts, decoded once and shared by every drawer of a renderer.
+// Pictures and fonts, decoded once and shared by every drawer of a renderer. The pictures'
+// masks go to `masks` (a service of their own when none is given).
 struct RenderResources;
-std::shared_ptr<RenderResources> makeRenderResources(const std::string& dataRoot, Log& log);
-// Alpha hit test against the resources' pictures (unknown picture: true).
-bool opaqueAt(RenderResources& r, const std::string& image, double u, double v);
+std::shared_ptr<RenderResources> makeRenderResources(const std::string& dataRoot, Log& log,
+                                                     std::shared_ptr<PictureMasks> masks = nullptr);
+const std::shared_ptr<PictureMasks>& masksOf(const RenderResources& r);
 
 // Draws frames with SDL's software renderer into a surface of any size (the stage shown
 // "show all" in it): screenshots, tests and benchmarks.
@@ -49,9 +51,12 @@ private:
 // `redraw` is the shell's "draw the next frame" flag, cleared by present().
 std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* renderer, const std::string& dataRoot,
                                              double stageW, double stageH, Log& log,
-                                             std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw);
+                                             std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw,
+                                             std::shared_ptr<PictureMasks> masks = nullptr);
+// The masks of the pictures it decodes go to `masks` (its own service when null).
 std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,
-                                                std::shared_ptr<RenderSettings> settings);
+                                                std::shared_ptr<RenderSettings> settings,
+                                                std::shared_ptr<PictureMasks> masks = nullptr);
 
 // SDL2_mixer audio; opens the device (falling back to SDL's dummy driver) on a worker thread,
 // which then decodes the sounds asked for. Without openInBackground the device is open when

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/headless/headless.hpp"
+#include "platform/common/basics.hpp"
+#include "platform/common/file_storage.hpp"
+#include "platform/sdl/headless_backend.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 
 namespace lp {
@@ -272,9 +274,11 @@ Backend SdlShell::makeBackend(const BackendOptions& o) {
     b.links = makeSdlLinks(*b.log);
     b.device = makeSdlDevice(m.settings);
     b.random = makeSeededRandom(o.seed);
+    auto masks = std::make_shared<PictureMasks>(o.dataRoot, *b.log);
     if (m.renderer)
         b.renderer = makeWindowRenderer(m.window, m.renderer, o.dataRoot, m.o.stageW, m.o.stageH, *b.log, m.settings,
-                                        m.redraw);
+                                        m.redraw, masks);
+    b.masks = std::move(masks);
     return b;
 }
 

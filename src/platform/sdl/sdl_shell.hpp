@@ -5,20 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/show_all.hpp"
 #include "platform/platform.hpp"
 
 namespace lp {
-
-// "Show all" scaling of the stage into an output of outW x outH: one uniform scale, centred
-// horizontally, top-aligned, so letterbox bands fall at the bottom or at the sides.
-struct ShowAll {
-    double scale = 1, offsetX = 0, offsetY = 0;
-    // Output (window or renderer) coordinates -> stage coordinates, and back.
-    Point toStage(double x, double y) const { return {(x - offsetX) / scale, (y - offsetY) / scale}; }
-    Point toOutput(double x, double y) const { return {offsetX + x * scale, offsetY + y * scale}; }
-};
-// An empty output (a minimised window) gives the identity mapping.
-ShowAll showAll(double outW, double outH, double stageW, double stageH);
 
 struct ShellOptions {
     bool headless = false;      // no window, no audio device (offscreen); time is virtual

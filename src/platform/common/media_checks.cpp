@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/headless/headless.hpp"
+#include "platform/common/media_checks.hpp"
 
 namespace lp {
 

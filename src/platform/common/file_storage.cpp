@@ -1,12 +1,15 @@
 // Key-value stores kept as one small JSON file each ({"key": "value", ...}),
-// written atomically: temporary file in the same folder, fsync, rename over the
-// old file, fsync the folder. A crash leaves either the old or the new file.
+// written atomically: a fresh temporary file in the same folder, fsync, rename over
+// the old file, fsync the folder. A crash leaves either the old or the new file
+// (and a temporary file, cleared at the next start).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/headless/headless.hpp"
+#include "platform/common/file_storage.hpp"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +27,9 @@ namespace lp {
 namespace {
 
 constexpr std::uintmax_t kMaxStoreBytes = 64 * 1024;
+// A save writes NAME.json.tmp-XXXXXX (six random letters or digits) and renames it over NAME.json.
+constexpr const char* kTempMark = ".tmp-";
+constexpr size_t kTempRandom = 6;
 
 using Values = std::map<std::string, std::string>;
 
@@ -85,10 +91,13 @@ public:
         if (ec) return fail("cannot create " + dir_.string() + ": " + ec.message());
 
         const std::string data = nlohmann::json(values_).dump() + "\n";
-        const fs::path tmp = path_.string() + ".tmp";
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return fail("cannot write " + tmp.string() + ": " + errnoText());
-        const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
+        // A fresh file of a name of its own: whatever already stands at a temporary name (a link
+        // planted to a file elsewhere, a FIFO) is never opened.
+        std::string tmpName = path_.string() + kTempMark + "XXXXXX";
+        const int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
+        if (fd < 0) return fail("cannot write a temporary file in " + dir_.string() + ": " + errnoText());
+        const fs::path tmp = tmpName;
+        const bool written = writeAll(fd, data) && ::fsync(fd) == 0;  // (mode 0600: the user's own)
         const std::string why = errnoText();
         ::close(fd);
         if (!written) {
@@ -153,9 +162,36 @@ private:
     bool failing_ = false;
 };
 
+// A temporary file of a save: STORE.json.tmp-XXXXXX, or STORE.json.tmp (the name saves used
+// before), where STORE is an encoded store name.
+bool isTempName(const std::string& n) {
+    const size_t at = n.find(".json.tmp");
+    if (at == std::string::npos || at == 0) return false;
+    for (size_t i = 0; i < at; ++i) {
+        const unsigned char c = static_cast<unsigned char>(n[i]);
+        if (!std::isalnum(c) && c != '_' && c != '-' && c != '%') return false;
+    }
+    const std::string rest = n.substr(at + 9);
+    if (rest.empty()) return true;
+    if (rest.size() != 1 + kTempRandom || rest[0] != '-') return false;
+    return std::all_of(rest.begin() + 1, rest.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// Removes the temporary files a crashed save left in `dir`. unlink() removes a link itself,
+// never what it points to; folders are left alone.
+void clearStaleTemps(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isTempName(name)) continue;
+        struct stat st{};
+        if (::lstat(it->path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(it->path().c_str());
+    }
+}
+
 class FileStorage : public Storage {
 public:
-    FileStorage(std::string dir, Log& log) : dir_(std::move(dir)), log_(log) {}
+    FileStorage(std::string dir, Log& log) : dir_(std::move(dir)), log_(log) { clearStaleTemps(dir_); }
     std::shared_ptr<KeyValueStore> open(const std::string& name) override {
         auto& s = stores_[name];
         if (!s) s = std::make_shared<FileStore>(name, dir_, log_);
@@ -168,38 +204,10 @@ private:
     std::map<std::string, std::shared_ptr<KeyValueStore>> stores_;
 };
 
-class MemoryStore : public KeyValueStore {
-public:
-    std::optional<std::string> get(const std::string& key) const override {
-        auto it = values_.find(key);
-        if (it == values_.end()) return std::nullopt;
-        return it->second;
-    }
-    void set(const std::string& key, const std::string& value) override { values_[key] = value; }
-    bool flush() override { return true; }
-
-private:
-    Values values_;
-};
-
-class MemoryStorage : public Storage {
-public:
-    std::shared_ptr<KeyValueStore> open(const std::string& name) override {
-        auto& s = stores_[name];
-        if (!s) s = std::make_shared<MemoryStore>();
-        return s;
-    }
-
-private:
-    std::map<std::string, std::shared_ptr<KeyValueStore>> stores_;
-};
-
 }  // namespace
 
 std::unique_ptr<Storage> makeFileStorage(const std::string& dir, Log& log) {
     return std::make_unique<FileStorage>(dir, log);
 }
-
-std::unique_ptr<Storage> makeMemoryStorage() { return std::make_unique<MemoryStorage>(); }
 
 }  // namespace lp

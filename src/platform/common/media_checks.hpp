@@ -1,0 +1,15 @@
+// Integrity checks of sound, music and font files, made before a decoder sees them.
+#pragma once
+#include <string>
+
+namespace lp {
+
+// Why a sound (Ogg) or music (MP3) file cannot be played in full: "cannot be read", "not an
+// Ogg file", "truncated", "corrupt (page N)", ...; empty when every page (frame) is whole and
+// checks out. Both audio platforms check before they load, so a broken file is reported by name.
+std::string checkOggFile(const std::string& path);
+std::string checkMp3File(const std::string& path);
+// The same for a TrueType/OpenType font: its tables inside the file, its whole-file checksum right.
+std::string checkFontFile(const std::string& path);
+
+}  // namespace lp

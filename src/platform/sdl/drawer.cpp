@@ -1,0 +1,180 @@
+// The frames of a drawer: what each item shows, what changed, and what is drawn again.
+#include "platform/sdl/drawer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lp::render {
+
+namespace {
+constexpr uint64_t kKeepFrames = 3;       // derived textures unused this many frames are dropped
+constexpr uint32_t kBackdrop = 0xffffff;  // the stage behind everything (bands outside it are black)
+
+SDL_Rect sdlRect(const Box& b) { return SDL_Rect{b.x, b.y, b.w, b.h}; }
+}  // namespace
+
+Drawer::Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::shared_ptr<RenderSettings> settings)
+    : r_(r), pictures_(pictures), fonts_(fonts), settings_(std::move(settings)) {
+    seenVersion_ = settings_->version;
+}
+
+void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vector<SDL_Rect>* changed) {
+    ++frame_;
+    const bool qualityChanged = followQuality();
+    const double sw = env.stageWidth(), sh = env.stageHeight();
+    map_ = showAll(outW, outH, sw, sh);
+    const Point tl = map_.toOutput(0, 0), br = map_.toOutput(sw, sh);
+    const Box stage{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
+                    static_cast<int>(std::lround(br.x - tl.x)), static_cast<int>(std::lround(br.y - tl.y))};
+    const std::vector<DrawItem> items = env.drawList();
+    prefetch(items);
+    std::vector<Shown> now;
+    now.reserve(items.size());
+    for (const DrawItem& item : items) now.push_back(shownOf(item));
+    bool whole = !incremental || qualityChanged || drawAll_ || outW != lastW_ || outH != lastH_;
+    std::vector<Box> dirty;
+    if (!whole) {
+        dirty = changedBoxes(shown_, now, stage);
+        whole = mostOf(dirty, stage);  // most of it: draw it all at once
+    }
+    if (whole) {
+        SDL_RenderSetClipRect(r_, nullptr);
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        dirty.assign(1, stage);
+    }
+    const SDL_Color bg = rgb(kBackdrop);
+    std::vector<bool> drawn(items.size(), false);
+    for (const Box& box : dirty) {
+        const SDL_Rect clip = sdlRect(box);
+        SDL_RenderSetClipRect(r_, &clip);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);  // a blended fill of the stage costs ~2.5 ms
+        SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(r_, &clip);
+        for (size_t i = 0; i < items.size(); ++i)
+            if (overlaps(now[i].box, box)) drawItem(items[i]), drawn[i] = true;
+    }
+    SDL_RenderSetClipRect(r_, nullptr);
+    // The rest (off the stage, or where nothing changed) keep their textures, or get them now,
+    // as a whole frame would: a tile scrolling in or a balloon rising into view costs nothing then.
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!drawn[i]) warmItem(items[i]);
+    shown_ = std::move(now);
+    lastW_ = outW, lastH_ = outH;
+    drawAll_ = false;
+    if (changed) {
+        changed->clear();
+        if (whole) changed->push_back(SDL_Rect{0, 0, outW, outH});
+        else
+            for (const Box& b : dirty) changed->push_back(sdlRect(b));
+    }
+    evict(bases_, kKeepFrames);
+    evict(scaled_, kKeepFrames);
+    evict(rects_, kKeepFrames);
+    evict(texts_, kKeepFrames);
+    pictures_.frameDone();
+}
+
+// What one item of a frame shows, and the output box its pixels fall in (empty: none).
+Shown Drawer::shownOf(const DrawItem& item) {
+    Shown s;
+    if (!item.layer) return s;
+    const Layer& l = *item.layer;
+    if (item.alpha <= 0 || l.w <= 0 || l.h <= 0) return s;
+    if (l.kind == Layer::Kind::Text && l.text.empty()) return s;
+    if (l.kind == Layer::Kind::Ring && l.progress <= 0) return s;
+    uint64_t h = mixHash(0, static_cast<uint64_t>(l.kind));
+    h = mixHash(h, std::hash<std::string>{}(l.image));
+    h = mixHash(h, std::hash<std::string>{}(l.text));
+    h = mixHash(h, l.tint ? *l.tint : 0x1000000u);
+    for (double d : {l.w, l.h, l.strokeWidth, l.radius, l.fontSize, l.progress, l.thickness, item.alpha})
+        h = mixHash(h, bitsOf(d));
+    h = mixHash(h, (static_cast<uint64_t>(l.fill) << 32) ^ l.stroke ^ (static_cast<uint64_t>(l.align) << 60));
+    const Affine& t = item.transform;
+    for (double d : {t.a, t.b, t.c, t.d, t.tx, t.ty}) h = mixHash(h, bitsOf(d));
+    s.look = h | 1;  // never 0
+    // The layer's rect in output pixels (a text's own box may reach past it), with a margin
+    // for rounding and filtering.
+    const Placement p = placement(item);
+    if (l.kind == Layer::Kind::Rect) {  // a shown item keeps its texture, drawn again this frame or not
+        auto it = rects_.find(rectLook(l, p, item.alpha));
+        if (it != rects_.end()) it->second.used = frame_;
+    }
+    double x0 = 0, y0 = 0, x1 = l.w, y1 = l.h;
+    if (l.kind == Layer::Kind::Text) {
+        if (const Cached* c = textTexture(l, p, item.alpha)) {
+            const double tw = c->w / p.scaleX(), th = c->h / p.scaleY();
+            const int align = std::clamp(l.align, 0, 2);
+            const double tx = align == 0 ? 0 : align == 2 ? l.w - tw : (l.w - tw) / 2;
+            x0 = std::min(x0, tx), x1 = std::max(x1, tx + tw);
+            y0 = std::min(y0, (l.h - th) / 2), y1 = std::max(y1, (l.h + th) / 2);
+        }
+    }
+    double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+    for (double x : {x0, x1})
+        for (double y : {y0, y1}) {
+            const double ox = p.a * x + p.c * y + p.tx, oy = p.b * x + p.d * y + p.ty;
+            minX = std::min(minX, ox), maxX = std::max(maxX, ox), minY = std::min(minY, oy), maxY = std::max(maxY, oy);
+        }
+    constexpr double kMargin = 2, kFar = 1e6;
+    minX = std::clamp(std::floor(minX) - kMargin, -kFar, kFar), minY = std::clamp(std::floor(minY) - kMargin, -kFar, kFar);
+    maxX = std::clamp(std::ceil(maxX) + kMargin, -kFar, kFar), maxY = std::clamp(std::ceil(maxY) + kMargin, -kFar, kFar);
+    s.box = Box{static_cast<int>(minX), static_cast<int>(minY), static_cast<int>(maxX - minX), static_cast<int>(maxY - minY)};
+    return s;
+}
+
+Placement Drawer::placement(const DrawItem& item) const {
+    const Affine& t = item.transform;
+    const double s = map_.scale;
+    return Placement{t.a * s, t.b * s, t.c * s, t.d * s, t.tx * s + map_.offsetX, t.ty * s + map_.offsetY};
+}
+
+// The pictures whose textures this frame lacks (a board being entered) are decoded together;
+// before that, the picture textures this frame does not use (the screen being left) go, so
+// the two screens' pictures are not held at once.
+void Drawer::prefetch(const std::vector<DrawItem>& items) {
+    std::vector<std::string> keys;
+    for (const DrawItem& item : items) {
+        if (!item.layer || item.layer->kind != Layer::Kind::Image || item.alpha <= 0) continue;
+        const Picture* pic = pictures_.known(item.layer->image);
+        if (!pic) {
+            keys.push_back(item.layer->image);  // never seen (or missing: the store knows)
+            continue;
+        }
+        const ImageLook k = look(*item.layer, placement(item), item.alpha, *pic);
+        if (k.pw <= 0 || k.ph <= 0) continue;
+        if (Cached* c = cachedTexture(item.layer->image, k)) c->used = frame_;
+        else keys.push_back(item.layer->image);
+    }
+    if (keys.size() < 2) return;
+    evict(bases_, 0);
+    evict(scaled_, 0);
+    pictures_.prefetch(keys);
+}
+
+// A quality change applies to every texture: cached ones switch their filter, and
+// pictures pre-scaled with the old filter are scaled again.
+// True when the quality changed (every texture switched: the frame is drawn whole).
+bool Drawer::followQuality() {
+    if (settings_->version == seenVersion_) return false;
+    seenVersion_ = settings_->version;
+    scaled_.clear();
+    for (auto& [k, c] : bases_)
+        if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
+    for (auto& [k, c] : rects_)
+        if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
+    for (auto& [k, c] : texts_)
+        if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
+    return true;
+}
+
+// Drops what no frame used for more than `keep` frames.
+template <class Map>
+void Drawer::evict(Map& m, uint64_t keep) {
+    for (auto it = m.begin(); it != m.end();) {
+        if (it->second.used + keep < frame_) it = m.erase(it);
+        else ++it;
+    }
+}
+
+}  // namespace lp::render

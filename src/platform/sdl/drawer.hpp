@@ -1,0 +1,119 @@
+// One drawer per SDL_Renderer: the textures it made and the drawing of frames with them.
+//
+// Cost on the software renderer: a 1:1 copy is a plain blend, while a scaled copy makes SDL
+// stretch the picture again every frame and a rotated one also scales before it rotates. So
+// pictures, rounded rectangles and text are kept as textures at the pixel size they are drawn
+// at on the output (built once per size, dropped when no frame used them for a while); frames
+// of a still scene are plain copies, and a rotated item only pays for the rotation. A copy
+// with an alpha modulation costs three times a plain blend, so an item's alpha is baked into
+// its texture too (a fade makes one per step, which still costs less than modulating); an
+// opaque picture at full alpha is copied without blending at all.
+//
+// An output that keeps its pixels between frames (the window) is drawn incrementally: only
+// the boxes that changed since the previous frame are drawn again (render/damage.hpp).
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/env.hpp"
+#include "platform/common/show_all.hpp"
+#include "platform/render/damage.hpp"
+#include "platform/sdl/fonts.hpp"
+#include "platform/sdl/picture_store.hpp"
+#include "platform/sdl/sdl_internal.hpp"
+
+namespace lp::render {
+
+struct Cached {
+    TexturePtr tex;
+    int w = 0, h = 0;
+    uint64_t used = 0;  // frame number of the last use
+};
+
+// The output transform of one item, split the way SDL_RenderCopyExF wants it.
+struct Placement {
+    double a, b, c, d, tx, ty;  // layer-local -> output pixels
+    bool rotated() const { return std::abs(b) > 1e-9 || std::abs(c) > 1e-9; }
+    double scaleX() const { return std::hypot(a, b); }
+    double scaleY() const { return std::hypot(c, d); }
+};
+
+class Drawer {
+public:
+    Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::shared_ptr<RenderSettings> settings);
+
+    // Draws a frame into the output. With `incremental` the output must still hold the previous
+    // frame this drawer drew: only the boxes that differ from it are drawn again, and `changed`
+    // (when given) receives them, or the whole output when everything was drawn; empty when
+    // nothing changed.
+    void draw(const Env& env, int outW, int outH, bool incremental = false, std::vector<SDL_Rect>* changed = nullptr);
+    // The next incremental frame is drawn whole (the output lost its pixels: exposed, resized).
+    void drawAllNext() { drawAll_ = true; }
+
+private:
+    using PicKey = std::tuple<std::string, int64_t, uint8_t>;  // art key, tint (-1: none), baked alpha
+    using ScaledKey = std::tuple<std::string, int64_t, int, int, uint8_t>;
+    using TextKey = std::tuple<std::string, int, uint32_t, int, int, uint8_t>;  // text, px, colour, wrap, align, alpha
+
+    // How a picture is drawn: at its own size (`base`) or scaled, with a tint and a baked alpha.
+    struct ImageLook {
+        int64_t tint;
+        int pw, ph;
+        uint8_t a;
+        bool base;
+    };
+
+    // ---- frames (drawer.cpp)
+    Shown shownOf(const DrawItem& item);
+    Placement placement(const DrawItem& item) const;
+    void prefetch(const std::vector<DrawItem>& items);
+    bool followQuality();
+    template <class Map>
+    void evict(Map& m, uint64_t keep);
+
+    // ---- items (drawer_items.cpp). warm() makes the textures an item is drawn from and marks
+    // them used, drawing nothing; draw() draws it.
+    void warmItem(const DrawItem& item);
+    void drawItem(const DrawItem& item);
+    void copy(SDL_Texture* tex, double x, double y, double w, double h, const Placement& p, bool opaque = false);
+    static int px(double v) { return static_cast<int>(std::lround(v)); }
+    static ImageLook look(const Layer& l, const Placement& p, double alpha, const Picture& pic);
+    Cached* cachedTexture(const std::string& key, const ImageLook& k);
+    // The texture an image layer is drawn from, and whether it is opaque; nullptr when it has
+    // none (a missing picture is drawn as a placeholder rectangle).
+    SDL_Texture* imageTexture(const Layer& l, const Placement& p, double alpha, bool& opaque, bool& placeholder);
+    SDL_Texture* base(const std::string& key, int64_t tint, uint8_t a);
+    SDL_Texture* scaledTexture(const std::string& key, int64_t tint, int pw, int ph, uint8_t a);
+    static SurfacePtr tinted(const Picture& pic, int64_t tint);
+    static Layer placeholderOf(const Layer& l);
+    static RectLook rectLook(const Layer& l, const Placement& p, double alpha);
+    static bool plainRect(const Layer& l, const Placement& p);  // drawn as a fill, no texture
+    Cached* rectTexture(const Layer& l, const Placement& p, double alpha);
+    void drawRect(const Layer& l, const Placement& p, double alpha);
+    Cached* textTexture(const Layer& l, const Placement& p, double alpha);
+    void drawText(const Layer& l, const Placement& p, double alpha);
+    void drawRing(const Layer& l, const Placement& p, double alpha);
+    TexturePtr makeTexture(SDL_Surface* s);
+    SDL_ScaleMode scaleMode() const;
+
+    SDL_Renderer* r_;
+    PictureStore& pictures_;
+    Fonts& fonts_;
+    std::shared_ptr<RenderSettings> settings_;
+    uint64_t seenVersion_ = 0;
+    uint64_t frame_ = 0;
+    ShowAll map_;
+    std::map<PicKey, Cached> bases_;
+    std::map<ScaledKey, Cached> scaled_;
+    std::map<RectLook, Cached> rects_;
+    std::map<TextKey, Cached> texts_;
+    // the previous frame (incremental drawing)
+    std::vector<Shown> shown_;
+    int lastW_ = -1, lastH_ = -1;
+    bool drawAll_ = true;
+};
+
+}  // namespace lp::render

@@ -1,0 +1,312 @@
+// The items of a frame: pictures, rounded rectangles, text and rings, each drawn from a
+// texture made once at the size it shows (warm) and copied onto the output (draw).
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/sdl/drawer.hpp"
+
+namespace lp::render {
+
+namespace {
+constexpr int kMaxTexturePx = 4096;  // larger draws are left to SDL's scaling
+}  // namespace
+
+void Drawer::warmItem(const DrawItem& item) {
+    if (!item.layer) return;
+    const Layer& l = *item.layer;
+    const double alpha = item.alpha;
+    if (alpha <= 0 || l.w <= 0 || l.h <= 0) return;
+    const Placement p = placement(item);
+    bool opaque = false, placeholder = false;
+    switch (l.kind) {
+        case Layer::Kind::Image:
+            imageTexture(l, p, alpha, opaque, placeholder);
+            if (placeholder) rectTexture(placeholderOf(l), p, alpha);
+            break;
+        case Layer::Kind::Text: textTexture(l, p, alpha); break;
+        case Layer::Kind::Rect: rectTexture(l, p, alpha); break;
+        case Layer::Kind::Ring: break;  // drawn as geometry, no texture
+    }
+}
+
+void Drawer::drawItem(const DrawItem& item) {
+    if (!item.layer) return;
+    const Layer& l = *item.layer;
+    const double alpha = item.alpha;  // the clip chain's alpha times the layer's own
+    if (alpha <= 0 || l.w <= 0 || l.h <= 0) return;
+    const Placement p = placement(item);
+    switch (l.kind) {
+        case Layer::Kind::Image: {
+            bool opaque = false, placeholder = false;
+            SDL_Texture* tex = imageTexture(l, p, alpha, opaque, placeholder);
+            if (placeholder) drawRect(placeholderOf(l), p, alpha);
+            else if (tex) copy(tex, 0, 0, l.w, l.h, p, opaque);
+            break;
+        }
+        case Layer::Kind::Text: drawText(l, p, alpha); break;
+        case Layer::Kind::Rect: drawRect(l, p, alpha); break;
+        case Layer::Kind::Ring: drawRing(l, p, alpha); break;
+    }
+}
+
+// Copies `tex` onto the local rect (x, y, w, h) of the item. When the texture already has the
+// drawn pixel size, an unrotated copy is snapped to whole pixels (a plain 1:1 blend).
+// The texture carries the item's alpha. `opaque`: every pixel of it is opaque, so an unrotated
+// copy needs no blending (about half the cost).
+void Drawer::copy(SDL_Texture* tex, double x, double y, double w, double h, const Placement& p, bool opaque) {
+    SDL_SetTextureBlendMode(tex, opaque && !p.rotated() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (!p.rotated()) {
+        double x0 = p.a * x + p.tx, x1 = p.a * (x + w) + p.tx;
+        double y0 = p.d * y + p.ty, y1 = p.d * (y + h) + p.ty;
+        int flip = SDL_FLIP_NONE;
+        if (x1 < x0) std::swap(x0, x1), flip |= SDL_FLIP_HORIZONTAL;
+        if (y1 < y0) std::swap(y0, y1), flip |= SDL_FLIP_VERTICAL;
+        int tw = 0, th = 0;
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        SDL_FRect dst{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
+                      static_cast<float>(y1 - y0)};
+        if (std::lround(x1 - x0) == tw && std::lround(y1 - y0) == th) {
+            dst = SDL_FRect{std::round(dst.x), std::round(dst.y), static_cast<float>(tw), static_cast<float>(th)};
+        }
+        if (flip == SDL_FLIP_NONE) SDL_RenderCopyF(r_, tex, nullptr, &dst);
+        else SDL_RenderCopyExF(r_, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        return;
+    }
+    const double sx = p.scaleX(), sy = p.scaleY();
+    const double cx = x + w / 2, cy = y + h / 2;
+    const double ox = p.a * cx + p.c * cy + p.tx, oy = p.b * cx + p.d * cy + p.ty;
+    const float dw = static_cast<float>(w * sx), dh = static_cast<float>(h * sy);
+    const SDL_FRect dst{static_cast<float>(ox) - dw / 2, static_cast<float>(oy) - dh / 2, dw, dh};
+    const double angle = std::atan2(p.b, p.a) * 180.0 / M_PI;
+    const bool mirrored = p.a * p.d - p.b * p.c < 0;
+    SDL_RenderCopyExF(r_, tex, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+}
+
+// ---- pictures
+
+Drawer::ImageLook Drawer::look(const Layer& l, const Placement& p, double alpha, const Picture& pic) {
+    ImageLook k{l.tint ? static_cast<int64_t>(*l.tint & 0xffffff) : -1, px(l.w * p.scaleX()), px(l.h * p.scaleY()),
+                alpha255(alpha), false};
+    k.base = (k.pw == pic.w && k.ph == pic.h) || k.pw > kMaxTexturePx || k.ph > kMaxTexturePx;
+    return k;
+}
+
+Cached* Drawer::cachedTexture(const std::string& key, const ImageLook& k) {
+    if (k.base) {
+        auto it = bases_.find(PicKey{key, k.tint, k.a});
+        return it != bases_.end() && it->second.tex ? &it->second : nullptr;
+    }
+    auto it = scaled_.find(ScaledKey{key, k.tint, k.pw, k.ph, k.a});
+    return it != scaled_.end() && it->second.tex ? &it->second : nullptr;
+}
+
+SDL_Texture* Drawer::imageTexture(const Layer& l, const Placement& p, double alpha, bool& opaque, bool& placeholder) {
+    Picture* pic = pictures_.info(l.image);
+    placeholder = !pic;
+    if (!pic) return nullptr;
+    const ImageLook k = look(l, p, alpha, *pic);
+    if (k.pw <= 0 || k.ph <= 0) return nullptr;
+    opaque = pic->opaque && k.a == 255;
+    return k.base ? base(l.image, k.tint, k.a) : scaledTexture(l.image, k.tint, k.pw, k.ph, k.a);
+}
+
+SDL_Texture* Drawer::base(const std::string& key, int64_t tint, uint8_t a) {
+    Cached& c = bases_[PicKey{key, tint, a}];
+    c.used = frame_;
+    if (!c.tex) {
+        Picture* pic = pictures_.pixels(key);
+        if (!pic) return nullptr;
+        SurfacePtr s = tint >= 0 ? tinted(*pic, tint) : nullptr;
+        if (!s && a < 255) s.reset(SDL_ConvertSurfaceFormat(pic->pixels.get(), kPixelFormat, 0));
+        if (s) onPixels(s.get(), [&](PixelView v) { bakeAlpha(v, a); });
+        c.tex = makeTexture(s ? s.get() : pic->pixels.get());
+        c.w = pic->w, c.h = pic->h;
+    }
+    return c.tex.get();
+}
+
+// The picture's alpha in one flat colour (silhouettes).
+SurfacePtr Drawer::tinted(const Picture& pic, int64_t tint) {
+    SurfacePtr s(SDL_ConvertSurfaceFormat(pic.pixels.get(), kPixelFormat, 0));
+    if (s) onPixels(s.get(), [&](PixelView v) { render::tint(v, static_cast<uint32_t>(tint)); });
+    return s;
+}
+
+SDL_Texture* Drawer::scaledTexture(const std::string& key, int64_t tint, int pw, int ph, uint8_t a) {
+    Cached& c = scaled_[ScaledKey{key, tint, pw, ph, a}];
+    c.used = frame_;
+    if (c.tex) return c.tex.get();
+    Picture* got = pictures_.pixels(key);
+    if (!got) return nullptr;
+    Picture& pic = *got;
+    const bool linear = settings_->quality == Quality::High;
+    SurfacePtr src;
+    SDL_Surface* from = pic.pixels.get();
+    if (tint >= 0) {
+        src = tinted(pic, tint);  // one colour: nothing to premultiply
+        from = src.get();
+    } else if (linear) {
+        if (!pic.premultiplied) {
+            pic.premultiplied.reset(SDL_ConvertSurfaceFormat(pic.pixels.get(), kPixelFormat, 0));
+            if (pic.premultiplied) onPixels(pic.premultiplied.get(), [](PixelView v) { premultiply(v, true); });
+        }
+        if (pic.premultiplied) from = pic.premultiplied.get();
+    }
+    SurfacePtr dst = newSurface(pw, ph);
+    if (!from || !dst) return base(key, tint, a);
+    const int rc = linear ? SDL_SoftStretchLinear(from, nullptr, dst.get(), nullptr)
+                          : SDL_SoftStretch(from, nullptr, dst.get(), nullptr);
+    if (rc != 0) return base(key, tint, a);
+    onPixels(dst.get(), [&](PixelView v) {
+        if (linear && tint < 0) premultiply(v, false);
+        bakeAlpha(v, a);
+    });
+    c.tex = makeTexture(dst.get());
+    c.w = pw, c.h = ph;
+    return c.tex.get();
+}
+
+// A missing picture shows as a light rounded box with a darker outline.
+Layer Drawer::placeholderOf(const Layer& l) {
+    Layer ph = l;
+    ph.kind = Layer::Kind::Rect;
+    const double side = std::min(l.w, l.h);
+    ph.fill = 0xd9d9d9;
+    ph.stroke = 0x8a8a8a;
+    ph.strokeWidth = std::max(2.0, side * 0.05);
+    ph.radius = side * 0.18;
+    return ph;
+}
+
+// ---- rectangles
+
+RectLook Drawer::rectLook(const Layer& l, const Placement& p, double alpha) {
+    const double unit = std::min(p.scaleX(), p.scaleY());  // stroke and radius follow the smaller scale
+    return RectLook{px(l.w * p.scaleX()), px(l.h * p.scaleY()), std::round(l.radius * unit * 4) / 4,
+                    std::round(l.strokeWidth * unit * 4) / 4, l.fill & 0xffffff, l.stroke & 0xffffff, alpha255(alpha)};
+}
+
+bool Drawer::plainRect(const Layer& l, const Placement& p) {
+    const double unit = std::min(p.scaleX(), p.scaleY());
+    return l.radius * unit < 0.5 && l.strokeWidth * unit < 0.5 && !p.rotated();
+}
+
+Cached* Drawer::rectTexture(const Layer& l, const Placement& p, double alpha) {
+    if (plainRect(l, p)) return nullptr;
+    const RectLook k = rectLook(l, p, alpha);
+    if (k.w <= 0 || k.h <= 0 || k.w > kMaxTexturePx || k.h > kMaxTexturePx) return nullptr;
+    Cached& c = rects_[k];
+    c.used = frame_;
+    if (!c.tex) {
+        SurfacePtr s = newSurface(k.w, k.h);
+        if (!s) return nullptr;
+        onPixels(s.get(), [&](PixelView v) { rasteriseRect(k, v); });
+        c.tex = makeTexture(s.get());
+        c.w = k.w, c.h = k.h;
+    }
+    return c.tex ? &c : nullptr;
+}
+
+void Drawer::drawRect(const Layer& l, const Placement& p, double alpha) {
+    if (plainRect(l, p)) {
+        const double x0 = std::min(p.tx, p.a * l.w + p.tx), y0 = std::min(p.ty, p.d * l.h + p.ty);
+        const SDL_FRect dst{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(std::abs(p.a * l.w)),
+                            static_cast<float>(std::abs(p.d * l.h))};
+        const SDL_Color f = rgb(l.fill);
+        const uint8_t a = alpha255(alpha);
+        SDL_SetRenderDrawBlendMode(r_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r_, f.r, f.g, f.b, a);
+        SDL_RenderFillRectF(r_, &dst);
+        return;
+    }
+    if (Cached* c = rectTexture(l, p, alpha)) copy(c->tex.get(), 0, 0, l.w, l.h, p);
+}
+
+// ---- text and rings
+
+// The text rendered at its drawn size (made on first use), or nullptr.
+Cached* Drawer::textTexture(const Layer& l, const Placement& p, double alpha) {
+    if (l.text.empty()) return nullptr;
+    const double sx = p.scaleX(), sy = p.scaleY();
+    const int size = px(l.fontSize * sy);
+    if (size < 1 || sx <= 0) return nullptr;
+    const int wrap = px(l.w * sx);
+    const int align = std::clamp(l.align, 0, 2);
+    const uint8_t a = alpha255(alpha);
+    Cached& c = texts_[TextKey{l.text, size, l.fill & 0xffffff, wrap, align, a}];
+    c.used = frame_;
+    if (!c.tex) {
+        TTF_Font* font = fonts_.get(size);
+        if (!font) return nullptr;
+        TTF_SetFontWrappedAlign(font, align == 0 ? TTF_WRAPPED_ALIGN_LEFT
+                                      : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                   : TTF_WRAPPED_ALIGN_CENTER);
+        SurfacePtr s(TTF_RenderUTF8_Blended_Wrapped(font, l.text.c_str(), rgb(l.fill), wrap));
+        if (!s) return nullptr;
+        if (a < 255) {
+            if (s->format->format != kPixelFormat) s.reset(SDL_ConvertSurfaceFormat(s.get(), kPixelFormat, 0));
+            if (!s) return nullptr;
+            onPixels(s.get(), [&](PixelView v) { bakeAlpha(v, a); });
+        }
+        c.tex = makeTexture(s.get());
+        c.w = s->w, c.h = s->h;
+    }
+    return c.tex ? &c : nullptr;
+}
+
+void Drawer::drawText(const Layer& l, const Placement& p, double alpha) {
+    const Cached* c = textTexture(l, p, alpha);
+    if (!c) return;
+    // The text's box in the layer's own units, placed by alignment and centred vertically.
+    const double sx = p.scaleX(), sy = p.scaleY();
+    const int align = std::clamp(l.align, 0, 2);
+    const double tw = c->w / sx, th = c->h / sy;
+    const double x = align == 0 ? 0 : align == 2 ? l.w - tw : (l.w - tw) / 2;
+    copy(c->tex.get(), x, (l.h - th) / 2, tw, th, p);
+}
+
+// An annulus inside the layer rect, filled clockwise from 12 o'clock to `progress`.
+void Drawer::drawRing(const Layer& l, const Placement& p, double alpha) {
+    const double progress = std::clamp(l.progress, 0.0, 1.0);
+    if (progress <= 0) return;
+    const double outer = std::min(l.w, l.h) / 2, inner = std::max(0.0, outer - l.thickness);
+    const double cx = l.w / 2, cy = l.h / 2;
+    const int segments = std::max(2, static_cast<int>(std::ceil(96 * progress)));
+    const SDL_Color col = rgb(l.fill, alpha255(alpha));
+    std::vector<SDL_Vertex> v;
+    v.reserve(static_cast<size_t>(segments + 1) * 2);
+    for (int i = 0; i <= segments; ++i) {
+        const double th = 2 * M_PI * progress * i / segments;
+        const double dx = std::sin(th), dy = -std::cos(th);
+        for (double r : {outer, inner}) {
+            const double lx = cx + r * dx, ly = cy + r * dy;
+            v.push_back(SDL_Vertex{{static_cast<float>(p.a * lx + p.c * ly + p.tx), static_cast<float>(p.b * lx + p.d * ly + p.ty)},
+                                   col,
+                                   {0, 0}});
+        }
+    }
+    std::vector<int> idx;
+    idx.reserve(static_cast<size_t>(segments) * 6);
+    for (int i = 0; i < segments; ++i) {
+        const int o0 = 2 * i, i0 = o0 + 1, o1 = o0 + 2, i1 = o0 + 3;
+        idx.insert(idx.end(), {o0, o1, i0, i0, o1, i1});
+    }
+    SDL_RenderGeometry(r_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+TexturePtr Drawer::makeTexture(SDL_Surface* s) {
+    TexturePtr t(SDL_CreateTextureFromSurface(r_, s));
+    if (t) {
+        SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t.get(), scaleMode());
+    }
+    return t;
+}
+
+SDL_ScaleMode Drawer::scaleMode() const {
+    return settings_->quality == Quality::High ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+}
+
+}  // namespace lp::render
