@@ -179,69 +179,99 @@ private:
     std::string err_;
 };
 
-constexpr double kNoMs = -1;
+// One line's argument, as the grammar table names it.
+enum class Arg {
+    Ms,        // MS: milliseconds, 0 to a day
+    OptMs,     // [MS]
+    Ticks,     // N: ticks, 0 to a day's worth
+    Id,        // ID: a touch id
+    Place,     // X Y, @NAME or @NAME+DX,DY
+    OptPlace,  // [X Y / @NAME]
+    File,      // FILE: one word
+    Rest,      // NAME: the rest of the line, spaces and all
+};
+
+// The grammar: every verb, its operation and its arguments in order. The parser reads
+// lines by it and the recorder writes them by it, so the two always agree.
+struct Verb {
+    const char* name;
+    ScriptLine::Op op;
+    std::vector<Arg> args;
+};
+
+const std::vector<Verb>& verbs() {
+    using Op = ScriptLine::Op;
+    static const std::vector<Verb> table = {
+        {"wait", Op::Wait, {Arg::Ms}},
+        {"tick", Op::Tick, {Arg::Ticks}},
+        {"down", Op::Down, {Arg::Id, Arg::Place}},
+        {"move", Op::Move, {Arg::Id, Arg::Place, Arg::OptMs}},
+        {"up", Op::Up, {Arg::Id, Arg::OptPlace}},
+        {"tap", Op::Tap, {Arg::Place}},
+        {"hold", Op::Hold, {Arg::Place, Arg::Ms}},
+        {"key", Op::Key, {Arg::Rest}},
+        {"deactivate", Op::Deactivate, {}},
+        {"activate", Op::Activate, {}},
+        {"dump", Op::Dump, {}},
+        {"screenshot", Op::Screenshot, {Arg::File}},
+        {"quit", Op::Quit, {}},
+    };
+    return table;
+}
+
+const Verb* verbNamed(std::string_view name) {
+    for (const Verb& v : verbs())
+        if (name == v.name) return &v;
+    return nullptr;
+}
+
+const Verb& verbOf(ScriptLine::Op op) {
+    for (const Verb& v : verbs())
+        if (v.op == op) return v;
+    return verbs().front();  // every Op has its row
+}
 
 // One command line (comment removed, not blank). Returns "" or the message.
 std::string parseLine(std::string_view body, ScriptLine& out) {
     std::vector<std::string_view> toks = tokens(body);
     const std::string cmd(toks.front());
     toks.erase(toks.begin());
-    using Op = ScriptLine::Op;
+    const Verb* verb = verbNamed(cmd);
+    if (!verb) return "unknown command " + show(cmd);
+    out.op = verb->op;
+    if (verb->op == ScriptLine::Op::Tap || verb->op == ScriptLine::Op::Hold) out.id = kTapId;
     Args a(cmd, toks);
-    auto optMs = [&]() { return a.more() ? a.number("MS", 0, kScriptMaxMs) : kNoMs; };
-
-    if (cmd == "wait") {
-        out.op = Op::Wait;
-        out.ms = a.number("MS", 0, kScriptMaxMs);
-    } else if (cmd == "tick") {
-        out.op = Op::Tick;
-        out.ticks = a.whole("N", 0, kScriptMaxTicks);
-    } else if (cmd == "down") {
-        out.op = Op::Down;
-        out.id = static_cast<int>(a.whole("ID", 0, kScriptMaxId));
-        out.place = a.place();
-    } else if (cmd == "move") {
-        out.op = Op::Move;
-        out.id = static_cast<int>(a.whole("ID", 0, kScriptMaxId));
-        out.place = a.place();
-        const double ms = optMs();
-        if (ms != kNoMs) out.ms = ms;
-    } else if (cmd == "up") {
-        out.op = Op::Up;
-        out.id = static_cast<int>(a.whole("ID", 0, kScriptMaxId));
-        if (a.more()) out.place = a.place();
-    } else if (cmd == "tap") {
-        out.op = Op::Tap;
-        out.id = kTapId;
-        out.place = a.place();
-    } else if (cmd == "hold") {
-        out.op = Op::Hold;
-        out.id = kTapId;
-        out.place = a.place();
-        out.ms = a.number("MS", 0, kScriptMaxMs);
-    } else if (cmd == "key") {
-        out.op = Op::Key;
-        // The rest of the line: key names may hold spaces ("Left Shift").
-        std::string_view rest = trim(trim(body).substr(3));
-        if (rest.empty()) return "key: missing NAME";
-        out.text = std::string(rest);
-        return "";
-    } else if (cmd == "deactivate") {
-        out.op = Op::Deactivate;
-    } else if (cmd == "activate") {
-        out.op = Op::Activate;
-    } else if (cmd == "dump") {
-        out.op = Op::Dump;
-    } else if (cmd == "screenshot") {
-        out.op = Op::Screenshot;
-        out.text = std::string(a.take("FILE"));
-    } else if (cmd == "quit") {
-        out.op = Op::Quit;
-    } else {
-        return "unknown command " + show(cmd);
+    for (Arg arg : verb->args) {
+        switch (arg) {
+        case Arg::Ms: out.ms = a.number("MS", 0, kScriptMaxMs); break;
+        case Arg::OptMs:
+            if (a.more()) out.ms = a.number("MS", 0, kScriptMaxMs);
+            break;
+        case Arg::Ticks: out.ticks = a.whole("N", 0, kScriptMaxTicks); break;
+        case Arg::Id: out.id = static_cast<int>(a.whole("ID", 0, kScriptMaxId)); break;
+        case Arg::Place: out.place = a.place(); break;
+        case Arg::OptPlace:
+            if (a.more()) out.place = a.place();
+            break;
+        case Arg::File: out.text = std::string(a.take("FILE")); break;
+        case Arg::Rest: {
+            // The rest of the line: key names may hold spaces ("Left Shift").
+            std::string_view rest = trim(trim(body).substr(cmd.size()));
+            if (rest.empty()) return cmd + ": missing NAME";
+            out.text = std::string(rest);
+            return "";
+        }
+        }
     }
     a.end();
     return a.error();
+}
+
+std::string placeText(const Place& p) {
+    if (!p.named) return exactNumber(p.x) + " " + exactNumber(p.y);
+    std::string s = "@" + p.name;
+    if (p.x != 0 || p.y != 0) s += "+" + exactNumber(p.x) + "," + exactNumber(p.y);
+    return s;
 }
 
 }  // namespace
@@ -295,6 +325,30 @@ bool loadScript(const std::string& file, Script& out, std::vector<std::string>& 
     std::ostringstream ss;
     ss << in.rdbuf();
     return parseScript(file, ss.str(), out, errors);
+}
+
+std::string formatScriptLine(const ScriptLine& l) {
+    const Verb& verb = verbOf(l.op);
+    std::string s = verb.name;
+    for (Arg arg : verb.args) {
+        std::string word;
+        switch (arg) {
+        case Arg::Ms: word = exactNumber(l.ms.value_or(0)); break;
+        case Arg::OptMs:
+            if (l.ms) word = exactNumber(*l.ms);
+            break;
+        case Arg::Ticks: word = std::to_string(l.ticks); break;
+        case Arg::Id: word = std::to_string(l.id); break;
+        case Arg::Place: word = placeText(l.place.value_or(Place{})); break;
+        case Arg::OptPlace:
+            if (l.place) word = placeText(*l.place);
+            break;
+        case Arg::File:
+        case Arg::Rest: word = l.text; break;
+        }
+        if (!word.empty()) s += " " + word;
+    }
+    return s;
 }
 
 // ---- runner ------------------------------------------------------------------------
@@ -455,35 +509,52 @@ void ScriptRecorder::line(const std::string& s) {
 
 void ScriptRecorder::flushTicks() {
     while (pendingTicks_ > 0) {
-        const int64_t n = std::min(pendingTicks_, kScriptMaxTicks);
-        line("tick " + std::to_string(n));
-        pendingTicks_ -= n;
+        ScriptLine l;
+        l.op = ScriptLine::Op::Tick;
+        l.ticks = std::min(pendingTicks_, kScriptMaxTicks);
+        line(formatScriptLine(l));
+        pendingTicks_ -= l.ticks;
     }
 }
 
-void ScriptRecorder::touch(const TouchInput& in) {
+void ScriptRecorder::input(const ScriptLine& l) {
     flushTicks();
-    const char* verb = in.phase == TouchInput::Phase::Down ? "down" : in.phase == TouchInput::Phase::Move ? "move" : "up";
-    line(std::string(verb) + " " + std::to_string(in.id) + " " + exactNumber(in.x) + " " + exactNumber(in.y));
+    line(formatScriptLine(l));
+}
+
+void ScriptRecorder::touch(const TouchInput& in) {
+    ScriptLine l;
+    l.op = in.phase == TouchInput::Phase::Down ? ScriptLine::Op::Down
+         : in.phase == TouchInput::Phase::Move ? ScriptLine::Op::Move
+                                               : ScriptLine::Op::Up;
+    l.id = in.id;
+    l.place = Place{false, "", in.x, in.y};
+    input(l);
 }
 
 void ScriptRecorder::key(const std::string& name) {
-    flushTicks();
     // A name the parser would not read back (a comment sign, a line break) is kept as a note.
-    if (name.empty() || name.find_first_of("#\n\r") != std::string::npos || trim(name) != name)
+    if (name.empty() || name.find_first_of("#\n\r") != std::string::npos || trim(name) != name) {
+        flushTicks();
         line("# key " + show(name) + " (not replayable)");
-    else
-        line("key " + name);
+        return;
+    }
+    ScriptLine l;
+    l.op = ScriptLine::Op::Key;
+    l.text = name;
+    input(l);
 }
 
 void ScriptRecorder::activate() {
-    flushTicks();
-    line("activate");
+    ScriptLine l;
+    l.op = ScriptLine::Op::Activate;
+    input(l);
 }
 
 void ScriptRecorder::deactivate() {
-    flushTicks();
-    line("deactivate");
+    ScriptLine l;
+    l.op = ScriptLine::Op::Deactivate;
+    input(l);
 }
 
 void ScriptRecorder::finish() { flushTicks(); }

@@ -60,6 +60,9 @@ int moveSteps(double ms);       // max(1, round(ms * 60 / 1000))
 // Parses the whole text. Each malformed line adds "FILE:LINE: message" to
 // `errors`; returns true when there is none. Never throws on any input.
 bool parseScript(const std::string& file, std::string_view text, Script& out, std::vector<std::string>& errors);
+// The line as the parser reads it back (the verbs and argument forms are one table):
+// numbers in their shortest exact form, an optional argument only when given.
+std::string formatScriptLine(const ScriptLine& line);
 // Reads and parses a file ("FILE: cannot read" when it cannot be read).
 bool loadScript(const std::string& file, Script& out, std::vector<std::string>& errors);
 
@@ -113,6 +116,7 @@ public:
     const std::string& text() const { return text_; }
 
 private:
+    void input(const ScriptLine& l);
     void flushTicks();
     void line(const std::string& s);
     std::FILE* f_ = nullptr;
