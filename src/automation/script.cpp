@@ -1,10 +1,14 @@
 #include "automation/script.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <map>
-#include <sstream>
 
 namespace lp {
 
@@ -58,13 +62,15 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// A token as shown in a message: quoted, control bytes escaped, long ones cut.
-std::string show(std::string_view t) {
-    std::string out = "'";
+// Text from a script as shown in a message: control bytes and backslashes escaped
+// (\xNN), so nothing in a script reaches the terminal raw, and cut after 40 bytes.
+// Quoted, the quote sign is escaped too.
+std::string escaped(std::string_view t, bool quoted) {
+    std::string out;
     size_t n = 0;
     for (unsigned char c : t) {
         if (++n > 40) { out += "..."; break; }
-        if (c < 0x20 || c == 0x7f || c == '\'' || c == '\\') {
+        if (c < 0x20 || c == 0x7f || c == '\\' || (quoted && c == '\'')) {
             static const char* hex = "0123456789abcdef";
             out += "\\x";
             out += hex[c >> 4];
@@ -73,8 +79,11 @@ std::string show(std::string_view t) {
             out += static_cast<char>(c);
         }
     }
-    return out + "'";
+    return out;
 }
+
+// A token as shown in a message: quoted, escaped and cut.
+std::string show(std::string_view t) { return "'" + escaped(t, true) + "'"; }
 
 bool wholeDouble(std::string_view t, double& v) {
     if (t.empty()) return false;
@@ -316,15 +325,61 @@ bool parseScript(const std::string& file, std::string_view text, Script& out, st
     return errors.size() == before;
 }
 
-bool loadScript(const std::string& file, Script& out, std::vector<std::string>& errors) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.push_back(file + ": cannot read");
+namespace {
+
+std::string sizeText(size_t bytes) {
+    if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// The whole of `file`, at most `maxBytes`; "" or why it cannot be read. Only a regular file
+// or a character device is read: a folder, a FIFO or a socket is refused before it is opened,
+// so nothing blocks on a FIFO no one writes to, and a device that never ends stops at the cap.
+std::string readCapped(const std::string& file, size_t maxBytes, std::string& text) {
+    auto kind = [](const struct stat& st) -> std::string {
+        if (S_ISDIR(st.st_mode)) return "is a directory";
+        if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) return "not a regular file";
+        return "";
+    };
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::strerror(errno);
+    if (std::string why = kind(st); !why.empty()) return why;
+    // Non-blocking, in case the file was swapped for a FIFO since; checked again once open.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    auto fail = [fd](std::string why) {
+        ::close(fd);
+        return why;
+    };
+    if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+    if (std::string why = kind(st); !why.empty()) return fail(why);
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes)
+        return fail("larger than " + sizeText(maxBytes));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    text.clear();
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::strerror(errno));
+        if (n == 0) break;
+        if (text.size() + static_cast<size_t>(n) > maxBytes) return fail("larger than " + sizeText(maxBytes));
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return "";
+}
+
+}  // namespace
+
+bool loadScript(const std::string& file, Script& out, std::vector<std::string>& errors, size_t maxBytes) {
+    std::string text;
+    if (const std::string why = readCapped(file, maxBytes, text); !why.empty()) {
+        errors.push_back(file + ": cannot read script: " + why);
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return parseScript(file, ss.str(), out, errors);
+    return parseScript(file, text, out, errors);
 }
 
 std::string formatScriptLine(const ScriptLine& l) {
@@ -391,7 +446,7 @@ private:
             return true;
         }
         auto at = t_.locate(p.name);
-        if (!at) return fail("no visible instance " + p.name);
+        if (!at) return fail("no visible instance " + escaped(p.name, false));
         out = {at->x + p.x, at->y + p.y};
         return true;
     }

@@ -63,8 +63,12 @@ bool parseScript(const std::string& file, std::string_view text, Script& out, st
 // The line as the parser reads it back (the verbs and argument forms are one table):
 // numbers in their shortest exact form, an optional argument only when given.
 std::string formatScriptLine(const ScriptLine& line);
-// Reads and parses a file ("FILE: cannot read" when it cannot be read).
-bool loadScript(const std::string& file, Script& out, std::vector<std::string>& errors);
+// The largest script file read.
+constexpr size_t kScriptMaxBytes = size_t{64} << 20;
+// Reads and parses a file: a regular file or a device of at most `maxBytes`. One that
+// cannot be read gives "FILE: cannot read script: REASON" (a folder, a FIFO, too large).
+bool loadScript(const std::string& file, Script& out, std::vector<std::string>& errors,
+                size_t maxBytes = kScriptMaxBytes);
 
 // What a script drives: a session, or a fake in tests.
 class ScriptTarget {

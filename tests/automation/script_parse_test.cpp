@@ -2,7 +2,11 @@
 // good lines read back as they were meant, and no input crashes it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <random>
 
 #include "automation/script.hpp"
@@ -195,7 +199,17 @@ TEST(ScriptParse, UnreadableFileIsAnError) {
     Script s;
     std::vector<std::string> errors;
     EXPECT_FALSE(loadScript("/nonexistent/dir/none.lps", s, errors));
-    EXPECT_EQ(errors, std::vector<std::string>{"/nonexistent/dir/none.lps: cannot read"});
+    EXPECT_EQ(errors, std::vector<std::string>{"/nonexistent/dir/none.lps: cannot read script: No such file or directory"});
+
+    // The size cap: a file of the cap's size is read, one byte more is not.
+    const std::string f = testing::TempDir() + "/cap-" + std::to_string(::getpid()) + ".lps";
+    std::ofstream(f) << "tick 1\ndump\n";  // 12 bytes
+    errors.clear();
+    EXPECT_TRUE(loadScript(f, s, errors, 12));
+    EXPECT_EQ(s.lines.size(), 2u);
+    EXPECT_FALSE(loadScript(f, s, errors, 11));
+    EXPECT_EQ(errors, std::vector<std::string>{f + ": cannot read script: larger than 11 bytes"});
+    std::remove(f.c_str());
 }
 
 // Properties that hold for whatever the parser accepts or rejects.
