@@ -537,14 +537,28 @@ RunResult runScript(const Script& script, ScriptTarget& target) { return Runner(
 
 // ---- recorder ----------------------------------------------------------------------
 
-ScriptRecorder::~ScriptRecorder() {
-    if (f_) std::fclose(f_);
-}
+ScriptRecorder::~ScriptRecorder() { close(); }
 
 bool ScriptRecorder::open(const std::string& file) {
-    if (f_) std::fclose(f_);
+    close();
+    file_ = file;
+    error_.clear();
     f_ = std::fopen(file.c_str(), "w");
+    if (!f_) error_ = file_ + ": " + std::strerror(errno);
     return f_ != nullptr;
+}
+
+void ScriptRecorder::fail() {
+    if (error_.empty()) error_ = file_ + ": " + std::strerror(errno ? errno : EIO);
+}
+
+bool ScriptRecorder::close() {
+    if (f_) {
+        errno = 0;
+        if (std::fclose(f_) != 0) fail();
+    }
+    f_ = nullptr;
+    return !failed();
 }
 
 void ScriptRecorder::begin(uint64_t seed) {
@@ -555,10 +569,9 @@ void ScriptRecorder::begin(uint64_t seed) {
 void ScriptRecorder::line(const std::string& s) {
     text_ += s;
     text_ += '\n';
-    if (f_) {
-        std::fputs(s.c_str(), f_);
-        std::fputc('\n', f_);
-        std::fflush(f_);
+    if (f_ && !failed()) {
+        errno = 0;
+        if (std::fputs(s.c_str(), f_) == EOF || std::fputc('\n', f_) == EOF || std::fflush(f_) != 0) fail();
     }
 }
 

@@ -108,6 +108,11 @@ public:
     // Starts a recording into `file` (truncated); false when it cannot be opened.
     // Without a file the script is only kept in text().
     bool open(const std::string& file);
+    // Closes the file; false when it or an earlier write failed.
+    bool close();
+    // A write, flush or close that failed: "FILE: REASON"; nothing is written after it.
+    const std::string& error() const { return error_; }
+    bool failed() const { return !error_.empty(); }
     // The header: a comment and the `#seed N` line.
     void begin(uint64_t seed);
     void tick() { ++pendingTicks_; }
@@ -123,7 +128,9 @@ private:
     void input(const ScriptLine& l);
     void flushTicks();
     void line(const std::string& s);
+    void fail();
     std::FILE* f_ = nullptr;
+    std::string file_, error_;
     std::string text_;
     int64_t pendingTicks_ = 0;
 };
