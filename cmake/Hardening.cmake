@@ -17,7 +17,7 @@ option(LP_HARDEN "Harden optimised builds as Debian packages are" ON)
 set(LP_HARDENED_CONFIGS Release RelWithDebInfo MinSizeRel)
 get_property(lp_multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
 set(LP_HARDENED OFF)  # on: this build's binaries are hardened (the checks below test them)
-if(LP_HARDEN AND NOT LP_SANITIZE AND (lp_multi_config OR CMAKE_BUILD_TYPE IN_LIST LP_HARDENED_CONFIGS))
+if(LP_HARDEN AND NOT LP_SANITIZE AND NOT LP_FUZZ AND (lp_multi_config OR CMAKE_BUILD_TYPE IN_LIST LP_HARDENED_CONFIGS))
   set(LP_HARDENED ON)
 endif()
 

@@ -19,6 +19,7 @@
 #include "automation/pacer.hpp"
 #include "automation/script.hpp"
 #include "automation/session.hpp"
+#include "automation/trace.hpp"
 #include "platform/sdl/headless_backend.hpp"
 #include "platform/sdl/sdl_shell.hpp"
 
@@ -67,9 +68,11 @@ const char* kUsage =
     "\n"
     "  --headless       no window and no audio device; with --replay, time runs as fast\n"
     "                   as the script goes; without, ticks in real time until SIGTERM\n"
-    "  --replay FILE    runs an input script, then exits 0 (a bad line: exit 2)\n"
+    "  --replay FILE    runs an input script (at most 64 MiB), then exits 0 (a bad line\n"
+    "                   or a script that cannot be read: exit 2)\n"
     "  --record FILE    writes this run's input as a script for --replay\n"
     "  --trace FILE     writes one JSON object per line for every observable output\n"
+    "                   (a trace or recording that cannot be written ends the run: exit 1)\n"
     "  --data-dir DIR   keeps the settings in DIR (default: $XDG_DATA_HOME/little-puzzles)\n"
     "  --seed N         seeds the random numbers (default: a script's #seed line, else the clock)\n"
     "  --fullscreen     fills the screen\n"
@@ -174,7 +177,7 @@ public:
             ticks_ = 0;
             return;
         }
-        while (!quit_ && !g_stop && (now = Clock::now()) < due) {
+        while (!quit_ && !s_.stopRequested() && (now = Clock::now()) < due) {
             int ms = static_cast<int>(Ms(due - now).count()) + 1;
             if (pollSignals_ && ms > kSignalPollMs) ms = kSignalPollMs;
             for (const lp::ShellEvent& e : shell_.waitEvents(ms))
@@ -188,7 +191,7 @@ public:
     void dump() override { s_.dump(); }
     bool screenshot(const std::string& file) override { return s_.screenshot(file); }
     std::optional<lp::Point> locate(const std::string& name) override { return s_.locate(name); }
-    bool stopRequested() override { return quit_ || g_stop; }
+    bool stopRequested() override { return quit_ || s_.stopRequested(); }
 
 private:
     Session& s_;
@@ -208,7 +211,7 @@ void liveLoop(Session& s, lp::SdlShell& shell, bool pollSignals) {
     auto nowMs = [&] { return Ms(Clock::now() - origin).count(); };
     lp::Pacer pacer(nowMs(), env.ticks());
     bool redraw = true;
-    while (!g_stop) {
+    while (!s.stopRequested()) {
         pacer.beginRound();
         const double now = nowMs();
         while (pacer.due(now, env.ticks(), s.moving())) s.tick();
@@ -239,9 +242,9 @@ void liveLoop(Session& s, lp::SdlShell& shell, bool pollSignals) {
 void headlessLoop(Session& s) {
     const auto start = Clock::now();
     int64_t n = 0;
-    while (!g_stop) {
+    while (!s.stopRequested()) {
         std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(Ms((n + 1) * kTickMs)));
-        if (g_stop) break;
+        if (s.stopRequested()) break;
         s.tick();
         ++n;
     }
@@ -297,7 +300,7 @@ int main(int argc, char** argv) {
 
     lp::ScriptRecorder recorder;
     if (!o.record.empty() && !recorder.open(o.record)) {
-        std::fprintf(stderr, "little-puzzles: cannot write %s\n", o.record.c_str());
+        std::fprintf(stderr, "little-puzzles: cannot write %s\n", recorder.error().c_str());
         return 2;
     }
 
@@ -334,9 +337,12 @@ int main(int argc, char** argv) {
     Session session(std::move(backend), opts);
     phases["content_ms"] = sinceStart();
     if (!session.traceOpen()) {
-        std::fprintf(stderr, "little-puzzles: cannot write %s\n", o.trace.c_str());
+        std::fprintf(stderr, "little-puzzles: cannot write %s\n", session.traceWriter().error().c_str());
         return 2;
     }
+    // A trace or recording that cannot be written ends the run: what it shows would be wrong.
+    lp::TraceWriter& traceWriter = session.traceWriter();
+    auto outputFailed = [&] { return recorder.failed() || traceWriter.failed(); };
     if (lp::Log* log = session.backend().log.get()) {
         log->line("little-puzzles " LP_VERSION ", seed " + std::to_string(bo.seed) + ", data " + dataRoot +
                   ", store " + bo.storeDir);
@@ -345,8 +351,8 @@ int main(int argc, char** argv) {
         recorder.begin(bo.seed);
         session.setRecorder(&recorder);
     }
-    session.setStopCheck([] { return g_stop != 0; });
-    session.start();
+    session.setStopCheck([&] { return g_stop != 0 || outputFailed(); });
+    if (!outputFailed()) session.start();
     phases["launch_ms"] = sinceStart();
     if (shell) {
         session.present(true);
@@ -366,7 +372,9 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    if (!o.replay.empty()) {
+    if (outputFailed()) {
+        // nothing more to run
+    } else if (!o.replay.empty()) {
         lp::RunResult r;
         if (shell) {
             PacedReplay paced(session, *shell, pollSignals);
@@ -385,5 +393,12 @@ int main(int argc, char** argv) {
         headlessLoop(session);
     }
     recorder.finish();
+    recorder.close();
+    traceWriter.close();
+    if (outputFailed()) {
+        std::fprintf(stderr, "little-puzzles: cannot write %s\n",
+                     (recorder.failed() ? recorder.error() : traceWriter.error()).c_str());
+        return 1;
+    }
     return status;
 }

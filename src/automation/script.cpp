@@ -1,10 +1,14 @@
 #include "automation/script.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <map>
-#include <sstream>
 
 namespace lp {
 
@@ -58,13 +62,15 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// A token as shown in a message: quoted, control bytes escaped, long ones cut.
-std::string show(std::string_view t) {
-    std::string out = "'";
+// Text from a script as shown in a message: control bytes and backslashes escaped
+// (\xNN), so nothing in a script reaches the terminal raw, and cut after 40 bytes.
+// Quoted, the quote sign is escaped too.
+std::string escaped(std::string_view t, bool quoted) {
+    std::string out;
     size_t n = 0;
     for (unsigned char c : t) {
         if (++n > 40) { out += "..."; break; }
-        if (c < 0x20 || c == 0x7f || c == '\'' || c == '\\') {
+        if (c < 0x20 || c == 0x7f || c == '\\' || (quoted && c == '\'')) {
             static const char* hex = "0123456789abcdef";
             out += "\\x";
             out += hex[c >> 4];
@@ -73,8 +79,11 @@ std::string show(std::string_view t) {
             out += static_cast<char>(c);
         }
     }
-    return out + "'";
+    return out;
 }
+
+// A token as shown in a message: quoted, escaped and cut.
+std::string show(std::string_view t) { return "'" + escaped(t, true) + "'"; }
 
 bool wholeDouble(std::string_view t, double& v) {
     if (t.empty()) return false;
@@ -179,69 +188,99 @@ private:
     std::string err_;
 };
 
-constexpr double kNoMs = -1;
+// One line's argument, as the grammar table names it.
+enum class Arg {
+    Ms,        // MS: milliseconds, 0 to a day
+    OptMs,     // [MS]
+    Ticks,     // N: ticks, 0 to a day's worth
+    Id,        // ID: a touch id
+    Place,     // X Y, @NAME or @NAME+DX,DY
+    OptPlace,  // [X Y / @NAME]
+    File,      // FILE: one word
+    Rest,      // NAME: the rest of the line, spaces and all
+};
+
+// The grammar: every verb, its operation and its arguments in order. The parser reads
+// lines by it and the recorder writes them by it, so the two always agree.
+struct Verb {
+    const char* name;
+    ScriptLine::Op op;
+    std::vector<Arg> args;
+};
+
+const std::vector<Verb>& verbs() {
+    using Op = ScriptLine::Op;
+    static const std::vector<Verb> table = {
+        {"wait", Op::Wait, {Arg::Ms}},
+        {"tick", Op::Tick, {Arg::Ticks}},
+        {"down", Op::Down, {Arg::Id, Arg::Place}},
+        {"move", Op::Move, {Arg::Id, Arg::Place, Arg::OptMs}},
+        {"up", Op::Up, {Arg::Id, Arg::OptPlace}},
+        {"tap", Op::Tap, {Arg::Place}},
+        {"hold", Op::Hold, {Arg::Place, Arg::Ms}},
+        {"key", Op::Key, {Arg::Rest}},
+        {"deactivate", Op::Deactivate, {}},
+        {"activate", Op::Activate, {}},
+        {"dump", Op::Dump, {}},
+        {"screenshot", Op::Screenshot, {Arg::File}},
+        {"quit", Op::Quit, {}},
+    };
+    return table;
+}
+
+const Verb* verbNamed(std::string_view name) {
+    for (const Verb& v : verbs())
+        if (name == v.name) return &v;
+    return nullptr;
+}
+
+const Verb& verbOf(ScriptLine::Op op) {
+    for (const Verb& v : verbs())
+        if (v.op == op) return v;
+    return verbs().front();  // every Op has its row
+}
 
 // One command line (comment removed, not blank). Returns "" or the message.
 std::string parseLine(std::string_view body, ScriptLine& out) {
     std::vector<std::string_view> toks = tokens(body);
     const std::string cmd(toks.front());
     toks.erase(toks.begin());
-    using Op = ScriptLine::Op;
+    const Verb* verb = verbNamed(cmd);
+    if (!verb) return "unknown command " + show(cmd);
+    out.op = verb->op;
+    if (verb->op == ScriptLine::Op::Tap || verb->op == ScriptLine::Op::Hold) out.id = kTapId;
     Args a(cmd, toks);
-    auto optMs = [&]() { return a.more() ? a.number("MS", 0, kScriptMaxMs) : kNoMs; };
-
-    if (cmd == "wait") {
-        out.op = Op::Wait;
-        out.ms = a.number("MS", 0, kScriptMaxMs);
-    } else if (cmd == "tick") {
-        out.op = Op::Tick;
-        out.ticks = a.whole("N", 0, kScriptMaxTicks);
-    } else if (cmd == "down") {
-        out.op = Op::Down;
-        out.id = static_cast<int>(a.whole("ID", 0, kScriptMaxId));
-        out.place = a.place();
-    } else if (cmd == "move") {
-        out.op = Op::Move;
-        out.id = static_cast<int>(a.whole("ID", 0, kScriptMaxId));
-        out.place = a.place();
-        const double ms = optMs();
-        if (ms != kNoMs) out.ms = ms;
-    } else if (cmd == "up") {
-        out.op = Op::Up;
-        out.id = static_cast<int>(a.whole("ID", 0, kScriptMaxId));
-        if (a.more()) out.place = a.place();
-    } else if (cmd == "tap") {
-        out.op = Op::Tap;
-        out.id = kTapId;
-        out.place = a.place();
-    } else if (cmd == "hold") {
-        out.op = Op::Hold;
-        out.id = kTapId;
-        out.place = a.place();
-        out.ms = a.number("MS", 0, kScriptMaxMs);
-    } else if (cmd == "key") {
-        out.op = Op::Key;
-        // The rest of the line: key names may hold spaces ("Left Shift").
-        std::string_view rest = trim(trim(body).substr(3));
-        if (rest.empty()) return "key: missing NAME";
-        out.text = std::string(rest);
-        return "";
-    } else if (cmd == "deactivate") {
-        out.op = Op::Deactivate;
-    } else if (cmd == "activate") {
-        out.op = Op::Activate;
-    } else if (cmd == "dump") {
-        out.op = Op::Dump;
-    } else if (cmd == "screenshot") {
-        out.op = Op::Screenshot;
-        out.text = std::string(a.take("FILE"));
-    } else if (cmd == "quit") {
-        out.op = Op::Quit;
-    } else {
-        return "unknown command " + show(cmd);
+    for (Arg arg : verb->args) {
+        switch (arg) {
+        case Arg::Ms: out.ms = a.number("MS", 0, kScriptMaxMs); break;
+        case Arg::OptMs:
+            if (a.more()) out.ms = a.number("MS", 0, kScriptMaxMs);
+            break;
+        case Arg::Ticks: out.ticks = a.whole("N", 0, kScriptMaxTicks); break;
+        case Arg::Id: out.id = static_cast<int>(a.whole("ID", 0, kScriptMaxId)); break;
+        case Arg::Place: out.place = a.place(); break;
+        case Arg::OptPlace:
+            if (a.more()) out.place = a.place();
+            break;
+        case Arg::File: out.text = std::string(a.take("FILE")); break;
+        case Arg::Rest: {
+            // The rest of the line: key names may hold spaces ("Left Shift").
+            std::string_view rest = trim(trim(body).substr(cmd.size()));
+            if (rest.empty()) return cmd + ": missing NAME";
+            out.text = std::string(rest);
+            return "";
+        }
+        }
     }
     a.end();
     return a.error();
+}
+
+std::string placeText(const Place& p) {
+    if (!p.named) return exactNumber(p.x) + " " + exactNumber(p.y);
+    std::string s = "@" + p.name;
+    if (p.x != 0 || p.y != 0) s += "+" + exactNumber(p.x) + "," + exactNumber(p.y);
+    return s;
 }
 
 }  // namespace
@@ -286,15 +325,85 @@ bool parseScript(const std::string& file, std::string_view text, Script& out, st
     return errors.size() == before;
 }
 
-bool loadScript(const std::string& file, Script& out, std::vector<std::string>& errors) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.push_back(file + ": cannot read");
+namespace {
+
+std::string sizeText(size_t bytes) {
+    if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// The whole of `file`, at most `maxBytes`; "" or why it cannot be read. Only a regular file
+// or a character device is read: a folder, a FIFO or a socket is refused before it is opened,
+// so nothing blocks on a FIFO no one writes to, and a device that never ends stops at the cap.
+std::string readCapped(const std::string& file, size_t maxBytes, std::string& text) {
+    auto kind = [](const struct stat& st) -> std::string {
+        if (S_ISDIR(st.st_mode)) return "is a directory";
+        if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) return "not a regular file";
+        return "";
+    };
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::strerror(errno);
+    if (std::string why = kind(st); !why.empty()) return why;
+    // Non-blocking, in case the file was swapped for a FIFO since; checked again once open.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    auto fail = [fd](std::string why) {
+        ::close(fd);
+        return why;
+    };
+    if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+    if (std::string why = kind(st); !why.empty()) return fail(why);
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes)
+        return fail("larger than " + sizeText(maxBytes));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    text.clear();
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::strerror(errno));
+        if (n == 0) break;
+        if (text.size() + static_cast<size_t>(n) > maxBytes) return fail("larger than " + sizeText(maxBytes));
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return "";
+}
+
+}  // namespace
+
+bool loadScript(const std::string& file, Script& out, std::vector<std::string>& errors, size_t maxBytes) {
+    std::string text;
+    if (const std::string why = readCapped(file, maxBytes, text); !why.empty()) {
+        errors.push_back(file + ": cannot read script: " + why);
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return parseScript(file, ss.str(), out, errors);
+    return parseScript(file, text, out, errors);
+}
+
+std::string formatScriptLine(const ScriptLine& l) {
+    const Verb& verb = verbOf(l.op);
+    std::string s = verb.name;
+    for (Arg arg : verb.args) {
+        std::string word;
+        switch (arg) {
+        case Arg::Ms: word = exactNumber(l.ms.value_or(0)); break;
+        case Arg::OptMs:
+            if (l.ms) word = exactNumber(*l.ms);
+            break;
+        case Arg::Ticks: word = std::to_string(l.ticks); break;
+        case Arg::Id: word = std::to_string(l.id); break;
+        case Arg::Place: word = placeText(l.place.value_or(Place{})); break;
+        case Arg::OptPlace:
+            if (l.place) word = placeText(*l.place);
+            break;
+        case Arg::File:
+        case Arg::Rest: word = l.text; break;
+        }
+        if (!word.empty()) s += " " + word;
+    }
+    return s;
 }
 
 // ---- runner ------------------------------------------------------------------------
@@ -337,7 +446,7 @@ private:
             return true;
         }
         auto at = t_.locate(p.name);
-        if (!at) return fail("no visible instance " + p.name);
+        if (!at) return fail("no visible instance " + escaped(p.name, false));
         out = {at->x + p.x, at->y + p.y};
         return true;
     }
@@ -428,14 +537,28 @@ RunResult runScript(const Script& script, ScriptTarget& target) { return Runner(
 
 // ---- recorder ----------------------------------------------------------------------
 
-ScriptRecorder::~ScriptRecorder() {
-    if (f_) std::fclose(f_);
-}
+ScriptRecorder::~ScriptRecorder() { close(); }
 
 bool ScriptRecorder::open(const std::string& file) {
-    if (f_) std::fclose(f_);
+    close();
+    file_ = file;
+    error_.clear();
     f_ = std::fopen(file.c_str(), "w");
+    if (!f_) error_ = file_ + ": " + std::strerror(errno);
     return f_ != nullptr;
+}
+
+void ScriptRecorder::fail() {
+    if (error_.empty()) error_ = file_ + ": " + std::strerror(errno ? errno : EIO);
+}
+
+bool ScriptRecorder::close() {
+    if (f_) {
+        errno = 0;
+        if (std::fclose(f_) != 0) fail();
+    }
+    f_ = nullptr;
+    return !failed();
 }
 
 void ScriptRecorder::begin(uint64_t seed) {
@@ -446,44 +569,60 @@ void ScriptRecorder::begin(uint64_t seed) {
 void ScriptRecorder::line(const std::string& s) {
     text_ += s;
     text_ += '\n';
-    if (f_) {
-        std::fputs(s.c_str(), f_);
-        std::fputc('\n', f_);
-        std::fflush(f_);
+    if (f_ && !failed()) {
+        errno = 0;
+        if (std::fputs(s.c_str(), f_) == EOF || std::fputc('\n', f_) == EOF || std::fflush(f_) != 0) fail();
     }
 }
 
 void ScriptRecorder::flushTicks() {
     while (pendingTicks_ > 0) {
-        const int64_t n = std::min(pendingTicks_, kScriptMaxTicks);
-        line("tick " + std::to_string(n));
-        pendingTicks_ -= n;
+        ScriptLine l;
+        l.op = ScriptLine::Op::Tick;
+        l.ticks = std::min(pendingTicks_, kScriptMaxTicks);
+        line(formatScriptLine(l));
+        pendingTicks_ -= l.ticks;
     }
 }
 
-void ScriptRecorder::touch(const TouchInput& in) {
+void ScriptRecorder::input(const ScriptLine& l) {
     flushTicks();
-    const char* verb = in.phase == TouchInput::Phase::Down ? "down" : in.phase == TouchInput::Phase::Move ? "move" : "up";
-    line(std::string(verb) + " " + std::to_string(in.id) + " " + exactNumber(in.x) + " " + exactNumber(in.y));
+    line(formatScriptLine(l));
+}
+
+void ScriptRecorder::touch(const TouchInput& in) {
+    ScriptLine l;
+    l.op = in.phase == TouchInput::Phase::Down ? ScriptLine::Op::Down
+         : in.phase == TouchInput::Phase::Move ? ScriptLine::Op::Move
+                                               : ScriptLine::Op::Up;
+    l.id = in.id;
+    l.place = Place{false, "", in.x, in.y};
+    input(l);
 }
 
 void ScriptRecorder::key(const std::string& name) {
-    flushTicks();
     // A name the parser would not read back (a comment sign, a line break) is kept as a note.
-    if (name.empty() || name.find_first_of("#\n\r") != std::string::npos || trim(name) != name)
+    if (name.empty() || name.find_first_of("#\n\r") != std::string::npos || trim(name) != name) {
+        flushTicks();
         line("# key " + show(name) + " (not replayable)");
-    else
-        line("key " + name);
+        return;
+    }
+    ScriptLine l;
+    l.op = ScriptLine::Op::Key;
+    l.text = name;
+    input(l);
 }
 
 void ScriptRecorder::activate() {
-    flushTicks();
-    line("activate");
+    ScriptLine l;
+    l.op = ScriptLine::Op::Activate;
+    input(l);
 }
 
 void ScriptRecorder::deactivate() {
-    flushTicks();
-    line("deactivate");
+    ScriptLine l;
+    l.op = ScriptLine::Op::Deactivate;
+    input(l);
 }
 
 void ScriptRecorder::finish() { flushTicks(); }

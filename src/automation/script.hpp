@@ -60,8 +60,15 @@ int moveSteps(double ms);       // max(1, round(ms * 60 / 1000))
 // Parses the whole text. Each malformed line adds "FILE:LINE: message" to
 // `errors`; returns true when there is none. Never throws on any input.
 bool parseScript(const std::string& file, std::string_view text, Script& out, std::vector<std::string>& errors);
-// Reads and parses a file ("FILE: cannot read" when it cannot be read).
-bool loadScript(const std::string& file, Script& out, std::vector<std::string>& errors);
+// The line as the parser reads it back (the verbs and argument forms are one table):
+// numbers in their shortest exact form, an optional argument only when given.
+std::string formatScriptLine(const ScriptLine& line);
+// The largest script file read.
+constexpr size_t kScriptMaxBytes = size_t{64} << 20;
+// Reads and parses a file: a regular file or a device of at most `maxBytes`. One that
+// cannot be read gives "FILE: cannot read script: REASON" (a folder, a FIFO, too large).
+bool loadScript(const std::string& file, Script& out, std::vector<std::string>& errors,
+                size_t maxBytes = kScriptMaxBytes);
 
 // What a script drives: a session, or a fake in tests.
 class ScriptTarget {
@@ -101,6 +108,11 @@ public:
     // Starts a recording into `file` (truncated); false when it cannot be opened.
     // Without a file the script is only kept in text().
     bool open(const std::string& file);
+    // Closes the file; false when it or an earlier write failed.
+    bool close();
+    // A write, flush or close that failed: "FILE: REASON"; nothing is written after it.
+    const std::string& error() const { return error_; }
+    bool failed() const { return !error_.empty(); }
     // The header: a comment and the `#seed N` line.
     void begin(uint64_t seed);
     void tick() { ++pendingTicks_; }
@@ -113,9 +125,12 @@ public:
     const std::string& text() const { return text_; }
 
 private:
+    void input(const ScriptLine& l);
     void flushTicks();
     void line(const std::string& s);
+    void fail();
     std::FILE* f_ = nullptr;
+    std::string file_, error_;
     std::string text_;
     int64_t pendingTicks_ = 0;
 };

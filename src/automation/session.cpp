@@ -31,8 +31,7 @@ Session::Session(Backend backend, SessionOptions o)
     : backend_(std::move(backend)), opts_(std::move(o)), trace_(std::make_unique<TraceWriter>()),
       traced_(std::make_unique<Traced>()) {
     if (!opts_.traceFile.empty()) {
-        traceOpen_ = trace_->open(opts_.traceFile);
-        if (!traceOpen_ && backend_.log) backend_.log->line("cannot write the trace file " + opts_.traceFile);
+        traceOpen_ = trace_->open(opts_.traceFile);  // the shell says why when it cannot
     }
     Trace& tr = *trace_;
     platform_.log = backend_.log.get();

@@ -1,6 +1,8 @@
 #include "automation/trace.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace lp {
 
@@ -13,13 +15,24 @@ TraceWriter::~TraceWriter() { close(); }
 
 bool TraceWriter::open(const std::string& file) {
     close();
+    file_ = file;
+    error_.clear();
     f_ = std::fopen(file.c_str(), "w");
+    if (!f_) error_ = file_ + ": " + std::strerror(errno);
     return f_ != nullptr;
 }
 
-void TraceWriter::close() {
-    if (f_) std::fclose(f_);
+void TraceWriter::fail() {
+    if (error_.empty()) error_ = file_ + ": " + std::strerror(errno ? errno : EIO);
+}
+
+bool TraceWriter::close() {
+    if (f_) {
+        errno = 0;
+        if (std::fclose(f_) != 0) fail();
+    }
     f_ = nullptr;
+    return !failed();
 }
 
 nlohmann::json TraceWriter::finite(nlohmann::json j) {
@@ -56,10 +69,10 @@ void TraceWriter::record(const std::string& ev, nlohmann::json fields) {
     const std::string line = format(clock_ ? clock_() : 0.0, ev, fields);
     ++count_;
     if (sink_) sink_(line);
-    if (f_) {
-        std::fputs(line.c_str(), f_);
-        std::fputc('\n', f_);
-        std::fflush(f_);  // a killed run leaves every record made so far
+    if (f_ && !failed()) {
+        errno = 0;
+        // Flushed at once: a killed run leaves every record made so far.
+        if (std::fputs(line.c_str(), f_) == EOF || std::fputc('\n', f_) == EOF || std::fflush(f_) != 0) fail();
     }
 }
 

@@ -21,14 +21,18 @@ public:
     TraceWriter(const TraceWriter&) = delete;
     TraceWriter& operator=(const TraceWriter&) = delete;
 
-    // Writes to `file` (truncated). False when it cannot be opened.
+    // Writes to `file` (truncated). False when it cannot be opened (error() says why).
     bool open(const std::string& file);
     void setClock(Clock c) { clock_ = std::move(c); }
     // Also hands every line to `s` (tests, the console).
     void setSink(Sink s) { sink_ = std::move(s); }
     void record(const std::string& ev, nlohmann::json fields) override;
-    void close();
+    // Closes the file; false when it or an earlier write failed.
+    bool close();
     size_t records() const { return count_; }
+    // A write, flush or close that failed: "FILE: REASON"; nothing is written after it.
+    const std::string& error() const { return error_; }
+    bool failed() const { return !error_.empty(); }
 
     // One record's line: `t` rounded to the nearest integer, then `ev`, then the
     // fields in key order. Non-finite numbers anywhere become "NaN", "Infinity", "-Infinity".
@@ -37,7 +41,9 @@ public:
     static nlohmann::json finite(nlohmann::json j);
 
 private:
+    void fail();
     std::FILE* f_ = nullptr;
+    std::string file_, error_;
     Clock clock_;
     Sink sink_;
     size_t count_ = 0;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +162,63 @@ TEST_F(CommandLine, SigtermEndsAHeadlessRunWithStatusZeroAndACompleteTrace) {
     ASSERT_FALSE(t.empty());
     EXPECT_EQ(t.back(), '\n');
     EXPECT_EQ(t.rfind(R"({"t":0,"ev":"position",)", 0), 0u) << t.substr(0, 80);
+}
+
+// A script that is no readable file of a sane size stops the run before anything runs:
+// "FILE: cannot read script: REASON", exit 2. The FIFO must not block (nothing ever writes
+// to it), /dev/zero must stop at the cap rather than fill the memory.
+TEST_F(CommandLine, ReplayOfWhatIsNoReadableScriptIsAnError) {
+    const std::string dir = testDir();
+    std::filesystem::create_directories(dir + "/folder.lps");
+    ASSERT_EQ(mkfifo((dir + "/fifo.lps").c_str(), 0644), 0);
+    std::filesystem::resize_file((write(dir + "/huge.lps", ""), dir + "/huge.lps"), (64u << 20) + 1);
+    // A hang guard, and a bound on the memory a run may take (not under the sanitizers,
+    // which reserve far more address space than they use).
+    const std::string guard =
+        std::string("timeout 60 ") + (std::getenv("LP_SANITIZED") ? "" : "sh -c 'ulimit -v 1048576; exec \"$0\" \"$@\"' ");
+    const struct { const char* file; const char* reason; } cases[] = {
+        {"folder.lps", "is a directory"},
+        {"fifo.lps", "not a regular file"},
+        {"huge.lps", "larger than 64 MiB"},
+        {"/dev/zero", "larger than 64 MiB"},
+        {"none.lps", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(dir + "/t.jsonl");
+        Result r = sh(dir, guard + kBin + " --headless --replay " + c.file + " --trace t.jsonl --data-dir store --seed 1");
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(std::string(c.file) + ": cannot read script: " + c.reason), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/t.jsonl")) << "nothing may run";
+    }
+}
+
+// An output that cannot be written ends the run: one line naming the file and the error, exit 1.
+// A screenshot that cannot be written is an error of its script line (exit 2).
+TEST_F(CommandLine, WriteErrorsEndTheRun) {
+    const std::string dir = testDir();
+    write(dir + "/play.lps", "wait 100\ntap 100 100\nwait 100\ndump\n");
+    const struct { const char* args; int status; const char* says; } cases[] = {
+        {"--trace /dev/full", 1, "cannot write /dev/full: No space left on device"},
+        {"--record /dev/full --trace r.jsonl", 1, "cannot write /dev/full: No space left on device"},
+        {"--trace nofolder/t.jsonl", 2, "cannot write nofolder/t.jsonl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = sh(dir, kBin + " --headless --replay play.lps --data-dir store --seed 1 " + c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        size_t lines = 0;
+        for (size_t at = 0; (at = r.err.find("cannot write", at)) != std::string::npos; ++at) ++lines;
+        EXPECT_EQ(lines, 1u) << r.err;
+    }
+    // The recording failed at its first line: the run stopped before the script's lines.
+    EXPECT_EQ(slurp(dir + "/r.jsonl").find(R"("ev":"dump")"), std::string::npos);
+    write(dir + "/shot.lps", "wait 100\nscreenshot /dev/full\ndump\n");
+    Result r = sh(dir, kBin + " --headless --replay shot.lps --trace shot.jsonl --data-dir store --seed 1");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("shot.lps:2: cannot write the screenshot /dev/full"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir + "/shot.jsonl").find(R"("ev":"dump")"), std::string::npos) << "the run stopped at line 2";
 }
 
 // The checker decides every end-to-end test: it must fail when it should.

@@ -2,7 +2,11 @@
 // good lines read back as they were meant, and no input crashes it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <random>
 
 #include "automation/script.hpp"
@@ -149,11 +153,63 @@ TEST(ScriptParse, GoodLinesReadBackAsMeant) {
     EXPECT_EQ(L[15].op, Op::Quit);
 }
 
+// The writer (the recorder's lines) and the parser share one grammar: every verb written
+// reads back as the same line, and a parsed line is written in its one plain form.
+TEST(ScriptParse, WrittenLinesReadBackAsTheSameLine) {
+    const struct { const char* in; const char* written; } cases[] = {
+        {"wait 250", "wait 250"},          {"wait 16.5", "wait 16.5"},
+        {"tick 3", "tick 3"},              {"down 2 10.5 -3", "down 2 10.5 -3"},
+        {"down 0 @option1", "down 0 @option1"},
+        {"move 0 @drop001_2+-5,7.5 300", "move 0 @drop001_2+-5,7.5 300"},
+        {"move 1 1e2 0.1", "move 1 100 0.1"},
+        {"up 4", "up 4"},                  {"up 4 @Home_btn", "up 4 @Home_btn"},
+        {"tap 3 4", "tap 3 4"},            {"hold @gear 3000", "hold @gear 3000"},
+        {"key Left Shift", "key Left Shift"},
+        {"deactivate", "deactivate"},      {"activate", "activate"},
+        {"dump", "dump"},                  {"screenshot out.png", "screenshot out.png"},
+        {"quit", "quit"},                  {"down 7 -0 0.30000000000000004", "down 7 0 0.30000000000000004"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        Script s, again;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(parseScript("w.lps", c.in, s, errors)) << errors.front();
+        ASSERT_EQ(s.lines.size(), 1u);
+        const std::string written = formatScriptLine(s.lines[0]);
+        EXPECT_EQ(written, c.written);
+        ASSERT_TRUE(parseScript("w.lps", written, again, errors)) << errors.front();
+        ASSERT_EQ(again.lines.size(), 1u);
+        const ScriptLine &a = s.lines[0], &b = again.lines[0];
+        EXPECT_EQ(a.op, b.op);
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(a.ms, b.ms);
+        EXPECT_EQ(a.ticks, b.ticks);
+        EXPECT_EQ(a.text, b.text);
+        ASSERT_EQ(a.place.has_value(), b.place.has_value());
+        if (a.place) {
+            EXPECT_EQ(a.place->named, b.place->named);
+            EXPECT_EQ(a.place->name, b.place->name);
+            EXPECT_EQ(a.place->x, b.place->x);
+            EXPECT_EQ(a.place->y, b.place->y);
+        }
+    }
+}
+
 TEST(ScriptParse, UnreadableFileIsAnError) {
     Script s;
     std::vector<std::string> errors;
     EXPECT_FALSE(loadScript("/nonexistent/dir/none.lps", s, errors));
-    EXPECT_EQ(errors, std::vector<std::string>{"/nonexistent/dir/none.lps: cannot read"});
+    EXPECT_EQ(errors, std::vector<std::string>{"/nonexistent/dir/none.lps: cannot read script: No such file or directory"});
+
+    // The size cap: a file of the cap's size is read, one byte more is not.
+    const std::string f = testing::TempDir() + "/cap-" + std::to_string(::getpid()) + ".lps";
+    std::ofstream(f) << "tick 1\ndump\n";  // 12 bytes
+    errors.clear();
+    EXPECT_TRUE(loadScript(f, s, errors, 12));
+    EXPECT_EQ(s.lines.size(), 2u);
+    EXPECT_FALSE(loadScript(f, s, errors, 11));
+    EXPECT_EQ(errors, std::vector<std::string>{f + ": cannot read script: larger than 11 bytes"});
+    std::remove(f.c_str());
 }
 
 // Properties that hold for whatever the parser accepts or rejects.

@@ -115,6 +115,13 @@ TEST(ScriptRun, NoVisibleInstanceStopsTheRunAtThatLine) {
     EXPECT_EQ(r.error, "s.lps:4: no visible instance ghost");
     EXPECT_EQ(t.log, (Log{"t0 down 9 1 2", "t0 up 9 1 2"}));  // what came before ran, nothing after
     EXPECT_EQ(t.ticks, 2);
+
+    // A name comes from the script: its control bytes reach no terminal, and a long one is cut.
+    FakeTarget u;
+    r = run("tap @red\x1b[31m\x7f\\x\n", u);
+    EXPECT_EQ(r.error, "s.lps:1: no visible instance red\\x1b[31m\\x7f\\x5cx");
+    r = run("tap @" + std::string(300, 'n') + "\n", u);
+    EXPECT_EQ(r.error, "s.lps:1: no visible instance " + std::string(40, 'n') + "...");
 }
 
 TEST(ScriptRun, QuitStopAndScreenshotFailureEndTheRun) {

@@ -6,25 +6,10 @@
 # is learned first from a headless run of the same seed: the shuffle draws its
 # numbers only when the board opens, so it is the same in both runs.
 set -uo pipefail
-WAIT_LIMIT=60   # seconds to wait for a record before giving up (a hang guard, not a timing check)
-
-[ $# -ge 2 ] || { echo "usage: xvfb_drag.sh BIN DATA" >&2; exit 2; }
-BIN=$1 DATA=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
-DATA=$(cd "$DATA" && pwd)
-if [ "${3:-}" != "--inside" ]; then
-  for tool in xvfb-run xdotool python3; do
-    command -v "$tool" > /dev/null || { echo "FAIL $tool is missing (scripts/deps installs it)"; exit 1; }
-  done
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$BIN" "$DATA" --inside
-fi
-export LSAN_OPTIONS="suppressions=$HERE/lsan-system-libs.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+. "$HERE/../support/xvfb.sh"
+xvfb_begin drag "" "$@"
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/lp-drag.XXXXXX")
-pid=
-cleanup() { [ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null; rm -rf "$WORK"; }
-trap cleanup EXIT
 fail() {
   echo "FAIL $*"
   echo "-- standard error:"; grep -v 'missing: ' "$WORK/stderr" 2> /dev/null | tail -n 20
@@ -54,15 +39,6 @@ trace="$WORK/trace.jsonl"
 LITTLE_PUZZLES_DATA=$DATA "$BIN" --window 1024x768 --trace "$trace" --data-dir "$WORK/store" --seed 1 \
   > /dev/null 2> "$WORK/stderr" < /dev/null &
 pid=$!
-wait_for() {
-  for ((i = 0; i < WAIT_LIMIT * 10; i++)); do
-    printf '#expect %s\n' "$@" > "$WORK/want.lps"
-    python3 "$HERE/check_trace.py" "$WORK/want.lps" "$trace" > "$WORK/check.out" 2>&1 && return 0
-    kill -0 "$pid" 2> /dev/null || fail "the game ended while waiting for $*"
-    sleep 0.1
-  done
-  cat "$WORK/check.out"; fail "no record $* within ${WAIT_LIMIT}s"
-}
 wait_for '{"ev":"firstframe"}'
 wid=$(xdotool search --sync --onlyvisible --name "Little Puzzles" | head -n 1)
 [ -n "$wid" ] || fail "no window named Little Puzzles"

@@ -13,34 +13,10 @@ set -uo pipefail
 CLICK_X=71
 CLICK_Y=492
 EXPECT='{"ev":"position","position":2}'
-WAIT_LIMIT=60   # seconds to wait for a record before giving up (a hang guard, not a timing check)
-
-if [ $# -lt 2 ]; then
-  echo "usage: xvfb_smoke.sh BIN DATA" >&2
-  exit 2
-fi
-BIN=$1 DATA=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-BIN=$(cd "$(dirname "$BIN")" && pwd)/$(basename "$BIN")
-DATA=$(cd "$DATA" && pwd)
+. "$HERE/../support/xvfb.sh"
+xvfb_begin smoke "import convert" "$@"
 
-if [ "${3:-}" != "--inside" ]; then
-  for tool in xvfb-run xdotool import convert python3; do
-    command -v "$tool" > /dev/null || { echo "FAIL $tool is missing (scripts/deps installs it)"; exit 1; }
-  done
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$BIN" "$DATA" --inside
-fi
-
-# A sanitized build: what system libraries keep for the process's lifetime is no leak of ours.
-export LSAN_OPTIONS="suppressions=$HERE/lsan-system-libs.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/lp-smoke.XXXXXX")
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
 fail() {
   echo "FAIL $*"
   echo "-- standard error:"; grep -v '^sound missing: ' "$WORK/stderr" | tail -n 20
@@ -53,16 +29,6 @@ trace="$WORK/trace.jsonl"
 has() {
   printf '%s\n' "$@" > "$WORK/want.lps"
   python3 "$HERE/check_trace.py" "$WORK/want.lps" "$trace" > "$WORK/check.out" 2>&1
-}
-wait_for() {
-  local what=$1
-  for ((i = 0; i < WAIT_LIMIT * 10; i++)); do
-    has "#expect $what" && return 0
-    kill -0 "$pid" 2> /dev/null || fail "the game ended while waiting for $what"
-    sleep 0.1
-  done
-  cat "$WORK/check.out"
-  fail "no record $what within ${WAIT_LIMIT}s"
 }
 
 LITTLE_PUZZLES_DATA=$DATA "$BIN" --window 1024x768 --trace "$trace" --data-dir "$WORK/store" --seed 1 \

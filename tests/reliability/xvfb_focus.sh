@@ -7,35 +7,20 @@
 # starts the music again on the menu only. (Minimising needs a window manager, which
 # Xvfb has not: the platform's tests map those window events.)
 set -uo pipefail
-HANG_GUARD=60   # seconds to wait for a record before giving up: a hang guard, not a timing check
-
-[ $# -ge 2 ] || { echo "usage: xvfb_focus.sh BIN DATA" >&2; exit 2; }
-BIN=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-DATA=$(cd "$2" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
-if [ "${3:-}" != "--inside" ]; then
-  for tool in xvfb-run xdotool python3; do
-    command -v "$tool" > /dev/null || { echo "FAIL $tool is missing (scripts/deps installs it)"; exit 1; }
-  done
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$BIN" "$DATA" --inside
-fi
-export LSAN_OPTIONS="suppressions=$HERE/../e2e/lsan-system-libs.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/lp-focus.XXXXXX")
-pid=
-cleanup() { [ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null; rm -rf "$WORK"; }
-trap cleanup EXIT
+. "$HERE/../support/xvfb.sh"
+xvfb_begin focus "" "$@"
 trace=$WORK/trace.jsonl
 fail() { echo "FAIL $*"; echo "-- trace:"; cat "$trace"; echo "-- stderr:"; tail -n 20 "$WORK/err"; exit 1; }
 count() { local n; n=$(grep -c "$1" "$trace" 2> /dev/null); echo "${n:-0}"; }
 # Waits until the trace holds N records matching the pattern.
 wait_count() {
-  for ((i = 0; i < HANG_GUARD * 10; i++)); do
+  for ((i = 0; i < WAIT_LIMIT * 10; i++)); do
     [ "$(count "$1")" -ge "$2" ] && return 0
     kill -0 "$pid" 2> /dev/null || fail "the game ended while waiting for $2 x $1"
     sleep 0.1
   done
-  fail "no $2 x $1 within ${HANG_GUARD}s"
+  fail "no $2 x $1 within ${WAIT_LIMIT}s"
 }
 
 LITTLE_PUZZLES_DATA=$DATA "$BIN" --window 1024x768 --trace "$trace" --data-dir "$WORK/store" --seed 1 \

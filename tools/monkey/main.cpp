@@ -6,8 +6,13 @@
 //   lp-monkey --replay FILE [--data DIR]
 //       plays a script (its #seed line gives the seed) with the same checks and says
 //       which check fails, and after which line.
+//   lp-monkey --script FILE [--events N] [--seed S] [--data DIR]
+//       plays one episode of N events with seed S (the checks still run; a failure ends
+//       it early) and writes the lines it played to FILE as a script for
+//       `little-puzzles --headless --replay` (its #seed line is S).
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "monkey.hpp"
@@ -17,7 +22,7 @@ int main(int argc, char** argv) {
     using namespace lp::rel;
     size_t events = 1000000, episode = 2000;
     uint64_t seed = 20240611;
-    std::string out = ".", data = dataDir(), replayFile;
+    std::string out = ".", data = dataDir(), replayFile, scriptFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -32,6 +37,7 @@ int main(int argc, char** argv) {
         else if (a == "--out") out = v;
         else if (a == "--data") data = v;
         else if (a == "--replay") replayFile = v;
+        else if (a == "--script") scriptFile = v;
         else {
             std::fprintf(stderr, "lp-monkey: unknown option %s\n", a.c_str());
             return 2;
@@ -64,6 +70,22 @@ int main(int argc, char** argv) {
         }
         std::printf("%s: %s after line %zu: %s\n", replayFile.c_str(), f->kind.c_str(), f->line, f->message.c_str());
         return 1;
+    }
+    if (!scriptFile.empty()) {
+        const Episode ep = runEpisode(data, seed, events);
+        std::string note = "monkey: one episode of " + std::to_string(events) + " events, seed " + std::to_string(seed);
+        if (ep.failure)
+            note += "\n" + ep.failure->kind + " after line " + std::to_string(ep.failure->line) + ": " + ep.failure->message;
+        std::ofstream f(scriptFile, std::ios::binary);
+        f << scriptText(seed, ep.lines, note);
+        f.close();
+        if (!f) {
+            std::fprintf(stderr, "lp-monkey: cannot write %s\n", scriptFile.c_str());
+            return 2;
+        }
+        std::printf("%s: %zu lines, seed %llu%s\n", scriptFile.c_str(), ep.lines.size(),
+                    static_cast<unsigned long long>(seed), ep.failure ? ", a check failed" : "");
+        return ep.failure ? 1 : 0;
     }
     std::printf("lp-monkey: seed %llu, %zu events in episodes of %zu\n", static_cast<unsigned long long>(seed), events,
                 episode);

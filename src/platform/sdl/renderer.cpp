@@ -71,7 +71,12 @@ void SurfaceRenderer::draw(const Env& env) {
 
 bool SurfaceRenderer::savePng(const std::string& file) {
     if (!ok()) return false;
-    return IMG_SavePNG(impl_->surface.get(), file.c_str()) == 0;
+    // Through a file of our own, so that a write that fails when the file is closed
+    // (a full disk) is seen too.
+    SDL_RWops* out = SDL_RWFromFile(file.c_str(), "wb");
+    if (!out) return false;
+    const bool saved = IMG_SavePNG_RW(impl_->surface.get(), out, 0) == 0;
+    return SDL_RWclose(out) == 0 && saved;
 }
 
 // ---- renderers ---------------------------------------------------------------------------
