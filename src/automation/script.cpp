@@ -1,4 +1,5 @@
 #include "automation/script.hpp"
+#include "engine/text_escape.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,22 +66,7 @@ std::string_view trim(std::string_view s) {
 // Text from a script as shown in a message: control bytes and backslashes escaped
 // (\xNN), so nothing in a script reaches the terminal raw, and cut after 40 bytes.
 // Quoted, the quote sign is escaped too.
-std::string escaped(std::string_view t, bool quoted) {
-    std::string out;
-    size_t n = 0;
-    for (unsigned char c : t) {
-        if (++n > 40) { out += "..."; break; }
-        if (c < 0x20 || c == 0x7f || c == '\\' || (quoted && c == '\'')) {
-            static const char* hex = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+std::string escaped(std::string_view t, bool quoted) { return escapeForMessage(t, quoted ? "'" : ""); }
 
 // A token as shown in a message: quoted, escaped and cut.
 std::string show(std::string_view t) { return "'" + escaped(t, true) + "'"; }

@@ -1,7 +1,6 @@
 // The settings panel (difficulty check boxes; OK, Review, Privacy, Credits)
 // and the credits panel.
-#include <cctype>
-
+#include "engine/text_escape.hpp"
 #include "menu/menu.hpp"
 
 namespace lp {
@@ -12,20 +11,7 @@ const char* kBoxes[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox"};
 
 // A file address for a local path: everything but unreserved characters and
 // the slashes is percent-encoded, so a space or a '#' in the path stays a path.
-std::string fileUrl(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
-        }
-    }
-    return url;
-}
+std::string fileUrl(const std::string& path) { return "file://" + percentEncode(path, "/-_.~"); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "app/settings/config_file.hpp"
+#include "engine/text_escape.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,23 +45,7 @@ std::string lower(std::string_view s) {
 }
 
 // A piece of a line as it may appear in the log: quoted, printable, short.
-std::string quoted(std::string_view s) {
-    constexpr size_t kMax = 40;
-    std::string out = "\"";
-    size_t i = 0;
-    for (; i < s.size() && out.size() <= kMax; ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    if (i < s.size()) out += "...";
-    return out + "\"";
-}
+std::string quoted(std::string_view s) { return "\"" + escapeForMessage(s, "\"", 40, true) + "\""; }
 
 // ---- values ------------------------------------------------------------------------
 // Each parser gives the value, or nullopt and what was expected in `why`.

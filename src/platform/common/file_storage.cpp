@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/text_escape.hpp"
 #include "platform/common/file_storage.hpp"
 
 namespace fs = std::filesystem;
@@ -36,20 +37,7 @@ using Values = std::map<std::string, std::string>;
 // Store names become file names: letters, digits, '_' and '-' stay, every other
 // byte (the '/' and '.' of "../x" included) is written as %XX, so a name can
 // never leave the folder or hide as a dot file.
-std::string fileNameFor(const std::string& name) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char ch : name) {
-        if (std::isalnum(ch) || ch == '_' || ch == '-') {
-            out += static_cast<char>(ch);
-        } else {
-            out += '%';
-            out += hex[ch >> 4];
-            out += hex[ch & 15];
-        }
-    }
-    return out + ".json";
-}
+std::string fileNameFor(const std::string& name) { return percentEncode(name, "_-") + ".json"; }
 
 std::string errnoText() { return std::strerror(errno); }
 
