@@ -68,8 +68,8 @@ const char* kUsage =
     "\n"
     "  --headless       no window and no audio device; with --replay, time runs as fast\n"
     "                   as the script goes; without, ticks in real time until SIGTERM\n"
-    "  --replay FILE    runs an input script (at most 64 MiB), then exits 0 (a bad line\n"
-    "                   or a script that cannot be read: exit 2)\n"
+    "  --replay FILE    runs an input script (at most 64 MiB), then exits 0 (a bad line,\n"
+    "                   a script that cannot be read or content that did not load: exit 2)\n"
     "  --record FILE    writes this run's input as a script for --replay\n"
     "  --trace FILE     writes one JSON object per line for every observable output\n"
     "                   (a trace or recording that cannot be written ends the run: exit 1)\n"
@@ -392,6 +392,9 @@ int main(int argc, char** argv) {
     } else {
         headlessLoop(session);
     }
+    // The game plays on without a broken content file (its board stays shut), but
+    // the run still says it was not whole: exit 2, as for a bad script line.
+    if (status == 0 && !session.contentReport().ok()) status = 2;
     recorder.finish();
     recorder.close();
     traceWriter.close();

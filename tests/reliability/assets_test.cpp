@@ -91,9 +91,10 @@ GameRun play(const Scratch& dir, std::string script, const std::vector<std::stri
 }
 
 // The run went from the menu to board 001 and placed the lemon.
-void expectPlayed(const GameRun& r) {
+// The game played on; `status` is 2 when a content file did not load.
+void expectPlayed(const GameRun& r, int status = 0) {
     EXPECT_EQ(r.proc.signal, 0);
-    EXPECT_EQ(r.proc.exitCode, 0) << r.proc.err;
+    EXPECT_EQ(r.proc.exitCode, status) << r.proc.err;
     EXPECT_TRUE(r.has({{"ev", "position"}, {"position", 2}}));
     EXPECT_TRUE(r.has({{"ev", "sound"}, {"asset", "Lemon"}})) << "the lemon was not placed";
 }
@@ -182,7 +183,7 @@ TEST(Assets, BrokenLayoutIsReportedOnceAndItsBoardStaysShut) {
             breakFile(f, how);
         }
         const GameRun r = play(dir, script);
-        expectPlayed(r);
+        expectPlayed(r, 2);
         EXPECT_FALSE(r.has({{"ev", "position"}, {"position", 6}})) << "board 003 opened without its content";
         const auto lines = r.logLines();
         ASSERT_FALSE(lines.empty());
@@ -191,6 +192,26 @@ TEST(Assets, BrokenLayoutIsReportedOnceAndItsBoardStaysShut) {
         ASSERT_EQ(lines.size(), 2u) << r.proc.err;
         EXPECT_NE(lines[1].find("board 003"), std::string::npos) << lines[1];
     }
+}
+
+TEST(Assets, ANumberNoDoubleHoldsIsAContentErrorNotACrash) {
+    // 1e400 in a layout once ended the game with an uncaught exception.
+    const std::string script = std::string("#seed 7\nwait 300\ntap @option3\nwait 300\n") + (kPlay + 8);
+    Scratch dir("assets-layout-1e400");
+    copyData(dir / "data");
+    const fs::path f = dir / "data/content/layouts/board003.json";
+    std::string d = readText(f);
+    const size_t at = d.find("\"x\": ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t num = at + 5, stop = d.find_first_of(",}", num);
+    d.replace(num, stop - num, "1e400");
+    writeText(f, d);
+    const GameRun r = play(dir, script);
+    expectPlayed(r, 2);
+    const auto lines = r.logLines();
+    ASSERT_FALSE(lines.empty()) << r.proc.err;
+    EXPECT_NE(lines[0].find("layouts/board003.json"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("out of range"), std::string::npos) << lines[0];
 }
 
 // The font is the system's (not in the data folder): it is broken in a mount namespace of
