@@ -4,6 +4,8 @@
 
 #include "app/context/game_context.hpp"
 #include "app/settings/difficulty_store.hpp"
+#include "app/settings/tap_to_place_store.hpp"
+#include "app/keyboard_focus.hpp"
 #include "app/startup.hpp"
 #include "menu/menu.hpp"
 #include "puzzle/board_play.hpp"
@@ -13,11 +15,17 @@ namespace lp {
 
 struct AppRoot::Parts : Navigation {
     Parts(Env& env, const Layout& layout, Platform& platform, Trace* trace)
-        : g(env, layout, platform, trace, *this), difficulty(g), menu(g, difficulty), startup(g, difficulty, menu),
-          boards(g), celebration(g) {
+        : g(env, layout, platform, trace, *this), difficulty(g), tapToPlace(g), menu(g, difficulty, tapToPlace),
+          startup(g, difficulty, tapToPlace, menu),
+          boards(g), celebration(g), focus(g, screens) {
         startup.serve(screens);
         boards.serve(screens);
         celebration.serve(screens);  // last: it takes the positions left over
+        Screen& menuScreen = screens[1];
+        menuScreen.focusables = [this] { return menu.focusables(); };
+        menuScreen.focused = [this](const ClipPtr& c) { menu.reveal(c); };
+        menuScreen.choose = [this](const ClipPtr& c) { menu.choose(c); };
+        startup.onOtherKey([this](const std::string& k) { focus.key(k); });
     }
 
     void goToPosition(int p) override;
@@ -25,17 +33,21 @@ struct AppRoot::Parts : Navigation {
 
     GameContext g;
     DifficultyStore difficulty;
+    TapToPlaceStore tapToPlace;
     Menu menu;
     Startup startup;
     BoardPlay boards;
     Celebration celebration;
     ScreenTable screens;
+    KeyboardFocus focus;
 };
 
 AppRoot::AppRoot(Env& env, const Layout& layout, Platform& platform, Trace* trace)
     : p_(std::make_unique<Parts>(env, layout, platform, trace)) {}
 AppRoot::~AppRoot() = default;
 
+void AppRoot::setTapToPlaceForRun() { p_->tapToPlace.forceOnForThisRun(); }
+void AppRoot::setScanMs(int ms) { p_->focus.setScanMs(ms); }
 void AppRoot::launch() { p_->goToPosition(1); }
 int AppRoot::currentPosition() const { return p_->g.position_; }
 GameContext& AppRoot::context() { return p_->g; }
@@ -87,6 +99,7 @@ void AppRoot::Parts::goToPosition(int p) {
     for (const auto& c : runtime) root->addChild(c);
     g.authored_ = std::move(next);
     g.position_ = p;
+    focus.positionChanged();
 
     auto lbl = g.layout.labels.find(p);
     g.record("position", {{"position", p},

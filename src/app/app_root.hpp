@@ -26,6 +26,11 @@ public:
     AppRoot(const AppRoot&) = delete;
     AppRoot& operator=(const AppRoot&) = delete;
 
+    // Options of one run, before launch: tap to move pieces on without the
+    // store being written (--tap-to-place); the focus stepping on by itself
+    // every `ms` milliseconds for a single switch (--scan MS; 0: off).
+    void setTapToPlaceForRun();
+    void setScanMs(int ms);
     // Launch: enters position 1 and runs its set-up.
     void launch();
     // The current screen position, 1 to 18.

@@ -49,6 +49,7 @@ void Menu::panelsSetup() {
     tap(settings, "EasyCheckbox", "fl_EasyCheckbox", [this] { fl_Checkbox("Easy"); });
     tap(settings, "HardCheckbox", "fl_HardCheckbox", [this] { fl_Checkbox("Hard"); });
     tap(settings, "NormalCheckbox", "fl_NormalCheckbox", [this] { fl_Checkbox("Normal"); });
+    tap(settings, "TapCheckbox", "fl_TapCheckbox", [this] { fl_TapCheckbox(); });
 }
 
 // Ticks the box of `difficulty` and clears the others.
@@ -64,6 +65,8 @@ static void tick(const ClipPtr& settings, const std::string& difficulty) {
 void Menu::openSettings() {
     const std::string d = g_.fields.Difficulty.value_or("");
     tick(g_.named("settings"), d == "Easy" || d == "Hard" ? d : "Normal");
+    if (ClipPtr s = g_.named("settings"))
+        if (ClipPtr c = s->find("TapCheckbox")) c->gotoAndStop(g_.fields.TapToPlace ? 2 : 1);
     if (g_.platform.device) g_.platform.device->setQuality(Quality::High);
     if (ClipPtr s = g_.named("settings")) s->setVisible(true);
 }
@@ -74,8 +77,17 @@ void Menu::fl_Checkbox(const std::string& difficulty) {
     g_.play(g_.sounds.field("buttonSound"));
 }
 
+// Tap to move pieces: a box of its own, ticked or cleared by each tap.
+void Menu::fl_TapCheckbox() {
+    tapToPlace_.choose(!g_.fields.TapToPlace);
+    if (ClipPtr s = g_.named("settings"))
+        if (ClipPtr c = s->find("TapCheckbox")) c->gotoAndStop(g_.fields.TapToPlace ? 2 : 1);
+    g_.play(g_.sounds.field("buttonSound"));
+}
+
 void Menu::settingsButton(const std::string& handler) {
     difficulty_.saveDifficulty();
+    tapToPlace_.save();
     g_.play(g_.sounds.field("buttonSound"));
     if (ClipPtr s = g_.named("settings")) s->setVisible(false);
     if (handler == "fl_creditsHandler") {
