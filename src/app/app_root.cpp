@@ -55,6 +55,7 @@ Startup& AppRoot::startup() { return p_->startup; }
 Menu& AppRoot::menu() { return p_->menu; }
 BoardPlay& AppRoot::boards() { return p_->boards; }
 Celebration& AppRoot::celebration() { return p_->celebration; }
+KeyboardFocus& AppRoot::focus() { return p_->focus; }
 
 nlohmann::json AppRoot::dumpFields() const {
     nlohmann::json f;

@@ -18,6 +18,7 @@ class Startup;
 class Menu;
 class BoardPlay;
 class Celebration;
+class KeyboardFocus;
 
 class AppRoot {
 public:
@@ -44,6 +45,7 @@ public:
     Menu& menu();
     BoardPlay& boards();
     Celebration& celebration();
+    KeyboardFocus& focus();
 
     struct Parts;  // defined in app/app_root.cpp
 
