@@ -4,6 +4,7 @@
 
 #include "app/context/game_context.hpp"
 #include "app/settings/difficulty_store.hpp"
+#include "app/settings/scan_store.hpp"
 #include "app/settings/tap_to_place_store.hpp"
 #include "app/keyboard_focus.hpp"
 #include "app/startup.hpp"
@@ -15,8 +16,8 @@ namespace lp {
 
 struct AppRoot::Parts : Navigation {
     Parts(Env& env, const Layout& layout, Platform& platform, Trace* trace)
-        : g(env, layout, platform, trace, *this), difficulty(g), tapToPlace(g), menu(g, difficulty, tapToPlace),
-          startup(g, difficulty, tapToPlace, menu),
+        : g(env, layout, platform, trace, *this), difficulty(g), tapToPlace(g), scan(g), menu(g, difficulty, tapToPlace, scan),
+          startup(g, difficulty, tapToPlace, scan, menu),
           boards(g), celebration(g), focus(g, screens) {
         startup.serve(screens);
         boards.serve(screens);
@@ -26,6 +27,7 @@ struct AppRoot::Parts : Navigation {
         menuScreen.focused = [this](const ClipPtr& c) { menu.reveal(c); };
         menuScreen.choose = [this](const ClipPtr& c) { menu.choose(c); };
         startup.onOtherKey([this](const std::string& k) { focus.key(k); });
+        scan.onApply([this](int ms) { focus.setScanMs(ms); });
     }
 
     void goToPosition(int p) override;
@@ -34,6 +36,7 @@ struct AppRoot::Parts : Navigation {
     GameContext g;
     DifficultyStore difficulty;
     TapToPlaceStore tapToPlace;
+    ScanStore scan;
     Menu menu;
     Startup startup;
     BoardPlay boards;
@@ -47,7 +50,7 @@ AppRoot::AppRoot(Env& env, const Layout& layout, Platform& platform, Trace* trac
 AppRoot::~AppRoot() = default;
 
 void AppRoot::setTapToPlaceForRun() { p_->tapToPlace.forceOnForThisRun(); }
-void AppRoot::setScanMs(int ms) { p_->focus.setScanMs(ms); }
+void AppRoot::setScanMs(int ms) { p_->scan.forceForThisRun(ms); }
 void AppRoot::launch() { p_->goToPosition(1); }
 int AppRoot::currentPosition() const { return p_->g.position_; }
 GameContext& AppRoot::context() { return p_->g; }

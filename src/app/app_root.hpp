@@ -29,7 +29,7 @@ public:
 
     // Options of one run, before launch: tap to move pieces on without the
     // store being written (--tap-to-place); the focus stepping on by itself
-    // every `ms` milliseconds for a single switch (--scan MS; 0: off).
+    // every `ms` milliseconds for a single switch (--scan MS), likewise.
     void setTapToPlaceForRun();
     void setScanMs(int ms);
     // Launch: enters position 1 and runs its set-up.

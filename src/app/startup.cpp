@@ -38,6 +38,7 @@ void Startup::menuSetup() {
     // 10. the difficulty and its label
     difficulty_.loadDifficulty();
     tapToPlace_.load();
+    scan_.load();
     // 11. intro voice
     if (!introsoundplayed) {
         g_.play(g_.sounds.field("chooseSound"));

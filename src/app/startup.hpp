@@ -7,6 +7,7 @@
 
 #include "app/context/game_context.hpp"
 #include "app/settings/difficulty_store.hpp"
+#include "app/settings/scan_store.hpp"
 #include "app/settings/tap_to_place_store.hpp"
 #include "menu/menu.hpp"
 
@@ -14,8 +15,8 @@ namespace lp {
 
 class Startup {
 public:
-    Startup(GameContext& g, DifficultyStore& difficulty, TapToPlaceStore& tapToPlace, Menu& menu)
-        : g_(g), difficulty_(difficulty), tapToPlace_(tapToPlace), menu_(menu) {}
+    Startup(GameContext& g, DifficultyStore& difficulty, TapToPlaceStore& tapToPlace, ScanStore& scan, Menu& menu)
+        : g_(g), difficulty_(difficulty), tapToPlace_(tapToPlace), scan_(scan), menu_(menu) {}
     // Fills in position 1: the menu's set-up.
     void serve(ScreenTable& screens);
 
@@ -35,6 +36,7 @@ private:
     GameContext& g_;
     DifficultyStore& difficulty_;
     TapToPlaceStore& tapToPlace_;
+    ScanStore& scan_;
     Menu& menu_;
     bool introsoundplayed = false;  // never reset
     std::function<void(const std::string&)> otherKey_;

@@ -7,6 +7,7 @@
 
 #include "app/context/game_context.hpp"
 #include "app/settings/difficulty_store.hpp"
+#include "app/settings/scan_store.hpp"
 #include "app/settings/tap_to_place_store.hpp"
 
 namespace lp {
@@ -18,8 +19,8 @@ class Menu {
 public:
     enum HoldButton { Settings, Upgrade, MoreApps, MoreApps2 };
 
-    Menu(GameContext& g, DifficultyStore& difficulty, TapToPlaceStore& tapToPlace)
-        : g_(g), difficulty_(difficulty), tapToPlace_(tapToPlace) {}
+    Menu(GameContext& g, DifficultyStore& difficulty, TapToPlaceStore& tapToPlace, ScanStore& scan)
+        : g_(g), difficulty_(difficulty), tapToPlace_(tapToPlace), scan_(scan) {}
 
     // ---- wiring, in the order the menu's set-up calls it --------------------------------
     void stripSetup();                 // the strip's state, its remembered x, its touch handlers
@@ -55,12 +56,15 @@ private:
     void openSettings();
     void fl_Checkbox(const std::string& difficulty);
     void fl_TapCheckbox();
+    void fl_ScanButton();
+    void writeScanLabel();
     void saveText();
     void acceptedTile(int tile);  // what an accepted tap on a tile does
 
     GameContext& g_;
     DifficultyStore& difficulty_;
     TapToPlaceStore& tapToPlace_;
+    ScanStore& scan_;
 
     // The strip's own fields.
     ClipPtr swipedragA;

@@ -84,7 +84,7 @@ void Menu::acceptedTile(int tile) {
 // ---- keyboard and switch play ------------------------------------------------------
 
 namespace {
-const char* kSettingsControls[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox", "TapCheckbox",
+const char* kSettingsControls[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox", "TapCheckbox", "ScanButton",
                                    "okbtn",        "Review_btn",     "Privacy_btn",  "Credits_btn"};
 constexpr double kRevealMargin = 24;  // room for the focus ring beside a revealed tile
 }  // namespace

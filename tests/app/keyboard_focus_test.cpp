@@ -214,6 +214,42 @@ TEST_F(Keys, ScanningStepsOnByItselfAndWaitsWhileTheGameSpeaks) {
     EXPECT_TRUE(focus().focused()) << "the step comes once it has ended";
 }
 
+TEST_F(Keys, TheScanButtonStepsThroughItsChoicesAndOkSavesAndStartsIt) {
+    openSettings();
+    ClipPtr button = anyClip("ScanButton");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), "Scan: off");
+    tap("ScanButton");
+    tap("ScanButton");
+    EXPECT_EQ(button->text(), "Scan: 2 s");
+    EXPECT_TRUE(trace.of("focus").empty()) << "not before the panel's save";
+    tap("okbtn");
+    EXPECT_EQ(storage.stores["SwitchScan"]->flushed, (std::map<std::string, std::string>{{"ScanMs", "2000"}}));
+    ticks(120);
+    EXPECT_EQ(focusedName(), "option1") << "two seconds after OK the focus steps on by itself";
+    G().goToPosition(1);  // read back at the next menu entry
+    ticks(121);
+    EXPECT_EQ(focusedName(), "option1");
+    openSettings();
+    for (const char* label : {"Scan: 3 s", "Scan: 5 s", "Scan: off", "Scan: 1 s"}) {
+        tap("ScanButton");
+        EXPECT_EQ(anyClip("ScanButton")->text(), label);
+    }
+}
+
+// What the store holds, read as the step: only whole numbers of 500 to 5000 ms count.
+TEST_F(Keys, AStoredScanStepOutside500To5000MsIsOff) {
+    struct Case { const char* stored; bool scans; };
+    for (const Case& c : {Case{"1500", true}, Case{"500", true}, Case{"5000", true}, Case{"499", false},
+                          Case{"5001", false}, Case{"abc", false}, Case{"-1000", false}, Case{"", false}}) {
+        storage.open("SwitchScan")->set("ScanMs", c.stored);
+        G().goToPosition(1);
+        trace.records.clear();
+        ticks(5 * 60 + 1);
+        EXPECT_EQ(!trace.of("focus").empty(), c.scans) << c.stored;
+    }
+}
+
 // ---- the setting ---------------------------------------------------------------------
 
 TEST_F(Keys, TheCheckBoxChangesTapToMoveAndOkSavesItOnlyWhenChanged) {
