@@ -64,7 +64,7 @@ bool installStopHandlers(bool onlyIfDefault) {
 const char* kUsage =
     "usage: little-puzzles [--headless] [--replay FILE] [--record FILE] [--trace FILE]\n"
     "                      [--data-dir DIR] [--seed N] [--fullscreen] [--window WxH]\n"
-    "                      [--kiosk] [--help] [--version]\n"
+    "                      [--kiosk] [--tap-to-place] [--scan MS] [--help] [--version]\n"
     "\n"
     "  --headless       no window and no audio device; with --replay, time runs as fast\n"
     "                   as the script goes; without, ticks in real time until SIGTERM\n"
@@ -79,11 +79,17 @@ const char* kUsage =
     "  --window WxH     window size in pixels (default 1024x768)\n"
     "  --kiosk          full screen; closing the window does not end the game\n"
     "                   (Ctrl+Alt+Q and SIGTERM still do)\n"
+    "  --tap-to-place   tap to move pieces, for this run only (the settings are not\n"
+    "                   changed): a tap on the piece in the tray lifts it, a tap on\n"
+    "                   its shadow puts it there; dragging works as well\n"
+    "  --scan MS        one-switch play: the keyboard focus steps on by itself every\n"
+    "                   MS milliseconds (500 to 5000), Space or Return chooses\n"
     "  --help           shows this text\n"
     "  --version        shows the version\n";
 
 struct Options {
-    bool headless = false, fullscreen = false, kiosk = false, help = false, version = false;
+    bool headless = false, fullscreen = false, kiosk = false, help = false, version = false, tapToPlace = false;
+    int scanMs = 0;
     std::string replay, record, trace, dataDir;
     std::optional<uint64_t> seed;
     int windowW = 1024, windowH = 768;
@@ -140,6 +146,7 @@ std::string parseArgs(int argc, char** argv, Options& o) {
         if (a == "--headless") good = flag(o.headless);
         else if (a == "--fullscreen") good = flag(o.fullscreen);
         else if (a == "--kiosk") good = flag(o.kiosk);
+        else if (a == "--tap-to-place") good = flag(o.tapToPlace);
         else if (a == "--help" || a == "-h") good = flag(o.help);
         else if (a == "--version") good = flag(o.version);
         else if (a == "--replay") good = value(o.replay);
@@ -150,6 +157,10 @@ std::string parseArgs(int argc, char** argv, Options& o) {
             uint64_t s = 0;
             good = value(v) && parseU64(v, s);
             if (good) o.seed = s;
+        } else if (a == "--scan") {
+            uint64_t ms = 0;
+            good = value(v) && parseU64(v, ms) && ms >= 500 && ms <= 5000;
+            if (good) o.scanMs = static_cast<int>(ms);
         } else if (a == "--window") {
             good = value(v) && parseSize(v, o.windowW, o.windowH);
         } else {
@@ -334,6 +345,8 @@ int main(int argc, char** argv) {
     opts.dataRoot = dataRoot;
     opts.traceFile = o.trace;
     opts.timing = timing;
+    opts.tapToPlace = o.tapToPlace;
+    opts.scanMs = o.scanMs;
     Session session(std::move(backend), opts);
     phases["content_ms"] = sinceStart();
     if (!session.traceOpen()) {

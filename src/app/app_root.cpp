@@ -4,6 +4,9 @@
 
 #include "app/context/game_context.hpp"
 #include "app/settings/difficulty_store.hpp"
+#include "app/settings/scan_store.hpp"
+#include "app/settings/tap_to_place_store.hpp"
+#include "app/keyboard_focus.hpp"
 #include "app/startup.hpp"
 #include "menu/menu.hpp"
 #include "puzzle/board_play.hpp"
@@ -13,11 +16,18 @@ namespace lp {
 
 struct AppRoot::Parts : Navigation {
     Parts(Env& env, const Layout& layout, Platform& platform, Trace* trace)
-        : g(env, layout, platform, trace, *this), difficulty(g), menu(g, difficulty), startup(g, difficulty, menu),
-          boards(g), celebration(g) {
+        : g(env, layout, platform, trace, *this), difficulty(g), tapToPlace(g), scan(g), menu(g, difficulty, tapToPlace, scan),
+          startup(g, difficulty, tapToPlace, scan, menu),
+          boards(g), celebration(g), focus(g, screens) {
         startup.serve(screens);
         boards.serve(screens);
         celebration.serve(screens);  // last: it takes the positions left over
+        Screen& menuScreen = screens[1];
+        menuScreen.focusables = [this] { return menu.focusables(); };
+        menuScreen.focused = [this](const ClipPtr& c) { menu.reveal(c); };
+        menuScreen.choose = [this](const ClipPtr& c) { menu.choose(c); };
+        startup.onOtherKey([this](const std::string& k) { focus.key(k); });
+        scan.onApply([this](int ms) { focus.setScanMs(ms); });
     }
 
     void goToPosition(int p) override;
@@ -25,17 +35,22 @@ struct AppRoot::Parts : Navigation {
 
     GameContext g;
     DifficultyStore difficulty;
+    TapToPlaceStore tapToPlace;
+    ScanStore scan;
     Menu menu;
     Startup startup;
     BoardPlay boards;
     Celebration celebration;
     ScreenTable screens;
+    KeyboardFocus focus;
 };
 
 AppRoot::AppRoot(Env& env, const Layout& layout, Platform& platform, Trace* trace)
     : p_(std::make_unique<Parts>(env, layout, platform, trace)) {}
 AppRoot::~AppRoot() = default;
 
+void AppRoot::setTapToPlaceForRun() { p_->tapToPlace.forceOnForThisRun(); }
+void AppRoot::setScanMs(int ms) { p_->scan.forceForThisRun(ms); }
 void AppRoot::launch() { p_->goToPosition(1); }
 int AppRoot::currentPosition() const { return p_->g.position_; }
 GameContext& AppRoot::context() { return p_->g; }
@@ -43,6 +58,7 @@ Startup& AppRoot::startup() { return p_->startup; }
 Menu& AppRoot::menu() { return p_->menu; }
 BoardPlay& AppRoot::boards() { return p_->boards; }
 Celebration& AppRoot::celebration() { return p_->celebration; }
+KeyboardFocus& AppRoot::focus() { return p_->focus; }
 
 nlohmann::json AppRoot::dumpFields() const {
     nlohmann::json f;
@@ -87,6 +103,7 @@ void AppRoot::Parts::goToPosition(int p) {
     for (const auto& c : runtime) root->addChild(c);
     g.authored_ = std::move(next);
     g.position_ = p;
+    focus.positionChanged();
 
     auto lbl = g.layout.labels.find(p);
     g.record("position", {{"position", p},

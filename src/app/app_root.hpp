@@ -18,6 +18,7 @@ class Startup;
 class Menu;
 class BoardPlay;
 class Celebration;
+class KeyboardFocus;
 
 class AppRoot {
 public:
@@ -26,6 +27,11 @@ public:
     AppRoot(const AppRoot&) = delete;
     AppRoot& operator=(const AppRoot&) = delete;
 
+    // Options of one run, before launch: tap to move pieces on without the
+    // store being written (--tap-to-place); the focus stepping on by itself
+    // every `ms` milliseconds for a single switch (--scan MS), likewise.
+    void setTapToPlaceForRun();
+    void setScanMs(int ms);
     // Launch: enters position 1 and runs its set-up.
     void launch();
     // The current screen position, 1 to 18.
@@ -39,6 +45,7 @@ public:
     Menu& menu();
     BoardPlay& boards();
     Celebration& celebration();
+    KeyboardFocus& focus();
 
     struct Parts;  // defined in app/app_root.cpp
 

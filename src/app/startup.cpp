@@ -37,6 +37,8 @@ void Startup::menuSetup() {
     if (g_.platform.audio) g_.sounds.create(*g_.platform.audio);
     // 10. the difficulty and its label
     difficulty_.loadDifficulty();
+    tapToPlace_.load();
+    scan_.load();
     // 11. intro voice
     if (!introsoundplayed) {
         g_.play(g_.sounds.field("chooseSound"));
@@ -73,8 +75,10 @@ void Startup::onActivate() {
 }
 
 // The Back key is swallowed on every screen: the shell never acts on it, and
-// nothing here changes the position. Other keys are ignored.
-void Startup::buttonPressed(const std::string&) {}
+// nothing here changes the position. Other keys go to the keyboard focus.
+void Startup::buttonPressed(const std::string& key) {
+    if (key != "back" && otherKey_) otherKey_(key);
+}
 
 void Startup::dump(nlohmann::json& out) const {
     out["introsoundplayed"] = introsoundplayed;

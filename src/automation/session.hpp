@@ -22,6 +22,8 @@ struct SessionOptions {
     // Adds a {"ev":"frame"} record per presented frame with the main thread's CPU time
     // since the previous frame and the draw's wall time (benchmarks; LP_TIMING=1).
     bool timing = false;
+    bool tapToPlace = false;  // --tap-to-place: tap to move pieces for this run
+    int scanMs = 0;           // --scan MS: the focus steps on by itself (0: off)
 };
 
 class Session : public ScriptTarget {

@@ -3,9 +3,12 @@
 // The start-up wires it, step by step, from the menu's set-up.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "app/context/game_context.hpp"
 #include "app/settings/difficulty_store.hpp"
+#include "app/settings/scan_store.hpp"
+#include "app/settings/tap_to_place_store.hpp"
 
 namespace lp {
 
@@ -16,7 +19,8 @@ class Menu {
 public:
     enum HoldButton { Settings, Upgrade, MoreApps, MoreApps2 };
 
-    Menu(GameContext& g, DifficultyStore& difficulty) : g_(g), difficulty_(difficulty) {}
+    Menu(GameContext& g, DifficultyStore& difficulty, TapToPlaceStore& tapToPlace, ScanStore& scan)
+        : g_(g), difficulty_(difficulty), tapToPlace_(tapToPlace), scan_(scan) {}
 
     // ---- wiring, in the order the menu's set-up calls it --------------------------------
     void stripSetup();                 // the strip's state, its remembered x, its touch handlers
@@ -31,6 +35,14 @@ public:
     void settingsButton(const std::string& handler);   // saveSettings, fl_TapHandlerrate, ...
     bool isDragging() const { return isDragging_; }    // a finger holds the strip
 
+    // ---- keyboard and switch play -----------------------------------------------------
+    // The tiles in strip order; while a panel is open, its controls instead.
+    std::vector<ClipPtr> focusables() const;
+    // Scrolls the strip so that a focused tile stands wholly on screen.
+    void reveal(const ClipPtr& c);
+    // Opens a tile as an accepted tap does; a panel's control is tapped.
+    void choose(const ClipPtr& c);
+
     // Adds the strip's fields to a dump record.
     void dump(nlohmann::json& out) const;
 
@@ -43,10 +55,16 @@ private:
     void openLink(const std::string& url);
     void openSettings();
     void fl_Checkbox(const std::string& difficulty);
+    void fl_TapCheckbox();
+    void fl_ScanButton();
+    void writeScanLabel();
     void saveText();
+    void acceptedTile(int tile);  // what an accepted tap on a tile does
 
     GameContext& g_;
     DifficultyStore& difficulty_;
+    TapToPlaceStore& tapToPlace_;
+    ScanStore& scan_;
 
     // The strip's own fields.
     ClipPtr swipedragA;

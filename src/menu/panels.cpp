@@ -35,6 +35,8 @@ void Menu::panelsSetup() {
     tap(settings, "EasyCheckbox", "fl_EasyCheckbox", [this] { fl_Checkbox("Easy"); });
     tap(settings, "HardCheckbox", "fl_HardCheckbox", [this] { fl_Checkbox("Hard"); });
     tap(settings, "NormalCheckbox", "fl_NormalCheckbox", [this] { fl_Checkbox("Normal"); });
+    tap(settings, "TapCheckbox", "fl_TapCheckbox", [this] { fl_TapCheckbox(); });
+    tap(settings, "ScanButton", "fl_ScanButton", [this] { fl_ScanButton(); });
 }
 
 // Ticks the box of `difficulty` and clears the others.
@@ -50,6 +52,9 @@ static void tick(const ClipPtr& settings, const std::string& difficulty) {
 void Menu::openSettings() {
     const std::string d = g_.fields.Difficulty.value_or("");
     tick(g_.named("settings"), d == "Easy" || d == "Hard" ? d : "Normal");
+    if (ClipPtr s = g_.named("settings"))
+        if (ClipPtr c = s->find("TapCheckbox")) c->gotoAndStop(g_.fields.TapToPlace ? 2 : 1);
+    writeScanLabel();
     if (g_.platform.device) g_.platform.device->setQuality(Quality::High);
     if (ClipPtr s = g_.named("settings")) s->setVisible(true);
 }
@@ -60,8 +65,33 @@ void Menu::fl_Checkbox(const std::string& difficulty) {
     g_.play(g_.sounds.field("buttonSound"));
 }
 
+// Tap to move pieces: a box of its own, ticked or cleared by each tap.
+void Menu::fl_TapCheckbox() {
+    tapToPlace_.choose(!g_.fields.TapToPlace);
+    if (ClipPtr s = g_.named("settings"))
+        if (ClipPtr c = s->find("TapCheckbox")) c->gotoAndStop(g_.fields.TapToPlace ? 2 : 1);
+    g_.play(g_.sounds.field("buttonSound"));
+}
+
+// One-switch scanning: each tap steps off, 1 s, 2 s, 3 s, 5 s and round again.
+void Menu::fl_ScanButton() {
+    scan_.next();
+    writeScanLabel();
+    g_.play(g_.sounds.field("buttonSound"));
+}
+
+void Menu::writeScanLabel() {
+    ClipPtr s = g_.named("settings");
+    ClipPtr b = s ? s->find("ScanButton") : nullptr;
+    if (!b) return;
+    const int ms = scan_.ms();
+    b->setText(ms > 0 ? "Scan: " + std::to_string(ms / 1000) + " s" : std::string("Scan: off"));
+}
+
 void Menu::settingsButton(const std::string& handler) {
     difficulty_.saveDifficulty();
+    tapToPlace_.save();
+    scan_.save();
     g_.play(g_.sounds.field("buttonSound"));
     if (ClipPtr s = g_.named("settings")) s->setVisible(false);
     if (handler == "fl_creditsHandler") {

@@ -1,5 +1,7 @@
 // The menu's tiles: eight puzzle tiles and twelve locked ones with the
 // upgrade prompt.
+#include <algorithm>
+
 #include "menu/menu.hpp"
 #include "puzzle/catalogue/catalogue.hpp"
 
@@ -41,6 +43,11 @@ void Menu::tilesSetup() {
 void Menu::fl_option(int tile) {
     SharedFields& f = g_.fields;
     if (!(f.difference.gt(-kTapTravel) && f.difference.lt(kTapTravel) && !f.movingtouch)) return;
+    acceptedTile(tile);
+}
+
+void Menu::acceptedTile(int tile) {
+    SharedFields& f = g_.fields;
     ClipPtr arrow = g_.named("myarrow");
     if (const PuzzleDef* b = boardForTile(tile)) {
         // A board whose content did not load would leave the child on a screen without Home:
@@ -72,6 +79,57 @@ void Menu::fl_option(int tile) {
     if (arrow) arrow->setVisible(false);
     if (g_.position() == 1)
         if (ClipPtr nag = g_.named("nagFullVersion")) nag->gotoAndPlay(2);
+}
+
+// ---- keyboard and switch play ------------------------------------------------------
+
+namespace {
+const char* kSettingsControls[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox", "TapCheckbox", "ScanButton",
+                                   "okbtn",        "Review_btn",     "Privacy_btn",  "Credits_btn"};
+constexpr double kRevealMargin = 24;  // room for the focus ring beside a revealed tile
+}  // namespace
+
+std::vector<ClipPtr> Menu::focusables() const {
+    std::vector<ClipPtr> out;
+    ClipPtr settings = g_.named("settings"), credits = g_.named("credits");
+    if (credits && credits->visible()) {
+        if (ClipPtr c = credits->find("creditsokbtn")) out.push_back(c);
+        return out;
+    }
+    if (settings && settings->visible()) {
+        for (const char* n : kSettingsControls)
+            if (ClipPtr c = settings->find(n)) out.push_back(c);
+        return out;
+    }
+    for (int i = 1; i <= kTiles && swipedragA; ++i)
+        if (ClipPtr t = swipedragA->find("option" + std::to_string(i))) out.push_back(t);
+    return out;
+}
+
+void Menu::reveal(const ClipPtr& c) {
+    if (!swipedragA || !c || c->parent() != swipedragA.get()) return;
+    const Rect r = c->stageTransform().mapRect(c->localBounds());
+    double dx = 0;
+    if (r.x < kRevealMargin) dx = kRevealMargin - r.x;
+    else if (r.x + r.w > g_.env.stageWidth() - kRevealMargin) dx = g_.env.stageWidth() - kRevealMargin - (r.x + r.w);
+    if (dx == 0) return;
+    const double lo = fl_DragBounds.x, hi = fl_DragBounds.x + fl_DragBounds.w;
+    swipedragA->setX(std::clamp(swipedragA->x() + dx, lo, hi));
+    velocity.x = 0;  // a coasting strip stops where the key put it
+}
+
+void Menu::choose(const ClipPtr& c) {
+    if (!c) return;
+    for (int i = 1; i <= kTiles; ++i)
+        if (c->name() == "option" + std::to_string(i) && swipedragA && c->parent() == swipedragA.get()) {
+            acceptedTile(i);
+            return;
+        }
+    Event tap;
+    tap.type = "touchTap";
+    tap.target = c;
+    tap.currentTarget = c.get();
+    c->dispatchHere(tap);
 }
 
 }  // namespace lp

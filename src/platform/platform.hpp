@@ -30,6 +30,9 @@ public:
     virtual ~Sound() = default;
     virtual const std::string& asset() const = 0;
     virtual bool loaded() const = 0;
+    // How long it plays, in ms (0 when unknown). Read from the file, so the
+    // same in every run and on every platform.
+    virtual double lengthMs() const { return 0; }
 };
 using SoundRef = std::shared_ptr<Sound>;
 

@@ -27,6 +27,14 @@ public:
     // Adds the board's own fields to a dump record.
     void dump(nlohmann::json& out) const;
 
+    // Keyboard and switch play: the targets the front piece may go to, the
+    // unplaced ones in reading order; choosing one puts the front piece there
+    // when it is the piece's own, and counts a failed drop when it is not.
+    std::vector<ClipPtr> focusTargets() const;
+    void chooseTarget(const ClipPtr& target);
+    // The slot of the lifted piece (tap to move), or -1.
+    int liftedSlot() const { return liftedSlot_; }
+
 private:
     // set-up (puzzle/board_setup.cpp)
     void boardSetup(const PuzzleDef& b);   // a board entered from its tile
@@ -42,6 +50,15 @@ private:
     void dragEnd(const PuzzleDef& b, int slot, Event& e);
     void failureReturn(const PuzzleDef& b, const ClipPtr& piece, bool bounce, bool moveBack);
     void place(const PuzzleDef& b, int slot, const ClipPtr& piece);
+    void pickUp(const PuzzleDef& b, int slot, const ClipPtr& piece, const Event* touch);
+    void endSteps(const PuzzleDef& b, const ClipPtr& piece);
+    // tap to move (puzzle/tap_to_move.cpp)
+    void lift(const PuzzleDef& b, int slot, const ClipPtr& piece);
+    void endLift();
+    void boardTap(const PuzzleDef& b, Event& e);
+    void glideAndPlace(const PuzzleDef& b, int slot, const ClipPtr& piece);
+    void tapFailure(const PuzzleDef& b, const ClipPtr& piece);
+    void resetTapState();
     // hint arrow (puzzle/hint_arrow.cpp)
     void startArrow(const PuzzleDef& b);
     void stopArrow(const PuzzleDef& b);
@@ -58,6 +75,13 @@ private:
     std::vector<ClipPtr> startDeck;
     int32_t r = 0;
     double screenX = kNaN, screeny = kNaN, screenXend = kNaN, screenyend = kNaN;
+    // tap to move and keys
+    int liftedSlot_ = -1;      // the piece lifted by a tap, waiting for a second tap
+    bool gliding_ = false;     // a lifted piece glides onto its target
+    ClipPtr glow_;             // the soft glow round the lifted piece (made on the first lift)
+    int dragTouch_ = -1;       // the touch whose begin started the drag on
+    Point downAt_;             // where that touch went down
+    Point pickedAt_;           // where the piece was then
     double dX = kNaN, dY = kNaN, degrees = kNaN, xDist = kNaN, yDist = kNaN, distance = kNaN;
 };
 

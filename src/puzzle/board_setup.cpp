@@ -11,13 +11,18 @@ void BoardPlay::serve(ScreenTable& screens) {
     for (const PuzzleDef& b : puzzleCatalogue()) {
         // Home stops the arrow update of the board on screen, on the board and on
         // the celebration after it.
-        auto stopUpdate = [this, &b] { g_.env.ticker().remove(b.key(Handler::UpdateArrow)); };
+        auto stopUpdate = [this, &b] {
+            g_.env.ticker().remove(b.key(Handler::UpdateArrow));
+            resetTapState();
+        };
         Screen& s = screens[b.position];
         if (boardAtPosition(b.position - 1))
             s.enter = [this, &b] { stage2Setup(b); };
         else
             s.enter = [this, &b] { boardSetup(b); };
         s.leave = stopUpdate;
+        s.focusables = [this] { return focusTargets(); };
+        s.choose = [this](const ClipPtr& c) { chooseTarget(c); };
         if (!boardAtPosition(b.next)) screens[b.next].leave = stopUpdate;
     }
 }
@@ -25,6 +30,7 @@ void BoardPlay::serve(ScreenTable& screens) {
 // Steps shared by every board: the arrow ignores touches, the counters are
 // cleared, the shield is down and the start slot shown.
 void BoardPlay::boardOpening() {
+    resetTapState();
     if (ClipPtr a = g_.named("myarrow")) a->setTouchable(false);
     f_.failcounter = 0;
     f_.count = 0;
@@ -146,6 +152,7 @@ void BoardPlay::delayedNoTouch(const ClipPtr& shield) {
     if (shield) shield->setVisible(false);
     for (const ClipPtr& piece : f_.drag)
         if (piece && g_.env.isDragged(piece.get())) return;
+    if (liftedSlot_ >= 0 || gliding_) return;  // likewise a piece lifted by a tap, or gliding
     f_.dragging = false;
 }
 

@@ -1,5 +1,6 @@
 #include "reward/celebration.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/context/tween_specs.hpp"
@@ -8,7 +9,11 @@ namespace lp {
 
 void Celebration::serve(ScreenTable& screens) {
     for (int p = 1; p <= g_.layout.positions; ++p)
-        if (!screens[p].enter) screens[p].enter = [this] { celebrationSetup(); };
+        if (!screens[p].enter) {
+            screens[p].enter = [this] { celebrationSetup(); };
+            screens[p].focusables = [this] { return focusables(); };
+            screens[p].choose = [this](const ClipPtr& c) { choose(c); };
+        }
 }
 
 void Celebration::celebrationSetup() {
@@ -46,6 +51,32 @@ void Celebration::burst001(Event& e) {
         countSound += std::to_string(g_.fields.count);
         g_.play(countSound);
     }
+}
+
+std::vector<ClipPtr> Celebration::focusables() const {
+    std::vector<ClipPtr> out;
+    const double W = g_.env.stageWidth(), H = g_.env.stageHeight();
+    for (const ClipPtr& c : g_.env.root()->children()) {
+        if (c->cls().name != "Balloon" || c->currentFrame() >= 11 || !c->visible()) continue;
+        if (c->x() < 0 || c->x() > W || c->y() < 0 || c->y() > H) continue;
+        out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const ClipPtr& a, const ClipPtr& b) { return a->x() < b->x(); });
+    if (ClipPtr home = g_.named("Home_btn"); home && home->visible()) out.push_back(home);
+    return out;
+}
+
+void Celebration::choose(const ClipPtr& c) {
+    if (!c) return;
+    if (c == g_.named("Home_btn")) {
+        g_.home();
+        return;
+    }
+    Event click;
+    click.type = "click";
+    click.target = c;
+    click.currentTarget = c.get();
+    burst001(click);
 }
 
 }  // namespace lp

@@ -91,6 +91,10 @@ TEST_F(CommandLine, HelpVersionAndBadOptions) {
         {"--headless=yes", "bad or missing value for --headless"},
         {"--headless --replay", "bad or missing value for --replay"},
         {"--trace=", "bad or missing value for --trace"},
+        {"--scan 499", "bad or missing value for --scan"},
+        {"--scan 5001", "bad or missing value for --scan"},
+        {"--scan", "bad or missing value for --scan"},
+        {"--tap-to-place=1", "bad or missing value for --tap-to-place"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.args);

@@ -186,17 +186,24 @@ TEST_F(Screens, SettingsButtonsHaveRoomAndAreCentred) {
     const Picture s = shot("settings.png");
     ASSERT_TRUE(s.ok());
     StageRaster content(LP_DATA_DIR);
-    ChildDef panel, review;
+    ChildDef panel, review, card;
     for (const PlacedInstance& p : content.layout().instances)
         if (p.def.name == "settings") panel = p.def;
     ASSERT_TRUE(panel.inlineClass) << "no settings panel";
-    for (const ChildDef& c : panel.inlineClass->children)
+    for (const ChildDef& c : panel.inlineClass->children) {
         if (c.name == "Review_btn") review = c;
+        if (c.name == "card") card = c;
+    }
+    ASSERT_TRUE(card.inlineClass && !card.inlineClass->frames.empty()) << "the settings panel has no card";
+    double cardW = 0;  // the card's widest rectangle (its face; the shadow beside it is as wide)
+    for (const Layer& l : card.inlineClass->frames[0].layers) cardW = std::max(cardW, l.w);
     const int row = static_cast<int>(panel.y + review.y);
     const uint32_t outline = 0xb8860b, ink = 0x3a2a1a;
-    // The outlines' runs across the row through the buttons' middles: two per button.
+    // The outlines' runs across the row through the buttons' middles, on the card: two per button.
     std::vector<std::pair<int, int>> runs;
-    for (int x = 0; x < s.w; ++x)
+    const int left = std::max(0, static_cast<int>(panel.x + card.x - cardW / 2));
+    const int right = std::min(s.w, static_cast<int>(panel.x + card.x + cardW / 2));
+    for (int x = left; x < right; ++x)
         if (near(s.at(x, row), outline, 40)) {
             if (!runs.empty() && runs.back().second >= x - 1) runs.back().second = x;
             else runs.push_back({x, x});

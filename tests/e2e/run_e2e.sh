@@ -13,6 +13,8 @@
 #   #seed N                 the seed of this run and the later ones (default 1)
 #   #relaunch               ends a run: the next lines are a new run of the game
 #                           on the same --data-dir (stored settings carry over)
+#   #args ARGS              more options for the binary (e.g. --tap-to-place), for
+#                           this run and the runs after it
 # Each run is played twice from the same starting store: both traces must be
 # identical (same binary, seed and script give the same run, tick for tick).
 # DATA is the data folder (content/, art/); the binary finds it itself, so it is
@@ -44,6 +46,7 @@ runs=$(awk '/^[[:space:]]*#relaunch[[:space:]]*$/ {n++} END {print n + 1}' "$SCR
 store="$WORK/store"
 mkdir -p "$store"
 seed=1
+args=()
 status=0
 for ((i = 1; i <= runs; i++)); do
   dir="$WORK/run$i"
@@ -52,11 +55,14 @@ for ((i = 1; i <= runs; i++)); do
                     {print (n == want ? $0 : "")}' "$SCRIPT" > "$dir/$name"
   s=$(awk '/^[[:space:]]*#seed[[:space:]]+[0-9]+[[:space:]]*$/ {v = $2} END {print v}' "$dir/$name")
   [ -n "$s" ] && seed=$s
-  label="$name run $i of $runs (seed $seed)"
+  a=$(awk '/^[[:space:]]*#args([[:space:]]|$)/ {sub(/^[[:space:]]*#args[[:space:]]*/, ""); v = $0; set = 1}
+           END {if (set) print v; else print "-"}' "$dir/$name")
+  [ "$a" != "-" ] && read -r -a args <<< "$a"
+  label="$name run $i of $runs (seed $seed${args[*]:+, ${args[*]}})"
 
   rm -rf "$WORK/store-again" && cp -a "$store" "$WORK/store-again"
   (cd "$dir" && "$BIN" --headless --replay "$dir/$name" --trace "$dir/trace.jsonl" --data-dir "$store" \
-                       --seed "$seed" > "$dir/stdout" 2> "$dir/stderr" < /dev/null)
+                       --seed "$seed" "${args[@]}" > "$dir/stdout" 2> "$dir/stderr" < /dev/null)
   code=$?
   echo "== $label: exit $code"
   if ! python3 "$HERE/check_trace.py" "$dir/$name" "$dir/trace.jsonl" --exit "$code" --stderr "$dir/stderr" \
@@ -71,7 +77,7 @@ for ((i = 1; i <= runs; i++)); do
 
   mkdir -p "$dir/again"
   (cd "$dir/again" && "$BIN" --headless --replay "$dir/$name" --trace "$dir/again/trace.jsonl" \
-                             --data-dir "$WORK/store-again" --seed "$seed" > /dev/null 2>&1 < /dev/null)
+                             --data-dir "$WORK/store-again" --seed "$seed" "${args[@]}" > /dev/null 2>&1 < /dev/null)
   if ! cmp -s "$dir/trace.jsonl" "$dir/again/trace.jsonl"; then
     status=1
     echo "FAIL $label: a second run with the same seed and store gave another trace:"

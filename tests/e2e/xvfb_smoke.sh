@@ -52,6 +52,18 @@ sd=$(convert "$WORK/shot.png" -format '%[fx:standard_deviation]' info:)
 echo "screenshot standard deviation: $sd"
 python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > 0.02 else 1)" "$sd" || fail "the screenshot is blank (standard deviation $sd)"
 
+# The focus keys from the real keyboard: Tab, Tab, then Shift+Tab comes back to the first.
+xdotool key --window "$wid" Tab Tab shift+Tab
+for ((i = 0; i < WAIT_LIMIT * 10; i++)); do
+  focus=$(python3 -c 'import json, sys
+print(" ".join(json.loads(l)["clip"] for l in open(sys.argv[1]) if "\"ev\":\"focus\"" in l))' "$trace" 2> /dev/null)
+  [ "$(wc -w <<< "$focus")" -ge 3 ] && break
+  sleep 0.1
+done
+read -r f1 f2 f3 _ <<< "$focus"
+[ -n "$f3" ] && [ "$f1" = "$f3" ] && [ "$f1" != "$f2" ] || fail "Tab, Tab, Shift+Tab moved the focus over: $focus"
+echo "Tab, Tab, Shift+Tab: the focus went $f1, $f2, $f3"
+
 kill -TERM "$pid"
 wait "$pid"
 code=$?

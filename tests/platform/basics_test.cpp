@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "platform/common/basics.hpp"
+#include "platform/common/media_checks.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/sdl/headless_backend.hpp"
 #include "test_support.hpp"
@@ -144,3 +145,13 @@ TEST(HeadlessBackend, StoresInTheFolderOrInMemory) {
 
 }  // namespace
 }  // namespace lp
+
+// A sound's length comes from its file, so scanning waits alike in every run.
+TEST(HeadlessAudio, SoundLengthIsReadFromTheOggFile) {
+    const std::string sounds = std::string(LP_SOURCE_DIR) + "/content/sounds/";
+    struct Case { const char* asset; double ms; };  // lengths as soxi -D gives them
+    for (const Case& c : {Case{"Apple", 654.558}, Case{"b10", 593.288}, Case{"Fruit", 606.757}})
+        EXPECT_NEAR(lp::oggLengthMs(sounds + c.asset + ".ogg"), c.ms, 0.5) << c.asset;
+    EXPECT_EQ(lp::oggLengthMs(sounds + "missing.ogg"), 0);
+    EXPECT_EQ(lp::oggLengthMs(std::string(LP_SOURCE_DIR) + "/content/manifest.json"), 0) << "not Ogg";
+}

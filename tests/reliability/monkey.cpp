@@ -234,7 +234,9 @@ std::optional<Failure> Checker::checkBoard(bool settled) {
     if (!settled) return std::nullopt;
     ++settledBoard;
     // A second after the last touch lifted, the child can pick the front piece up again.
-    if (st.fields.dragging.isTrue()) return Failure{"stuck", "dragging is still true a second after the last touch", 0};
+    // A piece lifted by a tap (tap to move) waits, `dragging` true, for the tap that puts it down.
+    if (st.fields.dragging.isTrue() && s_.app().boards().liftedSlot() < 0)
+        return Failure{"stuck", "dragging is still true a second after the last touch", 0};
     if (ClipPtr shield = st.named("notouch"); shield && shield->visible())
         return Failure{"stuck", "the touch shield is still up a second after the last touch", 0};
     int slot = -1;

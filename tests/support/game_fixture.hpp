@@ -23,11 +23,13 @@ namespace lp::test {
 
 class FakeSound : public Sound {
 public:
-    explicit FakeSound(std::string a) : a_(std::move(a)) {}
+    explicit FakeSound(std::string a, double ms = 0) : a_(std::move(a)), ms_(ms) {}
     const std::string& asset() const override { return a_; }
     bool loaded() const override { return true; }
+    double lengthMs() const override { return ms_; }
 private:
     std::string a_;
+    double ms_;
 };
 
 // Records every call as a line: "sound Apple", "music music.mp3 2147483647", "stopall".
@@ -35,7 +37,7 @@ class FakeAudio : public Audio {
 public:
     SoundRef sound(const std::string& asset) override {
         auto& s = cache[asset];
-        if (!s) s = std::make_shared<FakeSound>(asset);
+        if (!s) s = std::make_shared<FakeSound>(asset, lengths.count(asset) ? lengths.at(asset) : 0);
         return s;
     }
     void play(const SoundRef& s) override { calls.push_back("sound " + s->asset()); }
@@ -47,6 +49,23 @@ public:
     std::vector<std::string> sounds() const;  // the assets played, in order
     std::map<std::string, SoundRef> cache;
     std::vector<std::string> calls;
+    std::map<std::string, double> lengths;  // how long a sound plays, ms (0 when not given)
+};
+
+// Keeps every trace record the game makes: {"ev":..., fields...}.
+class FakeTrace : public Trace {
+public:
+    void record(const std::string& ev, nlohmann::json fields) override {
+        fields["ev"] = ev;
+        records.push_back(std::move(fields));
+    }
+    std::vector<nlohmann::json> of(const std::string& ev) const {
+        std::vector<nlohmann::json> out;
+        for (const auto& r : records)
+            if (r["ev"] == ev) out.push_back(r);
+        return out;
+    }
+    std::vector<nlohmann::json> records;
 };
 
 class FakeStore : public KeyValueStore {
@@ -133,6 +152,7 @@ public:
     // stage and celebrations by advancing from the position before.
     void reach(int p);
     void clearCalls() { audio.calls.clear(); }
+    void key(const std::string& name) { env.dispatchApp("keyDown", name); }
     std::vector<std::string> sounds() const { return audio.sounds(); }
 
     Env env;
@@ -144,6 +164,7 @@ public:
     FakeDevice device;
     FakeRandom rnd;
     FakeLog logger;
+    FakeTrace trace;
     Platform platform;
     std::unique_ptr<AppRoot> app;
 };

@@ -1,5 +1,7 @@
 #include "app/context/game_context.hpp"
 
+#include <algorithm>
+
 namespace lp {
 
 ClipPtr GameContext::named(const std::string& name) const {
@@ -17,6 +19,7 @@ void GameContext::log(const std::string& line) const {
 
 void GameContext::play(const SoundRef& s) const {
     if (s && platform.audio) platform.audio->play(s);
+    if (s) soundUntilMs_ = std::max(soundUntilMs_, env.nowMs() + s->lengthMs());
 }
 
 double GameContext::random() const { return platform.random ? platform.random->next() : 0.0; }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,12 @@ namespace lp {
 struct Screen {
     std::function<void()> enter;
     std::function<void()> leave;
+    // Keyboard and switch play (any may be empty): what can be chosen on the
+    // screen, in focus order; what the focus landing on one does (the menu
+    // scrolls its strip); what choosing one does (Return or Space).
+    std::function<std::vector<ClipPtr>()> focusables;
+    std::function<void(const ClipPtr&)> focused;
+    std::function<void(const ClipPtr&)> choose;
 };
 // Position -> screen. The modules fill it in when AppRoot builds them.
 using ScreenTable = std::map<int, Screen>;
@@ -56,6 +63,9 @@ public:
     void log(const std::string& line) const;
     void play(const SoundRef& s) const;
     void play(const std::string& asset) const { play(sounds.asset(asset)); }
+    // A sound played through play() is still playing: tick time is within its length
+    // of its start (the music does not count). The same in every run of a script.
+    bool soundPlaying() const { return env.nowMs() < soundUntilMs_; }
     double random() const;
 
     // Navigation: each is the last thing its caller does.
@@ -68,6 +78,7 @@ private:
     friend class AppRoot;  // the screen sequence keeps position and content up to date
     Navigation& nav_;
     int position_ = 0;
+    mutable double soundUntilMs_ = 0;
     std::map<std::string, ClipPtr> authored_;
 };
 

@@ -33,6 +33,8 @@ struct SharedFields {
     bool movingtouch = false;                  // the last touch on the strip was a swipe
     Var difference;                            // begin x minus end x of that touch
     Var newdragposition;                       // the strip's x at the last accepted tile tap
+    bool TapToPlace = false;                   // a tap lifts the front piece, a second tap puts it down
+                                               // (left out of dumps, which stay as they were)
 
     // The board in play: slot bindings (dragA.., dropA.., dropBshadow..), the deck and the start slot.
     std::array<ClipPtr, kSlots> drag{}, drop{}, shadow{};

@@ -64,6 +64,32 @@ std::string checkOggFile(const std::string& path) {
     return last ? "" : "truncated";
 }
 
+double oggLengthMs(const std::string& path) {
+    bool ok = false;
+    std::vector<uint8_t> d = readAll(path, ok);
+    // The identification header: "OggS" page, then "\x01vorbis", version (4 bytes), channels (1), rate (4).
+    if (!ok || d.size() < 27) return 0;
+    const size_t id = 27 + d[26];
+    if (d.size() < id + 16 || d[id] != 1 || std::string(d.begin() + id + 1, d.begin() + id + 7) != "vorbis") return 0;
+    const uint32_t rate = d[id + 12] | (d[id + 13] << 8) | (d[id + 14] << 16) | (static_cast<uint32_t>(d[id + 15]) << 24);
+    if (rate == 0) return 0;
+    // The last page's granule position: the number of samples of the whole stream.
+    uint64_t granule = 0;
+    for (size_t pos = 0; pos + 27 <= d.size();) {
+        const uint8_t* h = d.data() + pos;
+        if (h[0] != 'O' || h[1] != 'g' || h[2] != 'g' || h[3] != 'S') break;
+        uint64_t g = 0;
+        for (int i = 7; i >= 0; --i) g = (g << 8) | h[6 + i];
+        if (g != ~uint64_t{0}) granule = g;
+        const size_t segments = h[26];
+        if (pos + 27 + segments > d.size()) break;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += h[27 + i];
+        pos += 27 + segments + body;
+    }
+    return static_cast<double>(granule) * 1000.0 / rate;
+}
+
 std::string checkMp3File(const std::string& path) {
     bool ok = false;
     std::vector<uint8_t> d = readAll(path, ok);

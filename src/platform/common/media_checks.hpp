@@ -9,6 +9,9 @@ namespace lp {
 // checks out. Both audio platforms check before they load, so a broken file is reported by name.
 std::string checkOggFile(const std::string& path);
 std::string checkMp3File(const std::string& path);
+// How long an Ogg Vorbis file plays, in ms: its last granule position over its sample rate
+// (0 when the file cannot be read or is not Ogg Vorbis).
+double oggLengthMs(const std::string& path);
 // The same for a TrueType/OpenType font: its tables inside the file, its whole-file checksum right.
 std::string checkFontFile(const std::string& path);
 

@@ -1,4 +1,5 @@
 #include "platform/headless/headless.hpp"
+#include "platform/common/media_checks.hpp"
 
 #include <filesystem>
 #include <map>
@@ -11,13 +12,16 @@ namespace {
 
 class HeadlessSound : public Sound {
 public:
-    HeadlessSound(std::string asset, bool loaded) : asset_(std::move(asset)), loaded_(loaded) {}
+    HeadlessSound(std::string asset, bool loaded, double lengthMs)
+        : asset_(std::move(asset)), loaded_(loaded), lengthMs_(lengthMs) {}
     const std::string& asset() const override { return asset_; }
     bool loaded() const override { return loaded_; }
+    double lengthMs() const override { return lengthMs_; }
 
 private:
     std::string asset_;
     bool loaded_;
+    double lengthMs_;
 };
 
 class HeadlessAudio : public Audio {
@@ -30,7 +34,8 @@ public:
             const std::string rel = "content/sounds/" + asset + ".ogg";
             const bool ok = exists(rel);
             if (!ok) log_.once("sound:" + asset, "sound missing: " + asset + " (" + rel + ")");
-            s = std::make_shared<HeadlessSound>(asset, ok);
+            const double ms = ok && !root_.empty() ? oggLengthMs((fs::path(root_) / rel).string()) : 0;
+            s = std::make_shared<HeadlessSound>(asset, ok, ms);
         }
         return s;
     }

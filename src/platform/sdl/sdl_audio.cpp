@@ -69,6 +69,11 @@ public:
     const std::string& asset() const override { return asset_; }
     // Decodes the sound now if that has not happened yet.
     bool loaded() const override { return chunk() != nullptr; }
+    // From the file, not the device: the same as headless, whatever the mixer's format.
+    double lengthMs() const override {
+        std::call_once(lengthOnce_, [this] { lengthMs_ = path_.empty() ? 0 : oggLengthMs(path_); });
+        return lengthMs_;
+    }
 
     // The decoded sound, or nullptr (missing or broken file, no device). The first call decodes
     // (waiting for the device to be open); a call made while another thread decodes waits for it.
@@ -97,6 +102,8 @@ public:
 
 private:
     std::string asset_, path_, rel_;
+    mutable std::once_flag lengthOnce_;
+    mutable double lengthMs_ = 0;
     std::shared_ptr<AudioCore> core_;
     mutable std::once_flag once_;
     mutable Mix_Chunk* chunk_ = nullptr;

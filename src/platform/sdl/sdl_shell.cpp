@@ -139,6 +139,8 @@ void EventMapper::map(const SDL_Event& e, std::vector<ShellEvent>& out) {
             ShellEvent k;
             k.kind = ShellEvent::Kind::Key;
             if (sc == SDL_SCANCODE_ESCAPE || sc == SDL_SCANCODE_AC_BACK) k.key = "back";
+            else if (e.key.keysym.sym == SDLK_TAB && (mod & KMOD_SHIFT)) k.key = "Shift+Tab";
+            else if (e.key.keysym.sym == SDLK_KP_ENTER) k.key = "Return";
             else k.key = SDL_GetKeyName(e.key.keysym.sym);
             if (!k.key.empty()) out.push_back(k);
             break;

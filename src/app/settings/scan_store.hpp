@@ -1,0 +1,38 @@
+// One-switch scanning: how often the focus steps on by itself, a grown-up's
+// choice kept in the store "SwitchScan" under "ScanMs" (off when nothing is
+// stored); --scan MS sets it for one run without the store being written.
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "app/context/game_context.hpp"
+
+namespace lp {
+
+class ScanStore {
+public:
+    static constexpr int kChoices[] = {0, 1000, 2000, 3000, 5000};  // what the panel's button steps through
+
+    explicit ScanStore(GameContext& g) : g_(g) {}
+    // Called with the step in ms (0: off) whenever it takes effect (the keyboard focus).
+    void onApply(std::function<void(int)> f) { apply_ = std::move(f); }
+    // Reads the stored step (or the run's) and applies it.
+    void load();
+    // The panel's button: the next of kChoices, in memory.
+    void next();
+    // Writes and flushes the step when the button changed it, and applies it.
+    void save();
+    void forceForThisRun(int ms) { forced_ = ms; }
+    int ms() const { return ms_; }
+
+private:
+    int stored() const;
+    GameContext& g_;
+    std::shared_ptr<KeyValueStore> store_;
+    std::function<void(int)> apply_;
+    int forced_ = 0;
+    int ms_ = 0;
+    bool chosen_ = false;
+};
+
+}  // namespace lp
