@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/context/game_settings.hpp"
 #include "automation/script.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
@@ -22,6 +23,7 @@ struct SessionOptions {
     // Adds a {"ev":"frame"} record per presented frame with the main thread's CPU time
     // since the previous frame and the draw's wall time (benchmarks; LP_TIMING=1).
     bool timing = false;
+    GameSettings settings = {};  // from the settings files and the command line
 };
 
 class Session : public ScriptTarget {

@@ -39,8 +39,13 @@ void Menu::tilesSetup() {
 }
 
 void Menu::fl_option(int tile) {
-    SharedFields& f = g_.fields;
+    const SharedFields& f = g_.fields;
     if (!(f.difference.gt(-kTapTravel) && f.difference.lt(kTapTravel) && !f.movingtouch)) return;
+    openTile(tile);
+}
+
+void Menu::openTile(int tile) {
+    SharedFields& f = g_.fields;
     ClipPtr arrow = g_.named("myarrow");
     if (const PuzzleDef* b = boardForTile(tile)) {
         // A board whose content did not load would leave the child on a screen without Home:

@@ -13,6 +13,11 @@
 #   #seed N                 the seed of this run and the later ones (default 1)
 #   #relaunch               ends a run: the next lines are a new run of the game
 #                           on the same --data-dir (stored settings carry over)
+#   #args ARG...            more command-line options for this run (e.g. --puzzle 3)
+#   #config-system LINE     a line of this run's system settings file
+#   #config-user LINE       a line of this run's user settings file
+# No settings file of the machine is ever read: XDG_CONFIG_DIRS and
+# XDG_CONFIG_HOME name the run's own folders, empty unless #config lines fill them.
 # Each run is played twice from the same starting store: both traces must be
 # identical (same binary, seed and script give the same run, tick for tick).
 # DATA is the data folder (content/, art/); the binary finds it itself, so it is
@@ -54,9 +59,19 @@ for ((i = 1; i <= runs; i++)); do
   [ -n "$s" ] && seed=$s
   label="$name run $i of $runs (seed $seed)"
 
+  # This run's settings files and options.
+  mkdir -p "$dir/config/system/little-puzzles" "$dir/config/user/little-puzzles"
+  for where in system user; do
+    sed -n "s/^[[:space:]]*#config-$where[[:space:]]\{1,\}//p" "$dir/$name" > "$dir/conf-$where"
+    [ -s "$dir/conf-$where" ] && cp "$dir/conf-$where" "$dir/config/$where/little-puzzles/little-puzzles.conf"
+  done
+  read -r -a args <<< "$(sed -n 's/^[[:space:]]*#args[[:space:]]\{1,\}//p' "$dir/$name" | tr '\n' ' ')"
+  export XDG_CONFIG_DIRS="$dir/config/system" XDG_CONFIG_HOME="$dir/config/user"
+  [ ${#args[@]} -gt 0 ] && label="$label, ${args[*]}"
+
   rm -rf "$WORK/store-again" && cp -a "$store" "$WORK/store-again"
   (cd "$dir" && "$BIN" --headless --replay "$dir/$name" --trace "$dir/trace.jsonl" --data-dir "$store" \
-                       --seed "$seed" > "$dir/stdout" 2> "$dir/stderr" < /dev/null)
+                       --seed "$seed" "${args[@]}" > "$dir/stdout" 2> "$dir/stderr" < /dev/null)
   code=$?
   echo "== $label: exit $code"
   if ! python3 "$HERE/check_trace.py" "$dir/$name" "$dir/trace.jsonl" --exit "$code" --stderr "$dir/stderr" \
@@ -71,7 +86,7 @@ for ((i = 1; i <= runs; i++)); do
 
   mkdir -p "$dir/again"
   (cd "$dir/again" && "$BIN" --headless --replay "$dir/$name" --trace "$dir/again/trace.jsonl" \
-                             --data-dir "$WORK/store-again" --seed "$seed" > /dev/null 2>&1 < /dev/null)
+                             --data-dir "$WORK/store-again" --seed "$seed" "${args[@]}" > /dev/null 2>&1 < /dev/null)
   if ! cmp -s "$dir/trace.jsonl" "$dir/again/trace.jsonl"; then
     status=1
     echo "FAIL $label: a second run with the same seed and store gave another trace:"

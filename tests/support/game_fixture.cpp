@@ -25,7 +25,7 @@ void GameFixture::SetUp() {
     platform.device = &device;
     platform.random = &rnd;
     platform.dataRoot = "/data";
-    app = std::make_unique<AppRoot>(env, layout, platform, nullptr);
+    app = std::make_unique<AppRoot>(env, layout, platform, nullptr, settings);
     app->launch();
 }
 
