@@ -1,11 +1,15 @@
 // What a completed hold does. With adult-gate = hold (the default) it acts at
 // once. With hold+task it first shows a small task that needs reading, "Tap
-// the numbers two, one, three", with the three numbers at random places: done
+// the numbers two, one, three" (the order drawn each time, never counting up,
+// so it cannot be learnt by heart), with the numbers at random places: done
 // right, the hold's action follows; a wrong tap, a tap beside the numbers or
 // ten seconds without a tap close the task and nothing happens. The task says
-// nothing aloud. It lies over the whole menu, so nothing under it can be
-// touched while it waits.
+// nothing aloud (a right tap clicks and turns its number green). It lies over
+// the whole menu, so nothing under it can be touched while it waits. Its random
+// numbers come from the game's generator, drawn only when a task is shown.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "menu/menu.hpp"
 
