@@ -37,6 +37,7 @@ GameSettings with(const char* file, const char* run, bool lock) {
 }
 
 struct DifficultyCase {
+    const char* name;
     const char* stored;  // the store's DifficultyText, or absent
     const char* file;    // the settings files' difficulty
     const char* run;     // --difficulty
@@ -63,14 +64,15 @@ TEST_P(DifficultyInForce, AtEveryMenuEntryAndNeverWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, DifficultyInForce, testing::Values(
-    DifficultyCase{nullptr, nullptr, nullptr, false, "Easy", "Easy Mode", 60},  // no settings: as ever
-    DifficultyCase{nullptr, "Hard", nullptr, false, "Hard", "Hard Mode", 15},   // the file's, until a grown-up chooses
-    DifficultyCase{"", "Normal", nullptr, false, "Normal", "", 35},             // an empty stored text is no choice
-    DifficultyCase{"Normal", "Hard", nullptr, false, "Normal", "", 35},         // a grown-up's choice wins over the file
-    DifficultyCase{"Normal", "Hard", "Easy", false, "Easy", "Easy Mode", 60},   // --difficulty over both, for the run
-    DifficultyCase{"Easy", "Normal", nullptr, true, "Normal", "", 35},          // locked: the file's, whatever is stored
-    DifficultyCase{"Hard", nullptr, nullptr, true, "Easy", "Easy Mode", 60},    // locked without a difficulty: the default
-    DifficultyCase{"Hard", "Normal", "Easy", true, "Easy", "Easy Mode", 60}));  // locked: the run's over the file's
+    DifficultyCase{"NoSettings", nullptr, nullptr, nullptr, false, "Easy", "Easy Mode", 60},
+    DifficultyCase{"FilesDifficulty", nullptr, "Hard", nullptr, false, "Hard", "Hard Mode", 15},
+    DifficultyCase{"EmptyStoredTextIsNoChoice", "", "Normal", nullptr, false, "Normal", "", 35},
+    DifficultyCase{"StoredChoiceOverFile", "Normal", "Hard", nullptr, false, "Normal", "", 35},
+    DifficultyCase{"RunOverStoreAndFile", "Normal", "Hard", "Easy", false, "Easy", "Easy Mode", 60},
+    DifficultyCase{"LockedFileOverStore", "Easy", "Normal", nullptr, true, "Normal", "", 35},
+    DifficultyCase{"LockedDefault", "Hard", nullptr, nullptr, true, "Easy", "Easy Mode", 60},
+    DifficultyCase{"LockedRunOverFile", "Hard", "Normal", "Easy", true, "Easy", "Easy Mode", 60}),
+    [](const testing::TestParamInfo<DifficultyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Settings, RunDifficultyGivesWayToAChoiceSavedInThisRun) {
     launch(with("Hard", "Easy", false), "Hard");
