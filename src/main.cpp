@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_root.hpp"
+#include "app/settings/config_file.hpp"
+#include "app/settings/resolve_settings.hpp"
 #include "automation/pacer.hpp"
 #include "automation/script.hpp"
 #include "automation/session.hpp"
@@ -64,7 +67,9 @@ bool installStopHandlers(bool onlyIfDefault) {
 const char* kUsage =
     "usage: little-puzzles [--headless] [--replay FILE] [--record FILE] [--trace FILE]\n"
     "                      [--data-dir DIR] [--seed N] [--fullscreen] [--window WxH]\n"
-    "                      [--kiosk] [--tap-to-place] [--scan MS] [--help] [--version]\n"
+    "                      [--kiosk] [--tap-to-place] [--scan MS] [--difficulty LEVEL]\n"
+    "                      [--puzzle N] [--no-music] [--volume N] [--show-config]\n"
+    "                      [--help] [--version]\n"
     "\n"
     "  --headless       no window and no audio device; with --replay, time runs as fast\n"
     "                   as the script goes; without, ticks in real time until SIGTERM\n"
@@ -84,14 +89,28 @@ const char* kUsage =
     "                   its shadow puts it there; dragging works as well\n"
     "  --scan MS        one-switch play: the keyboard focus steps on by itself every\n"
     "                   MS milliseconds (500 to 5000), Space or Return chooses\n"
+    "  --difficulty LEVEL\n"
+    "                   easy, normal or hard for this run, until a grown-up saves one\n"
+    "                   in the settings panel; the option itself stores nothing\n"
+    "  --puzzle N       opens the puzzle of menu tile N (1 to 8) at once; Home still\n"
+    "                   leads to the menu\n"
+    "  --no-music       no music on the menu\n"
+    "  --volume N       voices and effects at N percent (0 to 100); the music keeps its level\n"
+    "  --show-config    prints each setting in force and the file it came from, then exits\n"
     "  --help           shows this text\n"
-    "  --version        shows the version\n";
+    "  --version        shows the version\n"
+    "\n"
+    "Settings for every user: little-puzzles/little-puzzles.conf in each folder of\n"
+    "$XDG_CONFIG_DIRS (default /etc/xdg); a user's own in $XDG_CONFIG_HOME (default\n"
+    "~/.config). A user's file overrides the system's; the options override both.\n";
 
 struct Options {
     bool headless = false, fullscreen = false, kiosk = false, help = false, version = false, tapToPlace = false;
+    bool noMusic = false, showConfig = false;
     int scanMs = 0;
-    std::string replay, record, trace, dataDir;
+    std::string replay, record, trace, dataDir, difficulty, volume;
     std::optional<uint64_t> seed;
+    std::optional<int> puzzle;
     int windowW = 1024, windowH = 768;
 };
 
@@ -147,6 +166,10 @@ std::string parseArgs(int argc, char** argv, Options& o) {
         else if (a == "--fullscreen") good = flag(o.fullscreen);
         else if (a == "--kiosk") good = flag(o.kiosk);
         else if (a == "--tap-to-place") good = flag(o.tapToPlace);
+        else if (a == "--no-music") good = flag(o.noMusic);
+        else if (a == "--show-config") good = flag(o.showConfig);
+        else if (a == "--difficulty") good = value(o.difficulty);
+        else if (a == "--volume") good = value(o.volume);
         else if (a == "--help" || a == "-h") good = flag(o.help);
         else if (a == "--version") good = flag(o.version);
         else if (a == "--replay") good = value(o.replay);
@@ -163,12 +186,54 @@ std::string parseArgs(int argc, char** argv, Options& o) {
             if (good) o.scanMs = static_cast<int>(ms);
         } else if (a == "--window") {
             good = value(v) && parseSize(v, o.windowW, o.windowH);
+        } else if (a == "--puzzle") {
+            uint64_t n = 0;
+            good = value(v) && parseU64(v, n) && n <= 1000;
+            if (good) o.puzzle = static_cast<int>(n);
         } else {
             return "unknown option " + a;
         }
         if (!good) return "bad or missing value for " + a;
     }
     return "";
+}
+
+// Lays the options that are settings over what the settings files say, each
+// checked as a file's line is; the error message, or "" when all are good.
+std::string applyOptions(const Options& o, lp::config::Settings& s) {
+    const lp::config::Source cmd{lp::config::kCommandLine};
+    auto set = [&](const char* option, const char* key, const std::string& value) -> std::string {
+        if (auto why = s.set(key, value, cmd)) return std::string(option) + ": " + *why;
+        return "";
+    };
+    std::string bad;
+    if (!o.difficulty.empty()) bad = set("--difficulty", "difficulty", o.difficulty);
+    if (bad.empty() && !o.volume.empty()) bad = set("--volume", "volume", o.volume);
+    if (bad.empty() && o.noMusic) bad = set("--no-music", "music", "off");
+    if (bad.empty() && o.kiosk) bad = set("--kiosk", "kiosk", "true");
+    if (bad.empty() && o.puzzle && !lp::AppRoot::tileOpensBoard(*o.puzzle)) {
+        int tiles = 0;
+        while (lp::AppRoot::tileOpensBoard(tiles + 1)) ++tiles;
+        bad = "--puzzle " + std::to_string(*o.puzzle) + ": " +
+              (*o.puzzle >= 1 && *o.puzzle <= 20 ? "tile " + std::to_string(*o.puzzle) + " is locked"
+                                                 : std::string("there is no such tile")) +
+              " (tiles 1 to " + std::to_string(tiles) + " open a puzzle)";
+    }
+    return bad;
+}
+
+// --show-config: which files were read, then every setting with its source.
+void showConfig(const lp::config::Loaded& c, const std::vector<std::string>& looked) {
+    std::printf("# little-puzzles %s: the settings in force\n", LP_VERSION);
+    if (c.filesRead.empty()) {
+        std::printf("# no settings file found; looked for, least important first:\n");
+        for (const std::string& f : looked) std::printf("#   %s\n", f.c_str());
+    } else {
+        std::printf("# settings files read, a later one overriding an earlier one:\n");
+        for (const std::string& f : c.filesRead) std::printf("#   %s\n", f.c_str());
+    }
+    for (const std::string& line : c.settings.describe()) std::printf("%s\n", line.c_str());
+    for (const std::string& m : c.messages) std::fprintf(stderr, "%s\n", m.c_str());
 }
 
 // A script played in a window at the pace of real time, so it can be watched.
@@ -294,6 +359,18 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The settings files, then the options over them.
+    lp::config::Loaded config = lp::config::loadConfig();
+    if (const std::string badOption = applyOptions(o, config.settings); !badOption.empty()) {
+        std::fprintf(stderr, "little-puzzles: %s\n", badOption.c_str());
+        return 2;
+    }
+    if (o.showConfig) {
+        showConfig(config, lp::config::configFiles(lp::config::processEnv));
+        return 0;
+    }
+    const bool kiosk = config.settings.kiosk.value.value_or(false);
+
     lp::Script script;
     if (!o.replay.empty()) {
         std::vector<std::string> errors;
@@ -323,8 +400,8 @@ int main(int argc, char** argv) {
         installStopHandlers(false);
     } else {
         lp::ShellOptions so;
-        so.fullscreen = o.fullscreen || o.kiosk;  // a classroom kiosk fills the screen
-        so.kiosk = o.kiosk;
+        so.fullscreen = o.fullscreen || kiosk;  // a classroom kiosk fills the screen
+        so.kiosk = kiosk;
         so.windowW = o.windowW;
         so.windowH = o.windowH;
         const lp::Point stage = lp::stageSizeOf(dataRoot + "/content");
@@ -347,6 +424,7 @@ int main(int argc, char** argv) {
     opts.timing = timing;
     opts.tapToPlace = o.tapToPlace;
     opts.scanMs = o.scanMs;
+    opts.settings = lp::resolveSettings(config.settings);
     Session session(std::move(backend), opts);
     phases["content_ms"] = sinceStart();
     if (!session.traceOpen()) {
@@ -359,6 +437,7 @@ int main(int argc, char** argv) {
     if (lp::Log* log = session.backend().log.get()) {
         log->line("little-puzzles " LP_VERSION ", seed " + std::to_string(bo.seed) + ", data " + dataRoot +
                   ", store " + bo.storeDir);
+        for (const std::string& m : config.messages) log->line(m);
     }
     if (!o.record.empty()) {
         recorder.begin(bo.seed);
@@ -366,6 +445,7 @@ int main(int argc, char** argv) {
     }
     session.setStopCheck([&] { return g_stop != 0 || outputFailed(); });
     if (!outputFailed()) session.start();
+    if (o.puzzle && !outputFailed()) session.app().openTile(*o.puzzle);
     phases["launch_ms"] = sinceStart();
     if (shell) {
         session.present(true);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "app/context/game_context.hpp"
+#include "app/idle_home.hpp"
 #include "app/settings/difficulty_store.hpp"
 #include "app/settings/scan_store.hpp"
 #include "app/settings/tap_to_place_store.hpp"
@@ -10,15 +11,16 @@
 #include "app/startup.hpp"
 #include "menu/menu.hpp"
 #include "puzzle/board_play.hpp"
+#include "puzzle/catalogue/catalogue.hpp"
 #include "reward/celebration.hpp"
 
 namespace lp {
 
 struct AppRoot::Parts : Navigation {
-    Parts(Env& env, const Layout& layout, Platform& platform, Trace* trace)
-        : g(env, layout, platform, trace, *this), difficulty(g), tapToPlace(g), scan(g), menu(g, difficulty, tapToPlace, scan),
-          startup(g, difficulty, tapToPlace, scan, menu),
-          boards(g), celebration(g), focus(g, screens) {
+    Parts(Env& env, const Layout& layout, Platform& platform, Trace* trace, GameSettings settings)
+        : g(env, layout, platform, trace, *this, std::move(settings)), difficulty(g), tapToPlace(g), scan(g),
+          menu(g, difficulty, tapToPlace, scan), startup(g, difficulty, tapToPlace, scan, menu),
+          boards(g), celebration(g), idle(g), focus(g, screens) {
         startup.serve(screens);
         boards.serve(screens);
         celebration.serve(screens);  // last: it takes the positions left over
@@ -41,17 +43,27 @@ struct AppRoot::Parts : Navigation {
     Startup startup;
     BoardPlay boards;
     Celebration celebration;
+    IdleHome idle;
     ScreenTable screens;
     KeyboardFocus focus;
 };
 
-AppRoot::AppRoot(Env& env, const Layout& layout, Platform& platform, Trace* trace)
-    : p_(std::make_unique<Parts>(env, layout, platform, trace)) {}
+AppRoot::AppRoot(Env& env, const Layout& layout, Platform& platform, Trace* trace, GameSettings settings)
+    : p_(std::make_unique<Parts>(env, layout, platform, trace, std::move(settings))) {}
 AppRoot::~AppRoot() = default;
 
 void AppRoot::setTapToPlaceForRun() { p_->tapToPlace.forceOnForThisRun(); }
 void AppRoot::setScanMs(int ms) { p_->scan.forceForThisRun(ms); }
-void AppRoot::launch() { p_->goToPosition(1); }
+void AppRoot::launch() {
+    if (p_->g.settings.volume && p_->g.platform.audio) p_->g.platform.audio->setVolume(*p_->g.settings.volume);
+    p_->goToPosition(1);
+}
+
+bool AppRoot::tileOpensBoard(int tile) { return boardForTile(tile) != nullptr; }
+
+void AppRoot::openTile(int tile) {
+    if (p_->g.position_ == 1) p_->menu.openTile(tile);
+}
 int AppRoot::currentPosition() const { return p_->g.position_; }
 GameContext& AppRoot::context() { return p_->g; }
 Startup& AppRoot::startup() { return p_->startup; }
@@ -109,6 +121,7 @@ void AppRoot::Parts::goToPosition(int p) {
     g.record("position", {{"position", p},
                           {"label", lbl == g.layout.labels.end() ? nlohmann::json() : nlohmann::json(lbl->second)}});
 
+    idle.entered(p);
     if (auto s = screens.find(p); s != screens.end() && s->second.enter) s->second.enter();
 }
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/context/game_settings.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
 #include "platform/platform.hpp"
@@ -22,7 +23,7 @@ class KeyboardFocus;
 
 class AppRoot {
 public:
-    AppRoot(Env& env, const Layout& layout, Platform& platform, Trace* trace);
+    AppRoot(Env& env, const Layout& layout, Platform& platform, Trace* trace, GameSettings settings = {});
     ~AppRoot();
     AppRoot(const AppRoot&) = delete;
     AppRoot& operator=(const AppRoot&) = delete;
@@ -32,8 +33,12 @@ public:
     // every `ms` milliseconds for a single switch (--scan MS), likewise.
     void setTapToPlaceForRun();
     void setScanMs(int ms);
-    // Launch: enters position 1 and runs its set-up.
+    // Launch: sets the volume the settings ask for, enters position 1 and runs its set-up.
     void launch();
+    // Whether menu tile `tile` opens a board (tiles 1 to 8; the others are locked).
+    static bool tileOpensBoard(int tile);
+    // On the menu: opens tile `tile`'s board as an accepted tap on it does (--puzzle).
+    void openTile(int tile);
     // The current screen position, 1 to 18.
     int currentPosition() const;
     // The fields by their names, for dumps ("count", "overlap", "shuffledDeck", ...).

@@ -22,6 +22,7 @@ public:
     void positionChanged();
     // The focus steps on by itself every `ms` milliseconds (0: it does not).
     void setScanMs(int ms);
+    int scanMs() const { return scanMs_; }
 
     const ClipPtr& focused() const { return focused_; }
     const ClipPtr& ring() const { return ring_; }  // made on the first focus

@@ -46,8 +46,8 @@ void Startup::menuSetup() {
     } else {
         g_.play(g_.sounds.field("chooseSound2"));
     }
-    // 12. music
-    if (!g_.fields.musicPlaying) {
+    // 12. music (music = off: never)
+    if (!g_.fields.musicPlaying && g_.settings.music) {
         g_.fields.musicPlaying = true;
         if (g_.platform.audio) g_.platform.audio->playMusic("music.mp3", kMusicLoops);
     }
@@ -67,7 +67,7 @@ void Startup::onDeactivate() {
 }
 
 void Startup::onActivate() {
-    if (g_.position() == 1 && !g_.fields.musicPlaying) {
+    if (g_.position() == 1 && !g_.fields.musicPlaying && g_.settings.music) {
         g_.fields.musicPlaying = true;
         if (g_.platform.audio) g_.platform.audio->playMusic("music.mp3", kMusicLoops);
     }

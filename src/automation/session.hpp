@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/context/game_settings.hpp"
 #include "automation/script.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
@@ -24,6 +25,7 @@ struct SessionOptions {
     bool timing = false;
     bool tapToPlace = false;  // --tap-to-place: tap to move pieces for this run
     int scanMs = 0;           // --scan MS: the focus steps on by itself (0: off)
+    GameSettings settings = {};  // from the settings files and the command line
 };
 
 class Session : public ScriptTarget {

@@ -41,6 +41,11 @@ void TracedAudio::stopAll() {
     inner_.stopAll();
 }
 
+void TracedAudio::setVolume(int percent) {
+    trace_.record("volume", {{"percent", percent}});
+    inner_.setVolume(percent);
+}
+
 std::shared_ptr<KeyValueStore> TracedStorage::open(const std::string& name) {
     auto& slot = open_[name];
     if (!slot) {

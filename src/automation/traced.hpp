@@ -18,6 +18,7 @@ public:
     bool loadMusic(const std::string& file) override { return inner_.loadMusic(file); }
     void playMusic(const std::string& file, int loops) override;
     void stopAll() override;
+    void setVolume(int percent) override;
 private:
     Audio& inner_;
     Trace& trace_;

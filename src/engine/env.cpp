@@ -228,6 +228,7 @@ void Env::dispatchNoBubble(Event e) { dispatchChain(e, false); }
 // ---- touch --------------------------------------------------------------------------------------
 
 void Env::deliver(const TouchInput& in) {
+    lastTouchMs_ = nowMs();
     const int id = in.id;
     const double x = in.x, y = in.y;
     switch (in.phase) {

@@ -96,6 +96,8 @@ public:
     void stopTouchDrag(const ClipPtr& c);
     bool isDragged(const Clip* c) const;
     size_t activeTouches() const { return touches_.size(); }
+    // Tick time of the last touch input delivered (down, move or up), or a negative number before any.
+    double lastTouchMs() const { return lastTouchMs_; }
     // Releases every touch without delivering an end (used when the screen is cleared).
     void cancelTouches();
 
@@ -153,6 +155,7 @@ private:
     Tweens tweens_;
     const HitMasks* masks_ = nullptr;
     std::map<int, TouchState> touches_;
+    double lastTouchMs_ = -1;
     std::vector<Drag> drags_;
     std::vector<Clip*> playing_;
     KeyedListeners<const std::string&> app_;

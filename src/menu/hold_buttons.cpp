@@ -43,12 +43,7 @@ void Menu::holdButtonSetup(HoldButton which) {
     for (const char* type : {"touchEnd", "touchOut", "touchRollOut"}) button->on(type, prefix + "_PressEndHandler", end);
     // The tip's last frame sends it back to rest and then asks for the action.
     const char* link = h.link;
-    tip->on("tipAction", "tipAction", [this, link](Event&) {
-        if (link)
-            openLink(storeLink(link));
-        else
-            openSettings();
-    });
+    tip->on("tipAction", "tipAction", [this, link](Event&) { holdAction(link); });
     tip->gotoAndStop(1);
 }
 

@@ -2,6 +2,8 @@
 // upgrade prompt, the hold-to-open buttons and the settings and credits panels.
 // The start-up wires it, step by step, from the menu's set-up.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ public:
 
     // ---- handlers -----------------------------------------------------------------------
     void fl_option(int tile);                          // fl_option1 .. fl_option20
+    void openTile(int tile);                           // what an accepted tap on the tile does (also --puzzle)
     void settingsButton(const std::string& handler);   // saveSettings, fl_TapHandlerrate, ...
     bool isDragging() const { return isDragging_; }    // a finger holds the strip
 
@@ -59,7 +62,13 @@ private:
     void fl_ScanButton();
     void writeScanLabel();
     void saveText();
-    void acceptedTile(int tile);  // what an accepted tap on a tile does
+    // the grown-ups' task of adult-gate = hold+task (menu/adult_gate.cpp)
+    void holdAction(const char* link);  // a completed hold: its action, or the task first
+    void act(const char* link);         // opens the settings (no link) or hands the link over
+    void openTask(const char* link);
+    void taskTap(Event& e);
+    void closeTask();
+    void armTaskTimeout();
 
     GameContext& g_;
     DifficultyStore& difficulty_;
@@ -74,6 +83,15 @@ private:
     double friction = kNaN;
     Rect fl_DragBounds{-809.2, 492.15, 1833.25, 0};
     Var dragposition;
+
+    // The grown-ups' task on show (null when none), what it opens when done, the
+    // numbers in the order asked, how many were tapped right, and a count that
+    // tells a pending timeout whether its task is still waiting for that tap.
+    ClipPtr task_;
+    const char* taskLink_ = nullptr;
+    std::array<int, 3> taskOrder_{};
+    int taskDone_ = 0;
+    uint64_t taskRound_ = 0;
 };
 
 }  // namespace lp

@@ -8,6 +8,7 @@ namespace lp {
 namespace {
 
 const char* kBoxes[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox"};
+constexpr double kGreyed = 0.35;  // the alpha of a check box the settings file has locked
 
 // A file address for a local path: everything but unreserved characters and
 // the slashes is percent-encoded, so a space or a '#' in the path stays a path.
@@ -18,6 +19,7 @@ std::string fileUrl(const std::string& path) { return "file://" + percentEncode(
 void Menu::hidePanels() {
     if (ClipPtr c = g_.named("credits")) c->setVisible(false);
     if (ClipPtr c = g_.named("settings")) c->setVisible(false);
+    closeTask();  // Home took it off the screen with everything else
 }
 
 void Menu::panelsSetup() {
@@ -49,17 +51,28 @@ static void tick(const ClipPtr& settings, const std::string& difficulty) {
             if (ClipPtr c = settings->find(b)) c->gotoAndStop(1);
 }
 
+// While the settings file locks the difficulty the boxes other than its own
+// are greyed out, and the hint says why.
 void Menu::openSettings() {
     const std::string d = g_.fields.Difficulty.value_or("");
-    tick(g_.named("settings"), d == "Easy" || d == "Hard" ? d : "Normal");
-    if (ClipPtr s = g_.named("settings"))
-        if (ClipPtr c = s->find("TapCheckbox")) c->gotoAndStop(g_.fields.TapToPlace ? 2 : 1);
+    const std::string ticked = d == "Easy" || d == "Hard" ? d : "Normal";
+    ClipPtr settings = g_.named("settings");
+    tick(settings, ticked);
+    if (settings && difficulty_.locked()) {
+        for (const char* b : kBoxes)
+            if (ClipPtr c = settings->find(b)) c->setAlpha(ticked + "Checkbox" == b ? 1.0 : kGreyed);
+        if (ClipPtr hint = settings->find("hint")) hint->setText("This computer's settings file chooses:");
+    }
+    if (settings)
+        if (ClipPtr c = settings->find("TapCheckbox")) c->gotoAndStop(g_.fields.TapToPlace ? 2 : 1);
     writeScanLabel();
     if (g_.platform.device) g_.platform.device->setQuality(Quality::High);
     if (ClipPtr s = g_.named("settings")) s->setVisible(true);
 }
 
+// A locked box does nothing at all, not even click: it looks and acts disabled.
 void Menu::fl_Checkbox(const std::string& difficulty) {
+    if (difficulty_.locked()) return;
     tick(g_.named("settings"), difficulty);
     g_.fields.Difficulty = difficulty;
     g_.play(g_.sounds.field("buttonSound"));

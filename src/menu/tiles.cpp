@@ -41,12 +41,12 @@ void Menu::tilesSetup() {
 }
 
 void Menu::fl_option(int tile) {
-    SharedFields& f = g_.fields;
+    const SharedFields& f = g_.fields;
     if (!(f.difference.gt(-kTapTravel) && f.difference.lt(kTapTravel) && !f.movingtouch)) return;
-    acceptedTile(tile);
+    openTile(tile);
 }
 
-void Menu::acceptedTile(int tile) {
+void Menu::openTile(int tile) {
     SharedFields& f = g_.fields;
     ClipPtr arrow = g_.named("myarrow");
     if (const PuzzleDef* b = boardForTile(tile)) {
@@ -122,7 +122,7 @@ void Menu::choose(const ClipPtr& c) {
     if (!c) return;
     for (int i = 1; i <= kTiles; ++i)
         if (c->name() == "option" + std::to_string(i) && swipedragA && c->parent() == swipedragA.get()) {
-            acceptedTile(i);
+            openTile(i);
             return;
         }
     Event tap;

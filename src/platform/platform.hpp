@@ -50,6 +50,9 @@ public:
     virtual void playMusic(const std::string& file, int loops) = 0;
     // Stops every channel and the music.
     virtual void stopAll() = 0;
+    // Scales every voice and effect from now on, 0 (silent) to 100 (as recorded); the music
+    // keeps its own level. An audio that plays nothing ignores it.
+    virtual void setVolume(int /*percent*/) {}
 };
 
 // One named key-value store ("DifficultyChosen"), kept as one file.

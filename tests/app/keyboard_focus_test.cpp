@@ -288,5 +288,34 @@ TEST_F(Keys, OnForOneRunLeavesTheStoreAlone) {
     EXPECT_FALSE(storage.stores.count("TapToPlace") && storage.stores["TapToPlace"]->flushes);
 }
 
+// tap-to-place and scan in a settings file: the defaults until a grown-up chooses.
+class FileDefaults : public Keys {
+public:
+    void SetUp() override {
+        settings.tapToPlace = true;
+        settings.scanMs = 2000;
+        GameFixture::SetUp();
+    }
+};
+
+TEST_F(FileDefaults, TheSettingsFileSetsTapToMoveAndTheScanUntilAGrownUpChooses) {
+    EXPECT_TRUE(F().TapToPlace);
+    EXPECT_EQ(focus().scanMs(), 2000);
+    // A grown-up turns both off in the panel: the store keeps it, and the file no longer holds.
+    openSettings();
+    EXPECT_EQ(anyClip("TapCheckbox")->currentFrame(), 2);
+    tap("TapCheckbox");
+    for (int i = 0; i < 8 && focus().scanMs() != 0; ++i) {
+        tap("ScanButton");
+        tap("okbtn");
+        if (focus().scanMs() != 0) openSettings();
+    }
+    EXPECT_EQ(storage.stores["TapToPlace"]->flushed.at("TapToPlace"), "off");
+    EXPECT_EQ(focus().scanMs(), 0);
+    G().goToPosition(1);
+    EXPECT_FALSE(F().TapToPlace);
+    EXPECT_EQ(focus().scanMs(), 0);
+}
+
 }  // namespace
 }  // namespace lp::test

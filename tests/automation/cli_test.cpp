@@ -106,6 +106,97 @@ TEST_F(CommandLine, HelpVersionAndBadOptions) {
     }
 }
 
+// A settings file in folder `dir/sub`, as XDG_CONFIG_DIRS or XDG_CONFIG_HOME would name it.
+std::string settingsFile(const std::string& dir, const std::string& sub, const std::string& text) {
+    const std::string folder = dir + "/" + sub + "/little-puzzles";
+    std::filesystem::create_directories(folder);
+    write(folder + "/little-puzzles.conf", text);
+    return folder + "/little-puzzles.conf";
+}
+
+// The --show-config line of one key, its padding squeezed: "volume = 55 (command line)".
+std::string shownLine(const std::string& out, const std::string& key) {
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind(key + " ", 0) != 0) continue;
+        std::string squeezed;
+        for (char c : l)
+            if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
+        return squeezed;
+    }
+    return "(no line for " + key + ")";
+}
+
+TEST_F(CommandLine, SystemThenUserFileThenTheCommandLine) {
+    const std::string dir = std::filesystem::path(testDir()).lexically_normal().string();  // as the game names it
+    const std::string system = settingsFile(dir, "system", "difficulty = easy\nvolume = 20\nmusic = off\ncolour = red\n");
+    const std::string user = settingsFile(dir, "user", "difficulty = normal\nvolume = 30\nkiosk = maybe\n");
+    const std::string env = "XDG_CONFIG_DIRS='" + dir + "/system' XDG_CONFIG_HOME='" + dir + "/user' ";
+    Result r = sh(dir, env + kBin + " --show-config");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("#   " + system + "\n#   " + user + "\n"), std::string::npos) << r.out;  // least important first
+    EXPECT_EQ(shownLine(r.out, "difficulty"), "difficulty = normal (" + user + ":1)");
+    EXPECT_EQ(shownLine(r.out, "volume"), "volume = 30 (" + user + ":2)");
+    EXPECT_EQ(shownLine(r.out, "music"), "music = off (" + system + ":3)");
+    EXPECT_EQ(shownLine(r.out, "kiosk"), "kiosk = false (default)");
+    EXPECT_EQ(r.err, system + ":4: unknown key \"colour\"\n" + user +
+                         ":3: bad value \"maybe\" for kiosk: expected true or false (or on, off)\n");
+
+    r = sh(dir, env + kBin + " --show-config --difficulty hard --volume 55 --no-music --kiosk");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shownLine(r.out, "difficulty"), "difficulty = hard (command line)");
+    EXPECT_EQ(shownLine(r.out, "volume"), "volume = 55 (command line)");
+    EXPECT_EQ(shownLine(r.out, "music"), "music = off (command line)");
+    EXPECT_EQ(shownLine(r.out, "kiosk"), "kiosk = true (command line)");
+
+    // No file at all: the defaults, and where the game looked.
+    r = sh(dir, "XDG_CONFIG_DIRS='" + dir + "/none' XDG_CONFIG_HOME='" + dir + "/none2' " + kBin + " --show-config");
+    EXPECT_NE(r.out.find("# no settings file found"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(dir + "/none2/little-puzzles/little-puzzles.conf"), std::string::npos) << r.out;
+    EXPECT_EQ(shownLine(r.out, "difficulty"), "difficulty = as chosen in the panel (default)");
+}
+
+TEST_F(CommandLine, BadValuesOfTheNewOptionsStopBeforeAnythingRuns) {
+    const std::string dir = testDir();
+    const struct { const char* args; const char* says; } bad[] = {
+        {"--difficulty extreme", "--difficulty: bad value \"extreme\" for difficulty: expected easy, normal or hard"},
+        {"--difficulty", "bad or missing value for --difficulty"},
+        {"--volume 101", "--volume: bad value \"101\" for volume: expected a whole number from 0 to 100"},
+        {"--volume=-5", "--volume: bad value \"-5\""},
+        {"--no-music=yes", "bad or missing value for --no-music"},
+        {"--puzzle 9", "--puzzle 9: tile 9 is locked (tiles 1 to 8 open a puzzle)"},
+        {"--puzzle 20", "--puzzle 20: tile 20 is locked"},
+        {"--puzzle 0", "--puzzle 0: there is no such tile (tiles 1 to 8 open a puzzle)"},
+        {"--puzzle 21", "--puzzle 21: there is no such tile"},
+        {"--puzzle three", "bad or missing value for --puzzle"},
+    };
+    write(dir + "/q.lps", "dump\nquit\n");
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.args);
+        Result r = sh(dir, kBin + " --headless --replay q.lps --trace q.jsonl --data-dir store " + c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(access((dir + "/q.jsonl").c_str(), F_OK), -1) << "nothing may run";
+    }
+}
+
+// A bad line reaches the log once, at start-up, and the rest of the file still applies.
+TEST_F(CommandLine, ABadSettingsLineIsLoggedOnceAndTheRestApplies) {
+    const std::string dir = std::filesystem::path(testDir()).lexically_normal().string();  // as the game names it
+    const std::string system = settingsFile(dir, "system", "volume = loud\ndifficulty = hard\n");
+    write(dir + "/q.lps", "wait 100\ndump\ntap @option1\nwait 100\ntap @Home_btn\ndump\nquit\n");
+    Result r = sh(dir, "XDG_CONFIG_DIRS='" + dir + "/system' XDG_CONFIG_HOME='" + dir + "/user' " + kBin +
+                           " --headless --replay q.lps --trace q.jsonl --data-dir store --seed 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string line = system + ":1: bad value \"loud\" for volume: expected a whole number from 0 to 100\n";
+    const size_t at = r.err.find(line);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "logged twice: " << r.err;
+    const std::string trace = slurp(dir + "/q.jsonl");
+    EXPECT_EQ(trace.find(R"("ev":"volume")"), std::string::npos);
+    EXPECT_NE(trace.find(R"("Difficulty":"Hard")"), std::string::npos);
+}
+
 TEST_F(CommandLine, ScriptErrorsStopTheRunBeforeAnythingRuns) {
     const std::string dir = testDir();
     write(dir + "/bad.lps", "dump\nwait soon\ntick 1\ntap 1\n");

@@ -13,8 +13,11 @@
 #   #seed N                 the seed of this run and the later ones (default 1)
 #   #relaunch               ends a run: the next lines are a new run of the game
 #                           on the same --data-dir (stored settings carry over)
-#   #args ARGS              more options for the binary (e.g. --tap-to-place), for
-#                           this run and the runs after it
+#   #args ARG...            more command-line options for this run (e.g. --puzzle 3)
+#   #config-system LINE     a line of this run's system settings file
+#   #config-user LINE       a line of this run's user settings file
+# No settings file of the machine is ever read: XDG_CONFIG_DIRS and
+# XDG_CONFIG_HOME name the run's own folders, empty unless #config lines fill them.
 # Each run is played twice from the same starting store: both traces must be
 # identical (same binary, seed and script give the same run, tick for tick).
 # DATA is the data folder (content/, art/); the binary finds it itself, so it is
@@ -55,10 +58,18 @@ for ((i = 1; i <= runs; i++)); do
                     {print (n == want ? $0 : "")}' "$SCRIPT" > "$dir/$name"
   s=$(awk '/^[[:space:]]*#seed[[:space:]]+[0-9]+[[:space:]]*$/ {v = $2} END {print v}' "$dir/$name")
   [ -n "$s" ] && seed=$s
-  a=$(awk '/^[[:space:]]*#args([[:space:]]|$)/ {sub(/^[[:space:]]*#args[[:space:]]*/, ""); v = $0; set = 1}
-           END {if (set) print v; else print "-"}' "$dir/$name")
-  [ "$a" != "-" ] && read -r -a args <<< "$a"
-  label="$name run $i of $runs (seed $seed${args[*]:+, ${args[*]}})"
+  label="$name run $i of $runs (seed $seed"
+
+  # This run's settings files and options.
+  mkdir -p "$dir/config/system/little-puzzles" "$dir/config/user/little-puzzles"
+  for where in system user; do
+    sed -n "s/^[[:space:]]*#config-$where[[:space:]]\{1,\}//p" "$dir/$name" > "$dir/conf-$where"
+    [ -s "$dir/conf-$where" ] && cp "$dir/conf-$where" "$dir/config/$where/little-puzzles/little-puzzles.conf"
+  done
+  read -r -a args <<< "$(sed -n 's/^[[:space:]]*#args[[:space:]]\{1,\}//p' "$dir/$name" | tr '\n' ' ')"
+  export XDG_CONFIG_DIRS="$dir/config/system" XDG_CONFIG_HOME="$dir/config/user"
+  [ ${#args[@]} -gt 0 ] && label="$label, ${args[*]}"
+  label="$label)"
 
   rm -rf "$WORK/store-again" && cp -a "$store" "$WORK/store-again"
   (cd "$dir" && "$BIN" --headless --replay "$dir/$name" --trace "$dir/trace.jsonl" --data-dir "$store" \

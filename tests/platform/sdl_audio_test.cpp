@@ -1,3 +1,5 @@
+#include <SDL_mixer.h>
+
 #include <cstdlib>
 
 #include "platform/sdl/sdl_internal.hpp"
@@ -56,6 +58,23 @@ TEST(SdlAudio, FallsBackToTheDummyDriverAndStillLoads) {
     EXPECT_EQ(missing, 1u);
     if (before) ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else ::unsetenv("SDL_AUDIODRIVER");
+}
+
+// The volume reaches every channel (the music keeps its own), asked before the
+// device is open or after.
+TEST(SdlAudio, VolumeScalesEveryChannel) {
+    TempDir data;
+    KeptLog log;
+    auto audio = makeSdlAudio(data.path.string(), log, /*openInBackground=*/true);
+    audio->setVolume(40);  // likely before the device is open: carried out in turn
+    sdlAudioReadyAtMs(*audio);
+    EXPECT_EQ(Mix_Volume(-1, -1), (40 * MIX_MAX_VOLUME + 50) / 100);
+    for (int c = 0; c < 32; ++c) EXPECT_EQ(Mix_Volume(c, -1), 51) << c;
+    audio->setVolume(0);
+    EXPECT_EQ(Mix_Volume(-1, -1), 0);
+    audio->setVolume(100);
+    EXPECT_EQ(Mix_Volume(-1, -1), MIX_MAX_VOLUME);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ void GameFixture::SetUp() {
     platform.device = &device;
     platform.random = &rnd;
     platform.dataRoot = "/data";
-    app = std::make_unique<AppRoot>(env, layout, platform, &trace);
+    app = std::make_unique<AppRoot>(env, layout, platform, &trace, settings);
     app->launch();
 }
 

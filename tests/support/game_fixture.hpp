@@ -46,6 +46,7 @@ public:
         calls.push_back("music " + f + " " + std::to_string(loops));
     }
     void stopAll() override { calls.push_back("stopall"); }
+    void setVolume(int percent) override { calls.push_back("volume " + std::to_string(percent)); }
     std::vector<std::string> sounds() const;  // the assets played, in order
     std::map<std::string, SoundRef> cache;
     std::vector<std::string> calls;
@@ -166,6 +167,7 @@ public:
     FakeLog logger;
     FakeTrace trace;
     Platform platform;
+    GameSettings settings;  // what the settings files would say: set it before SetUp() launches the game
     std::unique_ptr<AppRoot> app;
 };
 

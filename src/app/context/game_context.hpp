@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/context/shared_fields.hpp"
+#include "app/context/game_settings.hpp"
 #include "app/sound/sound_catalogue.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
@@ -43,8 +44,8 @@ protected:
 
 class GameContext {
 public:
-    GameContext(Env& e, const Layout& l, Platform& p, Trace* t, Navigation& nav)
-        : env(e), layout(l), platform(p), trace(t), nav_(nav) {}
+    GameContext(Env& e, const Layout& l, Platform& p, Trace* t, Navigation& nav, GameSettings s = {})
+        : env(e), layout(l), platform(p), trace(t), settings(std::move(s)), nav_(nav) {}
     GameContext(const GameContext&) = delete;
     GameContext& operator=(const GameContext&) = delete;
 
@@ -52,6 +53,7 @@ public:
     const Layout& layout;
     Platform& platform;
     Trace* trace;
+    const GameSettings settings;  // from the settings files and the command line, fixed for the run
     SharedFields fields;
     SoundCatalogue sounds;  // created anew on every entry to the menu
 

@@ -21,13 +21,25 @@ void DifficultyStore::writeDifficultyLabel() {
 }
 
 void DifficultyStore::loadDifficulty() {
+    const GameSettings& s = g_.settings;
     mySO = g_.platform.storage ? g_.platform.storage->open(kStore) : nullptr;
-    std::optional<std::string> stored = mySO ? mySO->get(kKey) : std::nullopt;
-    g_.fields.Difficulty = (stored && !stored->empty()) ? *stored : std::string("Easy");
+    if (s.lockDifficulty) {
+        g_.fields.Difficulty = s.lockedDifficulty();
+    } else if (s.runDifficulty && !savedThisRun_) {
+        g_.fields.Difficulty = *s.runDifficulty;
+    } else {
+        std::optional<std::string> stored = mySO ? mySO->get(kKey) : std::nullopt;
+        g_.fields.Difficulty = (stored && !stored->empty()) ? *stored : s.fileDifficulty.value_or("Easy");
+    }
     writeDifficultyLabel();
 }
 
 void DifficultyStore::saveDifficulty() {
+    if (locked()) {
+        writeDifficultyLabel();
+        return;
+    }
+    savedThisRun_ = true;
     const std::optional<std::string>& d = g_.fields.Difficulty;
     const std::string value = d == std::optional<std::string>("Easy")   ? "Easy"
                               : d == std::optional<std::string>("Hard") ? "Hard"

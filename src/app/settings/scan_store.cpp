@@ -10,10 +10,12 @@ const char* kKey = "ScanMs";
 constexpr int kMin = 500, kMax = 5000;
 }  // namespace
 
-// A stored value outside 500 to 5000 ms (or not a number) reads as off.
+// A stored value outside 500 to 5000 ms (or not a number) reads as off; while a
+// grown-up has chosen none, the settings file's `scan` holds.
 int ScanStore::stored() const {
     const std::optional<std::string> v = store_ ? store_->get(kKey) : std::nullopt;
-    if (!v || v->empty() || v->size() > 5 || v->find_first_not_of("0123456789") != std::string::npos) return 0;
+    if (!v) return g_.settings.scanMs.value_or(0);
+    if (v->empty() || v->size() > 5 || v->find_first_not_of("0123456789") != std::string::npos) return 0;
     const int ms = std::stoi(*v);
     return ms >= kMin && ms <= kMax ? ms : 0;
 }

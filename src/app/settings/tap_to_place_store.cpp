@@ -7,9 +7,12 @@ const char* kStore = "TapToPlace";
 const char* kKey = "TapToPlace";
 }  // namespace
 
+// The stored choice, or while a grown-up has made none, the settings file's default.
 bool TapToPlaceStore::stored() const {
     const std::optional<std::string> v = store_ ? store_->get(kKey) : std::nullopt;
-    return v == std::optional<std::string>("on");
+    if (v == std::optional<std::string>("on")) return true;
+    if (v == std::optional<std::string>("off")) return false;
+    return g_.settings.tapToPlace;
 }
 
 void TapToPlaceStore::load() {

@@ -52,6 +52,7 @@ public:
     }
     void playMusic(const std::string& file, int loops) override { inner_->playMusic(file, loops); }
     void stopAll() override { inner_->stopAll(); }
+    void setVolume(int percent) override { inner_->setVolume(percent); }
 private:
     std::unique_ptr<Audio> inner_;
     std::string root_;

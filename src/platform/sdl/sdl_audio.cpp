@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -215,6 +216,14 @@ public:
             if (!core_->open) return;
             Mix_HaltChannel(-1);
             Mix_HaltMusic();
+        });
+    }
+
+    // Every channel at the same level (channels are allocated once, when the device opens).
+    void setVolume(int percent) override {
+        const int level = (std::clamp(percent, 0, 100) * MIX_MAX_VOLUME + 50) / 100;
+        run([this, level] {
+            if (core_->open) Mix_Volume(-1, level);
         });
     }
 

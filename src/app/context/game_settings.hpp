@@ -1,0 +1,35 @@
+// The settings a run of the game is started with: what the settings files and
+// the command line resolve to (app/settings/resolve_settings.hpp). The
+// modules read this one small object; nothing here changes during a run.
+// Everything unset or at its default leaves the game exactly as it is without
+// any settings file.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace lp {
+
+struct GameSettings {
+    // "Easy", "Normal" or "Hard" from a settings file: the difficulty while the
+    // store holds no grown-up's choice.
+    std::optional<std::string> fileDifficulty;
+    // --difficulty: holds for this run, over the stored choice, until a
+    // grown-up saves one in the panel; never written to the store itself.
+    std::optional<std::string> runDifficulty;
+    // The difficulty in force (the run's, else the file's, else Easy) always
+    // holds: the panel shows it with the other boxes greyed out and cannot
+    // change it, and its buttons store nothing.
+    bool lockDifficulty = false;
+    bool music = true;                   // false: the menu never starts the music
+    std::optional<int> volume;           // 0..100 for voices and effects; unset: as the platform plays them
+    int homeAfterIdleSeconds = 0;        // > 0: Home after that long without a touch on a board or celebration
+    bool taskGate = false;               // adult-gate = hold+task: a completed hold asks a small task first
+    bool tapToPlace = false;             // default of "Tap to move pieces"
+    std::optional<std::string> voice;    // a voice's folder name
+    std::optional<int> scanMs;           // switch scanning step, ms
+
+    // The difficulty the lock holds.
+    std::string lockedDifficulty() const { return runDifficulty.value_or(fileDifficulty.value_or("Easy")); }
+};
+
+}  // namespace lp
