@@ -63,7 +63,7 @@ bool installStopHandlers(bool onlyIfDefault) {
 const char* kUsage =
     "usage: little-puzzles [--headless] [--replay FILE] [--record FILE] [--trace FILE]\n"
     "                      [--data-dir DIR] [--seed N] [--fullscreen] [--window WxH]\n"
-    "                      [--kiosk] [--help] [--version]\n"
+    "                      [--kiosk] [--voice NAME] [--help] [--version]\n"
     "\n"
     "  --headless       no window and no audio device; with --replay, time runs as fast\n"
     "                   as the script goes; without, ticks in real time until SIGTERM\n"
@@ -76,12 +76,15 @@ const char* kUsage =
     "  --window WxH     window size in pixels (default 1024x768)\n"
     "  --kiosk          full screen; closing the window does not end the game\n"
     "                   (Ctrl+Alt+Q and SIGTERM still do)\n"
+    "  --voice NAME     who says the names this run: a language (en, ca, cs, it, fi)\n"
+    "                   or a voice pack, by its folder or its name (default: the one\n"
+    "                   chosen in the settings, else the system's language, else en)\n"
     "  --help           shows this text\n"
     "  --version        shows the version\n";
 
 struct Options {
     bool headless = false, fullscreen = false, kiosk = false, help = false, version = false;
-    std::string replay, record, trace, dataDir;
+    std::string replay, record, trace, dataDir, voice;
     std::optional<uint64_t> seed;
     int windowW = 1024, windowH = 768;
 };
@@ -143,6 +146,7 @@ std::string parseArgs(int argc, char** argv, Options& o) {
         else if (a == "--record") good = value(o.record);
         else if (a == "--trace") good = value(o.trace);
         else if (a == "--data-dir") good = value(o.dataDir);
+        else if (a == "--voice") good = value(o.voice);
         else if (a == "--seed") {
             uint64_t s = 0;
             good = value(v) && parseU64(v, s);
@@ -330,6 +334,9 @@ int main(int argc, char** argv) {
     lp::SessionOptions opts;
     opts.dataRoot = dataRoot;
     opts.traceFile = o.trace;
+    opts.userDataDir = bo.storeDir;
+    opts.voicePrefs.option = o.voice;
+    opts.voicePrefs.locale = lp::systemMessageLocale();
     opts.timing = timing;
     Session session(std::move(backend), opts);
     phases["content_ms"] = sinceStart();

@@ -4,6 +4,7 @@
 
 #include "app/context/game_context.hpp"
 #include "app/settings/difficulty_store.hpp"
+#include "app/settings/voice_store.hpp"
 #include "app/startup.hpp"
 #include "menu/menu.hpp"
 #include "puzzle/board_play.hpp"
@@ -13,7 +14,8 @@ namespace lp {
 
 struct AppRoot::Parts : Navigation {
     Parts(Env& env, const Layout& layout, Platform& platform, Trace* trace)
-        : g(env, layout, platform, trace, *this), difficulty(g), menu(g, difficulty), startup(g, difficulty, menu),
+        : g(env, layout, platform, trace, *this), difficulty(g), voice(g), menu(g, difficulty, voice),
+          startup(g, difficulty, voice, menu),
           boards(g), celebration(g) {
         startup.serve(screens);
         boards.serve(screens);
@@ -25,6 +27,7 @@ struct AppRoot::Parts : Navigation {
 
     GameContext g;
     DifficultyStore difficulty;
+    VoiceStore voice;
     Menu menu;
     Startup startup;
     BoardPlay boards;

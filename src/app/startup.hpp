@@ -6,13 +6,15 @@
 
 #include "app/context/game_context.hpp"
 #include "app/settings/difficulty_store.hpp"
+#include "app/settings/voice_store.hpp"
 #include "menu/menu.hpp"
 
 namespace lp {
 
 class Startup {
 public:
-    Startup(GameContext& g, DifficultyStore& difficulty, Menu& menu) : g_(g), difficulty_(difficulty), menu_(menu) {}
+    Startup(GameContext& g, DifficultyStore& difficulty, VoiceStore& voice, Menu& menu)
+        : g_(g), difficulty_(difficulty), voice_(voice), menu_(menu) {}
     // Fills in position 1: the menu's set-up.
     void serve(ScreenTable& screens);
 
@@ -29,6 +31,7 @@ public:
 private:
     GameContext& g_;
     DifficultyStore& difficulty_;
+    VoiceStore& voice_;
     Menu& menu_;
     bool introsoundplayed = false;  // never reset
     Var music;                      // set once "music.mp3" was created (true when it loaded)

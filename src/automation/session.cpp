@@ -55,6 +55,8 @@ Session::Session(Backend backend, SessionOptions o)
     platform_.log = backend_.log.get();
     platform_.random = backend_.random.get();
     platform_.dataRoot = opts_.dataRoot;
+    platform_.voices = findVoices(opts_.dataRoot, opts_.userDataDir, backend_.log.get());
+    platform_.voicePrefs = opts_.voicePrefs;
     if (backend_.audio) {
         traced_->audio = std::make_unique<TracedAudio>(*backend_.audio, tr);
         platform_.audio = traced_->audio.get();

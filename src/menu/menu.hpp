@@ -6,6 +6,7 @@
 
 #include "app/context/game_context.hpp"
 #include "app/settings/difficulty_store.hpp"
+#include "app/settings/voice_store.hpp"
 
 namespace lp {
 
@@ -16,7 +17,8 @@ class Menu {
 public:
     enum HoldButton { Settings, Upgrade, MoreApps, MoreApps2 };
 
-    Menu(GameContext& g, DifficultyStore& difficulty) : g_(g), difficulty_(difficulty) {}
+    Menu(GameContext& g, DifficultyStore& difficulty, VoiceStore& voice)
+        : g_(g), difficulty_(difficulty), voice_(voice) {}
 
     // ---- wiring, in the order the menu's set-up calls it --------------------------------
     void stripSetup();                 // the strip's state, its remembered x, its touch handlers
@@ -25,6 +27,7 @@ public:
     void setStripReference();          // the x the strip is measured against
     void holdButtonSetup(HoldButton which);
     void panelsSetup();                // the panels' check boxes and buttons
+    void voicePageSetup();             // the settings' second page: the voices
 
     // ---- handlers -----------------------------------------------------------------------
     void fl_option(int tile);                          // fl_option1 .. fl_option20
@@ -44,9 +47,15 @@ private:
     void openSettings();
     void fl_Checkbox(const std::string& difficulty);
     void saveText();
+    // the settings' second page (menu/voice_page.cpp)
+    void showVoicePage(bool shown);
+    void fl_VoiceChoice(size_t slot);
+    void tickVoice();
 
     GameContext& g_;
     DifficultyStore& difficulty_;
+    VoiceStore& voice_;
+    std::vector<std::string> voiceSlots_;  // the voice each choice of the second page stands for
 
     // The strip's own fields.
     ClipPtr swipedragA;

@@ -49,6 +49,7 @@ void Menu::panelsSetup() {
     tap(settings, "EasyCheckbox", "fl_EasyCheckbox", [this] { fl_Checkbox("Easy"); });
     tap(settings, "HardCheckbox", "fl_HardCheckbox", [this] { fl_Checkbox("Hard"); });
     tap(settings, "NormalCheckbox", "fl_NormalCheckbox", [this] { fl_Checkbox("Normal"); });
+    voicePageSetup();
 }
 
 // Ticks the box of `difficulty` and clears the others.
@@ -64,6 +65,8 @@ static void tick(const ClipPtr& settings, const std::string& difficulty) {
 void Menu::openSettings() {
     const std::string d = g_.fields.Difficulty.value_or("");
     tick(g_.named("settings"), d == "Easy" || d == "Hard" ? d : "Normal");
+    if (ClipPtr s = g_.named("settings"))  // the panel opens on its first page
+        if (ClipPtr page = s->find("voicePage")) page->setVisible(false);
     if (g_.platform.device) g_.platform.device->setQuality(Quality::High);
     if (ClipPtr s = g_.named("settings")) s->setVisible(true);
 }

@@ -13,6 +13,9 @@
 #   #seed N                 the seed of this run and the later ones (default 1)
 #   #relaunch               ends a run: the next lines are a new run of the game
 #                           on the same --data-dir (stored settings carry over)
+#   #args ARG...            more options for this run's binary (e.g. --voice ca)
+#   #data-dir DIR           the --data-dir starts as a copy of DIR (relative to
+#                           SCRIPT's folder), e.g. with a voice pack in it
 # Each run is played twice from the same starting store: both traces must be
 # identical (same binary, seed and script give the same run, tick for tick).
 # DATA is the data folder (content/, art/); the binary finds it itself, so it is
@@ -36,6 +39,10 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/lp-e2e.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 export LITTLE_PUZZLES_DATA=$DATA
 unset DISPLAY WAYLAND_DISPLAY   # headless runs need no display server
+# The game speaks the system's language when it has it: the replays speak English
+# whatever the developer's locale (a script that wants another voice says --voice).
+unset LC_ALL LC_MESSAGES
+export LANG=C
 name=$(basename "$SCRIPT")
 
 # Run i keeps the lines of its own part and blanks the others, so that line
@@ -43,6 +50,12 @@ name=$(basename "$SCRIPT")
 runs=$(awk '/^[[:space:]]*#relaunch[[:space:]]*$/ {n++} END {print n + 1}' "$SCRIPT")
 store="$WORK/store"
 mkdir -p "$store"
+from=$(awk '/^[[:space:]]*#data-dir[[:space:]]+[^[:space:]]+[[:space:]]*$/ {v = $2} END {print v}' "$SCRIPT")
+if [ -n "$from" ]; then
+  src="$(cd "$(dirname "$SCRIPT")" && pwd)/$from"
+  [ -d "$src" ] || { echo "FAIL $SCRIPT: no folder $from for #data-dir"; exit 1; }
+  cp -a "$src/." "$store/"
+fi
 seed=1
 status=0
 for ((i = 1; i <= runs; i++)); do
@@ -52,11 +65,12 @@ for ((i = 1; i <= runs; i++)); do
                     {print (n == want ? $0 : "")}' "$SCRIPT" > "$dir/$name"
   s=$(awk '/^[[:space:]]*#seed[[:space:]]+[0-9]+[[:space:]]*$/ {v = $2} END {print v}' "$dir/$name")
   [ -n "$s" ] && seed=$s
+  args=$(awk '/^[[:space:]]*#args[[:space:]]/ {sub(/^[[:space:]]*#args[[:space:]]+/, ""); v = $0} END {print v}' "$dir/$name")
   label="$name run $i of $runs (seed $seed)"
 
   rm -rf "$WORK/store-again" && cp -a "$store" "$WORK/store-again"
   (cd "$dir" && "$BIN" --headless --replay "$dir/$name" --trace "$dir/trace.jsonl" --data-dir "$store" \
-                       --seed "$seed" > "$dir/stdout" 2> "$dir/stderr" < /dev/null)
+                       --seed "$seed" $args > "$dir/stdout" 2> "$dir/stderr" < /dev/null)
   code=$?
   echo "== $label: exit $code"
   if ! python3 "$HERE/check_trace.py" "$dir/$name" "$dir/trace.jsonl" --exit "$code" --stderr "$dir/stderr" \
@@ -71,7 +85,7 @@ for ((i = 1; i <= runs; i++)); do
 
   mkdir -p "$dir/again"
   (cd "$dir/again" && "$BIN" --headless --replay "$dir/$name" --trace "$dir/again/trace.jsonl" \
-                             --data-dir "$WORK/store-again" --seed "$seed" > /dev/null 2>&1 < /dev/null)
+                             --data-dir "$WORK/store-again" --seed "$seed" $args > /dev/null 2>&1 < /dev/null)
   if ! cmp -s "$dir/trace.jsonl" "$dir/again/trace.jsonl"; then
     status=1
     echo "FAIL $label: a second run with the same seed and store gave another trace:"

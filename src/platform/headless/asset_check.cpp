@@ -2,7 +2,9 @@
 // decoder: a decoder plays a truncated file up to the cut without a word, and the
 // headless platform decodes nothing at all.
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -62,6 +64,21 @@ std::string checkOggFile(const std::string& path) {
         pos += size;
     }
     return last ? "" : "truncated";
+}
+
+std::string checkVoiceFile(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return "cannot be read";
+    if (size > kMaxVoiceFileBytes) return "too large (" + std::to_string(size) + " bytes)";
+    if (std::string why = checkOggFile(path); !why.empty()) return why;
+    // The first packet is Vorbis's identification header: 0x01 "vorbis".
+    bool ok = false;
+    const std::vector<uint8_t> d = readAll(path, ok);
+    const size_t body = 27 + d[26];
+    static const uint8_t kId[] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+    if (d.size() < body + sizeof kId || !std::equal(kId, kId + sizeof kId, d.begin() + body)) return "not Ogg Vorbis";
+    return "";
 }
 
 std::string checkMp3File(const std::string& path) {

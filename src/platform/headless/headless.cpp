@@ -15,12 +15,14 @@ namespace {
 
 class HeadlessSound : public Sound {
 public:
-    HeadlessSound(std::string asset, bool loaded) : asset_(std::move(asset)), loaded_(loaded) {}
+    HeadlessSound(std::string asset, bool loaded, std::string voice = "")
+        : asset_(std::move(asset)), voice_(std::move(voice)), loaded_(loaded) {}
     const std::string& asset() const override { return asset_; }
     bool loaded() const override { return loaded_; }
+    const std::string& voice() const override { return voice_; }
 
 private:
-    std::string asset_;
+    std::string asset_, voice_;
     bool loaded_;
 };
 
@@ -37,6 +39,21 @@ public:
             s = std::make_shared<HeadlessSound>(asset, ok);
         }
         return s;
+    }
+    SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
+                        bool check) override {
+        auto it = voiced_.find(file);
+        if (it != voiced_.end()) return it->second;
+        SoundRef s;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) {
+            log_.once("voice:" + file, "voice file missing: " + file);
+        } else if (const std::string why = check ? checkVoiceFile(file) : ""; !why.empty()) {
+            log_.once("voice:" + file, "voice file broken: " + file + ": " + why + "; another voice says " + asset);
+        } else {
+            s = std::make_shared<HeadlessSound>(asset, true, voice);
+        }
+        return voiced_[file] = s;
     }
     void play(const SoundRef&) override {}
     bool loadMusic(const std::string& file) override {
@@ -57,6 +74,7 @@ private:
     std::string root_;
     Log& log_;
     std::map<std::string, SoundRef> sounds_;
+    std::map<std::string, SoundRef> voiced_;  // by file; null: missing or broken
 };
 
 class SeededRandom : public Random {
