@@ -20,6 +20,7 @@
 #include "automation/script.hpp"
 #include "automation/session.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/recording.hpp"
 #include "platform/sdl/sdl_shell.hpp"
 
 #ifndef LP_VERSION
@@ -63,7 +64,8 @@ bool installStopHandlers(bool onlyIfDefault) {
 const char* kUsage =
     "usage: little-puzzles [--headless] [--replay FILE] [--record FILE] [--trace FILE]\n"
     "                      [--data-dir DIR] [--seed N] [--fullscreen] [--window WxH]\n"
-    "                      [--kiosk] [--voice NAME] [--help] [--version]\n"
+    "                      [--kiosk] [--voice NAME] [--capture-from FILE]\n"
+    "                      [--help] [--version]\n"
     "\n"
     "  --headless       no window and no audio device; with --replay, time runs as fast\n"
     "                   as the script goes; without, ticks in real time until SIGTERM\n"
@@ -79,12 +81,15 @@ const char* kUsage =
     "  --voice NAME     who says the names this run: a language (en, ca, cs, it, fi)\n"
     "                   or a voice pack, by its folder or its name (default: the one\n"
     "                   chosen in the settings, else the system's language, else en)\n"
+    "  --capture-from FILE\n"
+    "                   records from the WAV file FILE in place of the microphone\n"
+    "                   (Record our voices, on the settings' second page)\n"
     "  --help           shows this text\n"
     "  --version        shows the version\n";
 
 struct Options {
     bool headless = false, fullscreen = false, kiosk = false, help = false, version = false;
-    std::string replay, record, trace, dataDir, voice;
+    std::string replay, record, trace, dataDir, voice, captureFrom;
     std::optional<uint64_t> seed;
     int windowW = 1024, windowH = 768;
 };
@@ -147,6 +152,7 @@ std::string parseArgs(int argc, char** argv, Options& o) {
         else if (a == "--trace") good = value(o.trace);
         else if (a == "--data-dir") good = value(o.dataDir);
         else if (a == "--voice") good = value(o.voice);
+        else if (a == "--capture-from") good = value(o.captureFrom);
         else if (a == "--seed") {
             uint64_t s = 0;
             good = value(v) && parseU64(v, s);
@@ -330,6 +336,7 @@ int main(int argc, char** argv) {
         pollSignals = installStopHandlers(true);
     }
 
+    if (!o.captureFrom.empty() && backend.log) backend.capture = lp::makeWavCapture(o.captureFrom, *backend.log);
     phases["backend_ms"] = sinceStart();
     lp::SessionOptions opts;
     opts.dataRoot = dataRoot;

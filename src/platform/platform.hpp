@@ -121,6 +121,20 @@ public:
 // A pack file larger than this is refused (a spoken name lasts a second or two: ~20 KB).
 constexpr uint64_t kMaxVoiceFileBytes = 2 * 1024 * 1024;
 
+constexpr int kVoiceRate = 44100;  // every recording, before and after cleaning: mono, 44.1 kHz
+
+// Where a recording comes from: SDL's audio capture, a WAV file (--capture-from), or nothing.
+class Capture {
+public:
+    virtual ~Capture() = default;
+    // Something to record from (false: no capture device).
+    virtual bool available() = 0;
+    // Begins a take; false when it cannot (logged).
+    virtual bool start() = 0;
+    // Ends the take: what was heard, mono at kVoiceRate, at most `maxMs` of it.
+    virtual std::vector<float> stop(int maxMs) = 0;
+};
+
 // One voice the game can speak in: a built-in language or a voice pack.
 struct VoiceDef {
     std::string id;        // "ca"; a pack: its folder's name ("our-voices")
@@ -146,7 +160,9 @@ struct Platform {
     Links* links = nullptr;
     Device* device = nullptr;
     Random* random = nullptr;
+    Capture* capture = nullptr;  // null: no capture device
     std::string dataRoot;  // DATA folder (content/, art/), for pages shipped with the game
+    std::string userDataDir;       // the store's folder: voice packs, the recordings
     std::vector<VoiceDef> voices;  // English first (findVoices)
     VoicePrefs voicePrefs;
 };
@@ -184,6 +200,7 @@ struct Backend {
     std::unique_ptr<Device> device;
     std::unique_ptr<Random> random;
     std::unique_ptr<Renderer> renderer;  // may be null in unit tests
+    std::unique_ptr<Capture> capture;    // may be null: no capture device
 };
 
 struct BackendOptions {

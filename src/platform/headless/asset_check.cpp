@@ -81,6 +81,14 @@ std::string checkVoiceFile(const std::string& path) {
     return "";
 }
 
+std::string voiceFileKey(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const auto when = std::filesystem::last_write_time(path, ec);
+    return path + "|" + std::to_string(ec ? 0 : size) + "|" +
+           std::to_string(ec ? 0 : when.time_since_epoch().count());
+}
+
 std::string checkMp3File(const std::string& path) {
     bool ok = false;
     std::vector<uint8_t> d = readAll(path, ok);

@@ -42,7 +42,9 @@ public:
     }
     SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
                         bool check) override {
-        auto it = voiced_.find(file);
+        // A file recorded again in this run is a new sound: the key holds its size and time.
+        const std::string key = voiceFileKey(file);
+        auto it = voiced_.find(key);
         if (it != voiced_.end()) return it->second;
         SoundRef s;
         std::error_code ec;
@@ -53,7 +55,7 @@ public:
         } else {
             s = std::make_shared<HeadlessSound>(asset, true, voice);
         }
-        return voiced_[file] = s;
+        return voiced_[key] = s;
     }
     void play(const SoundRef&) override {}
     bool loadMusic(const std::string& file) override {
@@ -74,7 +76,7 @@ private:
     std::string root_;
     Log& log_;
     std::map<std::string, SoundRef> sounds_;
-    std::map<std::string, SoundRef> voiced_;  // by file; null: missing or broken
+    std::map<std::string, SoundRef> voiced_;  // by voiceFileKey; null: missing or broken
 };
 
 class SeededRandom : public Random {

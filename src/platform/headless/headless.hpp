@@ -22,6 +22,8 @@ std::string checkMp3File(const std::string& path);
 // A voice pack's file: no larger than kMaxVoiceFileBytes ("too large (N bytes)"), a whole Ogg
 // stream (checkOggFile) that holds Vorbis ("not Ogg Vorbis"); empty when it may be played.
 std::string checkVoiceFile(const std::string& path);
+// The file with its size and modification time: a file written again gets another key.
+std::string voiceFileKey(const std::string& path);
 // The same for a TrueType/OpenType font: its tables inside the file, its whole-file checksum right.
 std::string checkFontFile(const std::string& path);
 // Everything headless: headless audio, links and device, the file store in o.storeDir (in memory

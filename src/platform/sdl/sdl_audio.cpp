@@ -178,7 +178,9 @@ public:
     SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
                         bool check) override {
         flushLog();
-        auto it = voiced_.find(file);
+        // A file recorded again in this run is a new sound: the key holds its size and time.
+        const std::string key = voiceFileKey(file);
+        auto it = voiced_.find(key);
         if (it != voiced_.end()) return it->second;
         std::shared_ptr<SdlSound> s;
         std::error_code ec;
@@ -194,7 +196,7 @@ public:
             }
             core_->cv.notify_all();
         }
-        return voiced_[file] = s;
+        return voiced_[key] = s;
     }
 
     void play(const SoundRef& s) override {
@@ -376,7 +378,7 @@ private:
     std::deque<std::weak_ptr<SdlSound>> toDecode_;   // sounds the worker decodes, in the order asked for
     // only the calling thread
     std::map<std::string, std::shared_ptr<SdlSound>> sounds_;
-    std::map<std::string, std::shared_ptr<SdlSound>> voiced_;  // by file; null: missing or broken
+    std::map<std::string, std::shared_ptr<SdlSound>> voiced_;  // by voiceFileKey; null: missing or broken
     // the thread carrying out requests (see music())
     std::map<std::string, Mix_Music*> music_;
     std::mutex sayMutex_;
