@@ -8,6 +8,7 @@
 #include "app/startup.hpp"
 #include "menu/menu.hpp"
 #include "puzzle/board_play.hpp"
+#include "recorder/recorder.hpp"
 #include "reward/celebration.hpp"
 
 namespace lp {
@@ -16,9 +17,10 @@ struct AppRoot::Parts : Navigation {
     Parts(Env& env, const Layout& layout, Platform& platform, Trace* trace)
         : g(env, layout, platform, trace, *this), difficulty(g), voice(g), menu(g, difficulty, voice),
           startup(g, difficulty, voice, menu),
-          boards(g), celebration(g) {
+          boards(g), recorder(g, voice), celebration(g) {
         startup.serve(screens);
         boards.serve(screens);
+        recorder.serve(screens);
         celebration.serve(screens);  // last: it takes the positions left over
     }
 
@@ -31,6 +33,7 @@ struct AppRoot::Parts : Navigation {
     Menu menu;
     Startup startup;
     BoardPlay boards;
+    Recorder recorder;
     Celebration celebration;
     ScreenTable screens;
 };

@@ -51,6 +51,7 @@ private:
     void showVoicePage(bool shown);
     void fl_VoiceChoice(size_t slot);
     void tickVoice();
+    void recordVoices();
 
     GameContext& g_;
     DifficultyStore& difficulty_;

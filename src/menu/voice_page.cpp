@@ -9,6 +9,7 @@ namespace lp {
 
 namespace {
 constexpr size_t kVoiceSlots = 8;  // voice1 .. voice8 in the content
+constexpr int kRecordVoicesPosition = 19;  // the screen "Record our voices" (recorder/)
 std::string slotName(size_t i) { return "voice" + std::to_string(i + 1); }
 }  // namespace
 
@@ -24,6 +25,18 @@ void Menu::voicePageSetup() {
     for (size_t i = 0; i < kVoiceSlots; ++i)
         if (ClipPtr c = page->find(slotName(i)))
             c->on("touchTap", "fl_VoiceChoice", [this, i](Event&) { fl_VoiceChoice(i); });
+    if (ClipPtr b = page->find("recordVoicesBtn"))
+        b->on("touchTap", "fl_recordVoicesBtn", [this](Event&) { recordVoices(); });
+}
+
+// Leaves the panel as its other buttons do (the difficulty saved first) for the screen
+// "Record our voices".
+void Menu::recordVoices() {
+    difficulty_.saveDifficulty();
+    g_.play(g_.sounds.field("buttonSound"));
+    if (ClipPtr s = g_.named("settings")) s->setVisible(false);
+    if (g_.platform.device) g_.platform.device->setQuality(Quality::Low);
+    g_.goToPosition(kRecordVoicesPosition);
 }
 
 void Menu::showVoicePage(bool shown) {

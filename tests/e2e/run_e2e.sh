@@ -13,7 +13,8 @@
 #   #seed N                 the seed of this run and the later ones (default 1)
 #   #relaunch               ends a run: the next lines are a new run of the game
 #                           on the same --data-dir (stored settings carry over)
-#   #args ARG...            more options for this run's binary (e.g. --voice ca)
+#   #args ARG...            more options for this run's binary (e.g. --voice ca);
+#                           {here} stands for SCRIPT's folder
 #   #data-dir DIR           the --data-dir starts as a copy of DIR (relative to
 #                           SCRIPT's folder), e.g. with a voice pack in it
 # Each run is played twice from the same starting store: both traces must be
@@ -66,6 +67,7 @@ for ((i = 1; i <= runs; i++)); do
   s=$(awk '/^[[:space:]]*#seed[[:space:]]+[0-9]+[[:space:]]*$/ {v = $2} END {print v}' "$dir/$name")
   [ -n "$s" ] && seed=$s
   args=$(awk '/^[[:space:]]*#args[[:space:]]/ {sub(/^[[:space:]]*#args[[:space:]]+/, ""); v = $0} END {print v}' "$dir/$name")
+  args=${args//\{here\}/$(cd "$(dirname "$SCRIPT")" && pwd)}
   label="$name run $i of $runs (seed $seed)"
 
   rm -rf "$WORK/store-again" && cp -a "$store" "$WORK/store-again"
