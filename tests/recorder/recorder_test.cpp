@@ -2,6 +2,7 @@
 // the pack "Our voices" and spoken at once; silence, the 3 s limit and Home.
 #include <filesystem>
 
+#include "platform/headless/headless.hpp"
 #include "platform/recording.hpp"
 #include "recorder/recorder.hpp"
 #include "support/game_fixture.hpp"
@@ -48,7 +49,7 @@ public:
         const Point p = at("recordBtn");
         down(1, p.x, p.y);
         waitMs(ms);
-        if (capture.stops == 0) up(1, p.x, p.y);
+        up(1, p.x, p.y);
     }
     fs::path dir;
     FakeCapture capture;
