@@ -16,8 +16,13 @@ public:
     ~SdlCapture() override { close(); }
 
     // The audio itself opens SDL's audio (on its worker); until it has, there is nothing to ask.
+    // SDL's dummy driver (no sound card, or the game running silent) offers a capture device
+    // that hears nothing: that is no microphone.
     bool available() override {
-        return SDL_WasInit(SDL_INIT_AUDIO) != 0 && SDL_GetNumAudioDevices(1) > 0;
+        if (SDL_WasInit(SDL_INIT_AUDIO) == 0) return false;
+        const char* driver = SDL_GetCurrentAudioDriver();
+        if (!driver || SDL_strcmp(driver, "dummy") == 0) return false;
+        return SDL_GetNumAudioDevices(1) > 0;
     }
 
     bool start() override {
