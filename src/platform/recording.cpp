@@ -230,6 +230,22 @@ std::vector<uint8_t> encodeVorbis(const std::vector<float>& samples, int serial)
     return out;
 }
 
+namespace {
+void syncFolder(const fs::path& dir) {
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+}  // namespace
+
+std::string moveFileAtomically(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return "cannot write " + to + ": " + std::strerror(errno);
+    syncFolder(fs::path(to).parent_path());
+    return "";
+}
+
 std::string writeFileAtomically(const std::string& file, const std::vector<uint8_t>& bytes) {
     const fs::path path(file);
     std::error_code ec;
@@ -252,11 +268,7 @@ std::string writeFileAtomically(const std::string& file, const std::vector<uint8
         ::unlink(tmp.c_str());
         return "cannot write " + file + ": " + reason;
     }
-    const int dfd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    syncFolder(path.parent_path());
     return "";
 }
 

@@ -28,5 +28,8 @@ std::vector<uint8_t> encodeVorbis(const std::vector<float>& samples, int serial)
 // Writes `bytes` to `file` atomically (temporary file beside it, fsync, rename, fsync of the
 // folder), making the folder when needed; "" or why not.
 std::string writeFileAtomically(const std::string& file, const std::vector<uint8_t>& bytes);
+// Renames `from` (a file written whole) over `to` on the same file system and syncs the folder;
+// "" or why not.
+std::string moveFileAtomically(const std::string& from, const std::string& to);
 
 }  // namespace lp

@@ -54,13 +54,20 @@ void Recorder::enter() {
 void Recorder::leave() {
     if (recording_ && g_.platform.capture) g_.platform.capture->stop(kMaxTakeMs);
     recording_ = false;
+    dropTake();
+}
+
+void Recorder::dropTake() {
+    if (take_.empty()) return;
+    std::error_code ec;
+    fs::remove(take_, ec);
     take_.clear();
 }
 
 void Recorder::show(size_t index) {
     index_ = assets_.empty() ? 0 : index % assets_.size();
     if (ClipPtr p = g_.named("recordPicture")) p->gotoAndStop(static_cast<int>(index_) + 1);
-    take_.clear();
+    take_.clear();  // kept or dropped by now
     for (const char* b : {"keepBtn", "againBtn"})
         if (ClipPtr c = g_.named(b)) c->setVisible(false);
     if (ClipPtr b = g_.named("recordBtn")) b->gotoAndStop(1);
@@ -108,6 +115,7 @@ void Recorder::finishTake() {
         status("The recording could not be saved.");
         return;
     }
+    dropTake();  // a take not kept before this one
     take_ = file;
     for (const char* b : {"keepBtn", "againBtn"})
         if (ClipPtr c = g_.named(b)) c->setVisible(true);
@@ -131,10 +139,7 @@ void Recorder::keep() {
         const std::string json = nlohmann::json{{"name", "Our voices"}, {"language", language}}.dump() + "\n";
         why = writeFileAtomically((pack / "pack.json").string(), std::vector<uint8_t>(json.begin(), json.end()));
     }
-    if (why.empty()) {
-        fs::rename(take_, to, ec);  // the take was written whole and synced: the rename is atomic
-        if (ec) why = "cannot write " + to.string() + ": " + ec.message();
-    }
+    if (why.empty()) why = moveFileAtomically(take_, to.string());  // the take was written whole and synced
     if (!why.empty()) {
         g_.log("recording: " + why);
         status("The recording could not be saved.");
@@ -160,18 +165,14 @@ void Recorder::keep() {
 
 void Recorder::again() {
     if (take_.empty()) return;
-    std::error_code ec;
-    fs::remove(take_, ec);
+    dropTake();
     g_.play(g_.sounds.field("buttonSound"));
     show(index_);
 }
 
 void Recorder::skip() {
     if (recording_) return;
-    if (!take_.empty()) {
-        std::error_code ec;
-        fs::remove(take_, ec);
-    }
+    dropTake();
     g_.play(g_.sounds.field("buttonSound"));
     show(index_ + 1);
 }

@@ -38,6 +38,7 @@ private:
     void keep();
     void again();
     void skip();
+    void dropTake();  // deletes the take's file, if any
 
     GameContext& g_;
     VoiceStore& voice_;

@@ -88,7 +88,7 @@ TEST_F(Recording, KeptTakeIsSavedIntoThePackAndSpokenAtOnce) {
     EXPECT_FALSE(clip("keepBtn"));
 }
 
-TEST_F(Recording, TryAgainDropsTheTakeAndSilenceKeepsNothing) {
+TEST_F(Recording, TryAgainSilenceAndHomeKeepNothing) {
     record(500);
     tap("againBtn");
     EXPECT_FALSE(clip("keepBtn"));
@@ -100,6 +100,14 @@ TEST_F(Recording, TryAgainDropsTheTakeAndSilenceKeepsNothing) {
     EXPECT_EQ(status(), "Nothing was heard. Hold the button and speak.");
     EXPECT_FALSE(clip("keepBtn"));
     EXPECT_TRUE(sounds().empty());
+    // A take left waiting by Home is dropped too.
+    capture.silent = false;
+    record(500);
+    ASSERT_TRUE(clip("keepBtn"));
+    EXPECT_FALSE(fs::is_empty(dir / "voices" / ".takes"));
+    G().home();
+    EXPECT_TRUE(fs::is_empty(dir / "voices" / ".takes"));
+    EXPECT_FALSE(fs::exists(dir / "voices" / "our-voices"));
 }
 
 TEST_F(Recording, TakeEndsByItselfAfterThreeSeconds) {
