@@ -47,7 +47,7 @@ public:
     // A missing or broken file gives a sound that plays nothing (logged once by name).
     virtual SoundRef sound(const std::string& asset) = 0;
     // The sound of a spoken asset in another voice, from `file` (a full path); the same object
-    // for every call with one file. With `check` (files not built into the game: voice packs)
+    // for every call with one file as it stands (a file written again is a new sound). With `check` (files not built into the game: voice packs)
     // the file is checked first: larger than kMaxVoiceFileBytes or not a whole Ogg Vorbis
     // stream gives null, logged once by name, so the caller falls back to another voice.
     virtual SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
@@ -173,7 +173,8 @@ std::string findDataDir(const std::string& argv0);
 
 // The voices: the built-in languages of DATA/content/voices/languages.json (English first),
 // then the packs of USER/voices/*/pack.json, then those of DATA/voices/*/pack.json ({"name":
-// .., "language": ..}), each folder's by name; a pack's id is its folder's name. A bad languages.json or pack.json is logged and left out.
+// .., "language": ..}), each folder's by name; a pack's id is its folder's name. A bad
+// languages.json or pack.json is logged and left out.
 std::vector<VoiceDef> findVoices(const std::string& dataRoot, const std::string& userDir, Log* log);
 // The message locale of the environment (LC_ALL, else LC_MESSAGES, else LANG; empty if none).
 std::string systemMessageLocale();
