@@ -24,6 +24,7 @@
 #include "automation/session.hpp"
 #include "automation/trace.hpp"
 #include "platform/sdl/headless_backend.hpp"
+#include "platform/recording.hpp"
 #include "platform/sdl/sdl_shell.hpp"
 
 #ifndef LP_VERSION
@@ -69,6 +70,7 @@ const char* kUsage =
     "                      [--data-dir DIR] [--seed N] [--fullscreen] [--window WxH]\n"
     "                      [--kiosk] [--tap-to-place] [--scan MS] [--difficulty LEVEL]\n"
     "                      [--puzzle N] [--no-music] [--volume N] [--show-config]\n"
+    "                      [--voice NAME] [--capture-from FILE]\n"
     "                      [--help] [--version]\n"
     "\n"
     "  --headless       no window and no audio device; with --replay, time runs as fast\n"
@@ -97,6 +99,12 @@ const char* kUsage =
     "  --no-music       no music on the menu\n"
     "  --volume N       voices and effects at N percent (0 to 100); the music keeps its level\n"
     "  --show-config    prints each setting in force and the file it came from, then exits\n"
+    "  --voice NAME     who says the names this run: a language (en, ca, cs, it, fi)\n"
+    "                   or a voice pack, by its folder or its name (default: the one\n"
+    "                   chosen in the settings, else the system's language, else en)\n"
+    "  --capture-from FILE\n"
+    "                   records from the WAV file FILE in place of the microphone\n"
+    "                   (Record our voices, on the settings' second page)\n"
     "  --help           shows this text\n"
     "  --version        shows the version\n"
     "\n"
@@ -109,6 +117,7 @@ struct Options {
     bool noMusic = false, showConfig = false;
     int scanMs = 0;
     std::string replay, record, trace, dataDir, difficulty, volume;
+    std::string voice, captureFrom;
     std::optional<uint64_t> seed;
     std::optional<int> puzzle;
     int windowW = 1024, windowH = 768;
@@ -176,6 +185,8 @@ std::string parseArgs(int argc, char** argv, Options& o) {
         else if (a == "--record") good = value(o.record);
         else if (a == "--trace") good = value(o.trace);
         else if (a == "--data-dir") good = value(o.dataDir);
+        else if (a == "--voice") good = value(o.voice);
+        else if (a == "--capture-from") good = value(o.captureFrom);
         else if (a == "--seed") {
             uint64_t s = 0;
             good = value(v) && parseU64(v, s);
@@ -417,14 +428,19 @@ int main(int argc, char** argv) {
         pollSignals = installStopHandlers(true);
     }
 
+    if (!o.captureFrom.empty() && backend.log) backend.capture = lp::makeWavCapture(o.captureFrom, *backend.log);
     phases["backend_ms"] = sinceStart();
     lp::SessionOptions opts;
     opts.dataRoot = dataRoot;
     opts.traceFile = o.trace;
+    opts.userDataDir = bo.storeDir;
+    opts.voicePrefs.option = o.voice;
+    opts.voicePrefs.locale = lp::systemMessageLocale();
     opts.timing = timing;
     opts.tapToPlace = o.tapToPlace;
     opts.scanMs = o.scanMs;
     opts.settings = lp::resolveSettings(config.settings);
+    opts.voicePrefs.configured = opts.settings.voice.value_or("");
     Session session(std::move(backend), opts);
     phases["content_ms"] = sinceStart();
     if (!session.traceOpen()) {

@@ -7,22 +7,25 @@
 #include "app/settings/difficulty_store.hpp"
 #include "app/settings/scan_store.hpp"
 #include "app/settings/tap_to_place_store.hpp"
+#include "app/settings/voice_store.hpp"
 #include "app/keyboard_focus.hpp"
 #include "app/startup.hpp"
 #include "menu/menu.hpp"
 #include "puzzle/board_play.hpp"
 #include "puzzle/catalogue/catalogue.hpp"
+#include "recorder/recorder.hpp"
 #include "reward/celebration.hpp"
 
 namespace lp {
 
 struct AppRoot::Parts : Navigation {
     Parts(Env& env, const Layout& layout, Platform& platform, Trace* trace, GameSettings settings)
-        : g(env, layout, platform, trace, *this, std::move(settings)), difficulty(g), tapToPlace(g), scan(g),
-          menu(g, difficulty, tapToPlace, scan), startup(g, difficulty, tapToPlace, scan, menu),
-          boards(g), celebration(g), idle(g), focus(g, screens) {
+        : g(env, layout, platform, trace, *this, std::move(settings)), difficulty(g), tapToPlace(g), scan(g), voice(g),
+          menu(g, difficulty, tapToPlace, scan, voice), startup(g, difficulty, tapToPlace, scan, voice, menu),
+          boards(g), recorder(g, voice), celebration(g), idle(g), focus(g, screens) {
         startup.serve(screens);
         boards.serve(screens);
+        recorder.serve(screens);
         celebration.serve(screens);  // last: it takes the positions left over
         Screen& menuScreen = screens[1];
         menuScreen.focusables = [this] { return menu.focusables(); };
@@ -39,9 +42,11 @@ struct AppRoot::Parts : Navigation {
     DifficultyStore difficulty;
     TapToPlaceStore tapToPlace;
     ScanStore scan;
+    VoiceStore voice;
     Menu menu;
     Startup startup;
     BoardPlay boards;
+    Recorder recorder;
     Celebration celebration;
     IdleHome idle;
     ScreenTable screens;

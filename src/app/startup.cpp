@@ -33,8 +33,9 @@ void Startup::menuSetup() {
     // 8. panels hidden, the strip's reference position
     menu_.hidePanels();
     menu_.setStripReference();
-    // 9. the sound catalogue
-    if (g_.platform.audio) g_.sounds.create(*g_.platform.audio);
+    // 9. the sound catalogue, in the voice chosen
+    voice_.load();
+    voice_.createCatalogue();
     // 10. the difficulty and its label
     difficulty_.loadDifficulty();
     tapToPlace_.load();

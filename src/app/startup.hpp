@@ -9,14 +9,16 @@
 #include "app/settings/difficulty_store.hpp"
 #include "app/settings/scan_store.hpp"
 #include "app/settings/tap_to_place_store.hpp"
+#include "app/settings/voice_store.hpp"
 #include "menu/menu.hpp"
 
 namespace lp {
 
 class Startup {
 public:
-    Startup(GameContext& g, DifficultyStore& difficulty, TapToPlaceStore& tapToPlace, ScanStore& scan, Menu& menu)
-        : g_(g), difficulty_(difficulty), tapToPlace_(tapToPlace), scan_(scan), menu_(menu) {}
+    Startup(GameContext& g, DifficultyStore& difficulty, TapToPlaceStore& tapToPlace, ScanStore& scan,
+            VoiceStore& voice, Menu& menu)
+        : g_(g), difficulty_(difficulty), tapToPlace_(tapToPlace), scan_(scan), voice_(voice), menu_(menu) {}
     // Fills in position 1: the menu's set-up.
     void serve(ScreenTable& screens);
 
@@ -37,6 +39,7 @@ private:
     DifficultyStore& difficulty_;
     TapToPlaceStore& tapToPlace_;
     ScanStore& scan_;
+    VoiceStore& voice_;
     Menu& menu_;
     bool introsoundplayed = false;  // never reset
     std::function<void(const std::string&)> otherKey_;

@@ -37,6 +37,10 @@ Session::Session(Backend backend, SessionOptions o)
     platform_.log = backend_.log.get();
     platform_.random = backend_.random.get();
     platform_.dataRoot = opts_.dataRoot;
+    platform_.voices = findVoices(opts_.dataRoot, opts_.userDataDir, backend_.log.get());
+    platform_.voicePrefs = opts_.voicePrefs;
+    platform_.userDataDir = opts_.userDataDir;
+    platform_.capture = backend_.capture.get();
     if (backend_.audio) {
         traced_->audio = std::make_unique<TracedAudio>(*backend_.audio, tr);
         platform_.audio = traced_->audio.get();

@@ -20,6 +20,8 @@ class TraceWriter;
 struct SessionOptions {
     std::string dataRoot;     // DATA with content/ and art/
     std::string traceFile;    // empty: no trace file
+    std::string userDataDir{};  // the store's folder (--data-dir), where voice packs are found too
+    VoicePrefs voicePrefs{};    // --voice, the settings file's voice, the system locale
     // Adds a {"ev":"frame"} record per presented frame with the main thread's CPU time
     // since the previous frame and the draw's wall time (benchmarks; LP_TIMING=1).
     bool timing = false;

@@ -27,7 +27,9 @@ private:
 
 void TracedAudio::play(const SoundRef& s) {
     if (!s) return;
-    trace_.record("sound", {{"asset", s->asset()}});
+    nlohmann::json f{{"asset", s->asset()}};
+    if (!s->voice().empty()) f["voice"] = s->voice();
+    trace_.record("sound", std::move(f));
     inner_.play(s);
 }
 

@@ -13,7 +13,12 @@ class TracedAudio : public Audio {
 public:
     TracedAudio(Audio& inner, Trace& trace) : inner_(inner), trace_(trace) {}
     SoundRef sound(const std::string& asset) override { return inner_.sound(asset); }
-    // Recorded even when the sound could not be loaded.
+    SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
+                        bool check) override {
+        return inner_.voiceSound(asset, voice, file, check);
+    }
+    // Recorded even when the sound could not be loaded; "voice" names the voice of a file
+    // that is not the built-in English one.
     void play(const SoundRef& s) override;
     bool loadMusic(const std::string& file) override { return inner_.loadMusic(file); }
     void playMusic(const std::string& file, int loops) override;

@@ -11,6 +11,7 @@
 #include "app/settings/difficulty_store.hpp"
 #include "app/settings/scan_store.hpp"
 #include "app/settings/tap_to_place_store.hpp"
+#include "app/settings/voice_store.hpp"
 
 namespace lp {
 
@@ -21,8 +22,8 @@ class Menu {
 public:
     enum HoldButton { Settings, Upgrade, MoreApps, MoreApps2 };
 
-    Menu(GameContext& g, DifficultyStore& difficulty, TapToPlaceStore& tapToPlace, ScanStore& scan)
-        : g_(g), difficulty_(difficulty), tapToPlace_(tapToPlace), scan_(scan) {}
+    Menu(GameContext& g, DifficultyStore& difficulty, TapToPlaceStore& tapToPlace, ScanStore& scan, VoiceStore& voice)
+        : g_(g), difficulty_(difficulty), tapToPlace_(tapToPlace), scan_(scan), voice_(voice) {}
 
     // ---- wiring, in the order the menu's set-up calls it --------------------------------
     void stripSetup();                 // the strip's state, its remembered x, its touch handlers
@@ -31,6 +32,7 @@ public:
     void setStripReference();          // the x the strip is measured against
     void holdButtonSetup(HoldButton which);
     void panelsSetup();                // the panels' check boxes and buttons
+    void voicePageSetup();             // the settings' second page: the voices
 
     // ---- handlers -----------------------------------------------------------------------
     void fl_option(int tile);                          // fl_option1 .. fl_option20
@@ -70,10 +72,18 @@ private:
     void closeTask();
     void armTaskTimeout();
 
+    // the settings' second page (menu/voice_page.cpp)
+    void showVoicePage(bool shown);
+    void fl_VoiceChoice(size_t slot);
+    void tickVoice();
+    void recordVoices();
+
     GameContext& g_;
     DifficultyStore& difficulty_;
     TapToPlaceStore& tapToPlace_;
     ScanStore& scan_;
+    VoiceStore& voice_;
+    std::vector<std::string> voiceSlots_;  // the voice each choice of the second page stands for
 
     // The strip's own fields.
     ClipPtr swipedragA;

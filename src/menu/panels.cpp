@@ -39,6 +39,7 @@ void Menu::panelsSetup() {
     tap(settings, "NormalCheckbox", "fl_NormalCheckbox", [this] { fl_Checkbox("Normal"); });
     tap(settings, "TapCheckbox", "fl_TapCheckbox", [this] { fl_TapCheckbox(); });
     tap(settings, "ScanButton", "fl_ScanButton", [this] { fl_ScanButton(); });
+    voicePageSetup();
 }
 
 // Ticks the box of `difficulty` and clears the others.
@@ -66,6 +67,8 @@ void Menu::openSettings() {
     if (settings)
         if (ClipPtr c = settings->find("TapCheckbox")) c->gotoAndStop(g_.fields.TapToPlace ? 2 : 1);
     writeScanLabel();
+    if (settings)  // the panel opens on its first page
+        if (ClipPtr page = settings->find("voicePage")) page->setVisible(false);
     if (g_.platform.device) g_.platform.device->setQuality(Quality::High);
     if (ClipPtr s = g_.named("settings")) s->setVisible(true);
 }

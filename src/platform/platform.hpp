@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ public:
     // How long it plays, in ms (0 when unknown). Read from the file, so the
     // same in every run and on every platform.
     virtual double lengthMs() const { return 0; }
+    // The voice whose file this is ("ca", a pack's id); empty for the built-in English files
+    // and the effects.
+    virtual const std::string& voice() const {
+        static const std::string none;
+        return none;
+    }
 };
 using SoundRef = std::shared_ptr<Sound>;
 
@@ -42,6 +49,15 @@ public:
     // The sound of a built-in asset ("Apple" -> sounds/Apple.ogg); the same object for every call.
     // A missing or broken file gives a sound that plays nothing (logged once by name).
     virtual SoundRef sound(const std::string& asset) = 0;
+    // The sound of a spoken asset in another voice, from `file` (a full path); the same object
+    // for every call with one file as it stands (a file written again is a new sound). With `check` (files not built into the game: voice packs)
+    // the file is checked first: larger than kMaxVoiceFileBytes or not a whole Ogg Vorbis
+    // stream gives null, logged once by name, so the caller falls back to another voice.
+    virtual SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
+                                bool check) {
+        (void)asset, (void)voice, (void)file, (void)check;
+        return nullptr;
+    }
     // Plays once from its beginning, mixed with whatever plays.
     virtual void play(const SoundRef& s) = 0;
     // Loads the music file (e.g. "music.mp3"); false when it cannot be loaded.
@@ -108,6 +124,40 @@ public:
     virtual bool screenshot(const Env& env, const std::string& file) = 0;
 };
 
+// A pack file larger than this is refused (a spoken name lasts a second or two: ~20 KB).
+constexpr uint64_t kMaxVoiceFileBytes = 2 * 1024 * 1024;
+
+constexpr int kVoiceRate = 44100;  // every recording, before and after cleaning: mono, 44.1 kHz
+
+// Where a recording comes from: SDL's audio capture, a WAV file (--capture-from), or nothing.
+class Capture {
+public:
+    virtual ~Capture() = default;
+    // Something to record from (false: no capture device).
+    virtual bool available() = 0;
+    // Begins a take; false when it cannot (logged).
+    virtual bool start() = 0;
+    // Ends the take: what was heard, mono at kVoiceRate, at most `maxMs` of it.
+    virtual std::vector<float> stop(int maxMs) = 0;
+};
+
+// One voice the game can speak in: a built-in language or a voice pack.
+struct VoiceDef {
+    std::string id;        // "ca"; a pack: its folder's name ("our-voices")
+    std::string name;      // as a parent picks it: "Català", "Our voices"
+    std::string language;  // a pack's language ("ca"), or the language's own code
+    std::string folder;    // where its files are (full path)
+    bool pack = false;
+    std::set<std::string> assets;  // the ASSET.ogg files the folder holds
+};
+
+// What the command line, the settings file and the system say about the voice.
+struct VoicePrefs {
+    std::string option;      // --voice NAME, for one run
+    std::string configured;  // "voice = NAME" of the settings file
+    std::string locale;      // the system's message locale: LC_ALL, else LC_MESSAGES, else LANG
+};
+
 // Everything the game gets from the platform, owned elsewhere.
 struct Platform {
     Log* log = nullptr;
@@ -116,13 +166,25 @@ struct Platform {
     Links* links = nullptr;
     Device* device = nullptr;
     Random* random = nullptr;
+    Capture* capture = nullptr;  // null: no capture device
     std::string dataRoot;  // DATA folder (content/, art/), for pages shipped with the game
+    std::string userDataDir;       // the store's folder: voice packs, the recordings
+    std::vector<VoiceDef> voices;  // English first (findVoices)
+    VoicePrefs voicePrefs;
 };
 
 // Where the game's data lives: $LITTLE_PUZZLES_DATA, else beside the binary
 // (EXE_DIR/data), else EXE_DIR/../share/little-puzzles (bin/), else
 // EXE_DIR/../share/games/little-puzzles (games/, the Debian games layout).
 std::string findDataDir(const std::string& argv0);
+
+// The voices: the built-in languages of DATA/content/voices/languages.json (English first),
+// then the packs of USER/voices/*/pack.json, then those of DATA/voices/*/pack.json ({"name":
+// .., "language": ..}), each folder's by name; a pack's id is its folder's name. A bad
+// languages.json or pack.json is logged and left out.
+std::vector<VoiceDef> findVoices(const std::string& dataRoot, const std::string& userDir, Log* log);
+// The message locale of the environment (LC_ALL, else LC_MESSAGES, else LANG; empty if none).
+std::string systemMessageLocale();
 
 }  // namespace lp
 
@@ -147,6 +209,7 @@ struct Backend {
     std::unique_ptr<Random> random;
     std::unique_ptr<Renderer> renderer;  // may be null in unit tests
     std::shared_ptr<HitMasks> masks;     // the pictures' alpha, for hit tests; may be null in unit tests
+    std::unique_ptr<Capture> capture;    // may be null: no capture device
 };
 
 struct BackendOptions {

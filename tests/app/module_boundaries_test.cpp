@@ -37,7 +37,9 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"puzzle", {"app/context", "app/sound", "puzzle/catalogue", "engine", "platform"}},
     {"puzzle/catalogue", {"engine"}},
     {"reward", {"app/context", "app/sound", "engine", "platform"}},
-    {"app", {"app/context", "app/sound", "app/settings", "menu", "puzzle", "puzzle/catalogue", "reward", "engine",
+    {"recorder", {"app/context", "app/sound", "app/settings", "engine", "platform"}},
+    {"app", {"app/context", "app/sound", "app/settings", "menu", "puzzle", "puzzle/catalogue", "reward", "recorder",
+             "engine",
              "platform"}},
 };
 

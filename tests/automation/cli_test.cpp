@@ -47,10 +47,10 @@ struct Result {
     std::string out, err;
 };
 
-// Runs a shell command line in `dir` with no display and the build's data.
+// Runs a shell command line in `dir` with no display, the build's data and the C locale (English).
 Result sh(const std::string& dir, const std::string& cmd) {
     const std::string o = dir + "/cli.out", e = dir + "/cli.err";
-    const std::string full = "cd '" + dir + "' && env -u DISPLAY LITTLE_PUZZLES_DATA='" LP_DATA_DIR "' " + cmd +
+    const std::string full = "cd '" + dir + "' && env -u DISPLAY -u LC_ALL -u LC_MESSAGES LANG=C LITTLE_PUZZLES_DATA='" LP_DATA_DIR "' " + cmd +
                              " > '" + o + "' 2> '" + e + "' < /dev/null";
     const int raw = std::system(full.c_str());
     Result r;
@@ -195,6 +195,35 @@ TEST_F(CommandLine, ABadSettingsLineIsLoggedOnceAndTheRestApplies) {
     const std::string trace = slurp(dir + "/q.jsonl");
     EXPECT_EQ(trace.find(R"("ev":"volume")"), std::string::npos);
     EXPECT_NE(trace.find(R"("Difficulty":"Hard")"), std::string::npos);
+}
+
+// The intro voice of a launch, by the locale and --voice: LC_ALL, then LC_MESSAGES, then LANG,
+// when the game has that language; --voice over all of them; an unknown --voice is passed over.
+TEST_F(CommandLine, VoiceFollowsTheLocaleUnlessAskedFor) {
+    const std::string dir = testDir();
+    write(dir + "/v.lps", "wait 50\nquit\n");
+    const struct { const char* env; const char* args; const char* intro; } cases[] = {
+        {"LANG=ca_ES.UTF-8", "", R"({"t":0,"ev":"sound","asset":"Chooseapuzzle","voice":"ca"})"},
+        {"LANG=ca_ES.UTF-8 LC_MESSAGES=fi_FI.UTF-8", "", R"({"t":0,"ev":"sound","asset":"Chooseapuzzle","voice":"fi"})"},
+        {"LANG=ca_ES.UTF-8 LC_ALL=C", "", R"({"t":0,"ev":"sound","asset":"Chooseapuzzle"})"},
+        {"LANG=de_DE.UTF-8", "", R"({"t":0,"ev":"sound","asset":"Chooseapuzzle"})"},
+        {"LANG=ca_ES.UTF-8", "--voice it", R"({"t":0,"ev":"sound","asset":"Chooseapuzzle","voice":"it"})"},
+        {"LANG=ca_ES.UTF-8", "--voice en", R"({"t":0,"ev":"sound","asset":"Chooseapuzzle"})"},
+        {"LANG=C", "--voice klingon", R"({"t":0,"ev":"sound","asset":"Chooseapuzzle"})"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.env) + " " + c.args);
+        const std::string trace = "v" + std::to_string(++n) + ".jsonl";
+        Result r = sh(dir, std::string("env ") + c.env + " " + kBin + " --headless --replay v.lps --trace " + trace +
+                               " --data-dir store-v" + std::to_string(n) + " --seed 1 " + c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string t = slurp(dir + "/" + trace);
+        EXPECT_NE(t.find(std::string(c.intro) + "\n"), std::string::npos) << t.substr(0, 300);
+        if (std::string(c.args) == "--voice klingon") {
+            EXPECT_NE(r.err.find("voice klingon: no such voice"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(CommandLine, ScriptErrorsStopTheRunBeforeAnythingRuns) {

@@ -13,9 +13,12 @@
 #   #seed N                 the seed of this run and the later ones (default 1)
 #   #relaunch               ends a run: the next lines are a new run of the game
 #                           on the same --data-dir (stored settings carry over)
-#   #args ARG...            more command-line options for this run (e.g. --puzzle 3)
+#   #args ARG...            more command-line options for this run (e.g. --puzzle 3,
+#                           --voice ca); {here} stands for SCRIPT's folder
 #   #config-system LINE     a line of this run's system settings file
 #   #config-user LINE       a line of this run's user settings file
+#   #data-dir DIR           the --data-dir starts as a copy of DIR (relative to
+#                           SCRIPT's folder), e.g. with a voice pack in it
 # No settings file of the machine is ever read: XDG_CONFIG_DIRS and
 # XDG_CONFIG_HOME name the run's own folders, empty unless #config lines fill them.
 # Each run is played twice from the same starting store: both traces must be
@@ -41,6 +44,10 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/lp-e2e.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 export LITTLE_PUZZLES_DATA=$DATA
 unset DISPLAY WAYLAND_DISPLAY   # headless runs need no display server
+# The game speaks the system's language when it has it: the replays speak English
+# whatever the developer's locale (a script that wants another voice says --voice).
+unset LC_ALL LC_MESSAGES
+export LANG=C
 name=$(basename "$SCRIPT")
 
 # Run i keeps the lines of its own part and blanks the others, so that line
@@ -48,6 +55,12 @@ name=$(basename "$SCRIPT")
 runs=$(awk '/^[[:space:]]*#relaunch[[:space:]]*$/ {n++} END {print n + 1}' "$SCRIPT")
 store="$WORK/store"
 mkdir -p "$store"
+from=$(awk '/^[[:space:]]*#data-dir[[:space:]]+[^[:space:]]+[[:space:]]*$/ {v = $2} END {print v}' "$SCRIPT")
+if [ -n "$from" ]; then
+  src="$(cd "$(dirname "$SCRIPT")" && pwd)/$from"
+  [ -d "$src" ] || { echo "FAIL $SCRIPT: no folder $from for #data-dir"; exit 1; }
+  cp -a "$src/." "$store/"
+fi
 seed=1
 args=()
 status=0
@@ -67,6 +80,8 @@ for ((i = 1; i <= runs; i++)); do
     [ -s "$dir/conf-$where" ] && cp "$dir/conf-$where" "$dir/config/$where/little-puzzles/little-puzzles.conf"
   done
   read -r -a args <<< "$(sed -n 's/^[[:space:]]*#args[[:space:]]\{1,\}//p' "$dir/$name" | tr '\n' ' ')"
+  here=$(cd "$(dirname "$SCRIPT")" && pwd)
+  for j in "${!args[@]}"; do args[$j]=${args[$j]//\{here\}/$here}; done
   export XDG_CONFIG_DIRS="$dir/config/system" XDG_CONFIG_HOME="$dir/config/user"
   [ ${#args[@]} -gt 0 ] && label="$label, ${args[*]}"
   label="$label)"

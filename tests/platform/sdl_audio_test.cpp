@@ -1,6 +1,9 @@
 #include <SDL_mixer.h>
 
+#include <cmath>
 #include <cstdlib>
+
+#include "platform/recording.hpp"
 
 #include "platform/sdl/sdl_internal.hpp"
 #include "test_support.hpp"
@@ -75,6 +78,37 @@ TEST(SdlAudio, VolumeScalesEveryChannel) {
     audio->setVolume(100);
     EXPECT_EQ(Mix_Volume(-1, -1), MIX_MAX_VOLUME);
     EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+}
+
+// A pack's files through the mixer: a whole recording decodes and names its voice; a cut one
+// is refused before the mixer sees it (logged once); recording a file again gives a new sound.
+TEST(SdlAudio, PackFilesAreCheckedWholeAndAFileWrittenAgainIsANewSound) {
+    TempDir data;
+    std::vector<float> tone(kVoiceRate / 2);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<float>(0.3 * std::sin(i * 0.05));
+    const std::vector<uint8_t> ogg = encodeVorbis(cleanVoice(tone), 7);
+    const std::string good = (data.path / "voices" / "gran" / "Apple.ogg").string();
+    const std::string cut = (data.path / "voices" / "gran" / "Lion.ogg").string();
+    ASSERT_EQ(writeFileAtomically(good, ogg), "");
+    ASSERT_EQ(writeFileAtomically(cut, std::vector<uint8_t>(ogg.begin(), ogg.begin() + ogg.size() / 2)), "");
+    KeptLog log;
+    auto audio = makeSdlAudio(data.path.string(), log);
+    SoundRef apple = audio->voiceSound("Apple", "gran", good, true);
+    ASSERT_TRUE(apple);
+    EXPECT_TRUE(apple->loaded());
+    EXPECT_EQ(apple->voice(), "gran");
+    EXPECT_EQ(audio->voiceSound("Apple", "gran", good, true), apple);
+    EXPECT_FALSE(audio->voiceSound("Lion", "gran", cut, true));
+    EXPECT_FALSE(audio->voiceSound("Lion", "gran", cut, true));
+    size_t lines = 0;
+    for (const auto& l : log.lines) lines += l.find("Lion.ogg") != std::string::npos && l.find("truncated") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
+    // Recorded again (another length): another sound, while the first one stays whole for whoever plays it.
+    ASSERT_EQ(writeFileAtomically(good, encodeVorbis(cleanVoice(std::vector<float>(tone.begin(), tone.begin() + 9000)), 7)), "");
+    SoundRef again = audio->voiceSound("Apple", "gran", good, true);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, apple);
+    EXPECT_TRUE(apple->loaded());
 }
 
 }  // namespace

@@ -23,16 +23,19 @@ namespace lp::test {
 
 class FakeSound : public Sound {
 public:
-    explicit FakeSound(std::string a, double ms = 0) : a_(std::move(a)), ms_(ms) {}
+    explicit FakeSound(std::string a, double ms = 0, std::string voice = "")
+        : a_(std::move(a)), voice_(std::move(voice)), ms_(ms) {}
     const std::string& asset() const override { return a_; }
     bool loaded() const override { return true; }
     double lengthMs() const override { return ms_; }
+    const std::string& voice() const override { return voice_; }
 private:
-    std::string a_;
+    std::string a_, voice_;
     double ms_;
 };
 
-// Records every call as a line: "sound Apple", "music music.mp3 2147483647", "stopall".
+// Records every call as a line: "sound Apple" ("sound Apple@ca" in another voice),
+// "music music.mp3 2147483647", "stopall". Every voice's file exists.
 class FakeAudio : public Audio {
 public:
     SoundRef sound(const std::string& asset) override {
@@ -40,7 +43,15 @@ public:
         if (!s) s = std::make_shared<FakeSound>(asset, lengths.count(asset) ? lengths.at(asset) : 0);
         return s;
     }
-    void play(const SoundRef& s) override { calls.push_back("sound " + s->asset()); }
+    SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
+                        bool) override {
+        auto& s = cache[file];
+        if (!s) s = std::make_shared<FakeSound>(asset, 0, voice);
+        return s;
+    }
+    void play(const SoundRef& s) override {
+        calls.push_back("sound " + s->asset() + (s->voice().empty() ? "" : "@" + s->voice()));
+    }
     bool loadMusic(const std::string&) override { return true; }
     void playMusic(const std::string& f, int loops) override {
         calls.push_back("music " + f + " " + std::to_string(loops));

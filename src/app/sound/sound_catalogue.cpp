@@ -49,9 +49,27 @@ const std::vector<SoundAssetDef>& soundAssets() {
     return defs;
 }
 
-void SoundCatalogue::create(Audio& audio) {
+bool isSpoken(const std::string& asset) {
+    static const char* kEffects[] = {"button", "dragstart", "balloon1", "balloon2", "balloon3"};
+    for (const char* e : kEffects)
+        if (asset == e) return false;
+    for (const auto& d : soundAssets())
+        if (asset == d.asset) return true;
+    return false;
+}
+
+void SoundCatalogue::create(Audio& audio, const std::vector<const VoiceDef*>& voices) {
     fields_.clear();
-    for (const auto& d : soundAssets()) fields_[d.field] = audio.sound(d.asset);
+    for (const auto& d : soundAssets()) {
+        SoundRef s;
+        if (isSpoken(d.asset))
+            for (const VoiceDef* v : voices) {
+                if (!v->assets.count(d.asset)) continue;
+                s = audio.voiceSound(d.asset, v->id, v->folder + "/" + d.asset + ".ogg", v->pack);
+                if (s) break;
+            }
+        fields_[d.field] = s ? s : audio.sound(d.asset);
+    }
     praise_ = {field("excellentSound"), field("goodjobSound"), field("greatSound"), field("welldoneSound"),
                field("youdiditSound")};
     pops_ = {field("balloon1Sound"), field("balloon2Sound"), field("balloon3Sound")};

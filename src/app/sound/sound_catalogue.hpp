@@ -17,11 +17,15 @@ struct SoundAssetDef {
 
 // Every asset with its field, in catalogue order.
 const std::vector<SoundAssetDef>& soundAssets();
+// A spoken asset (every one but the effects button, dragstart, balloon1 to balloon3), which a
+// voice may say.
+bool isSpoken(const std::string& asset);
 
 class SoundCatalogue {
 public:
-    // Fills every field from the platform and builds the two lists.
-    void create(Audio& audio);
+    // Fills every field from the platform and builds the two lists. Each spoken asset is said
+    // by the first of `voices` that holds a good file of it, else by the built-in English file.
+    void create(Audio& audio, const std::vector<const VoiceDef*>& voices = {});
     bool created() const { return !fields_.empty(); }
     // The sound in a field ("buttonSound"), or null before create().
     SoundRef field(const std::string& fieldName) const;

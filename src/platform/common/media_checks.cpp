@@ -2,11 +2,14 @@
 // decoder: a decoder plays a truncated file up to the cut without a word, and the
 // headless platform decodes nothing at all.
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
 #include "platform/common/media_checks.hpp"
+#include "platform/platform.hpp"
 
 namespace lp {
 
@@ -88,6 +91,29 @@ double oggLengthMs(const std::string& path) {
         pos += 27 + segments + body;
     }
     return static_cast<double>(granule) * 1000.0 / rate;
+}
+
+std::string checkVoiceFile(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return "cannot be read";
+    if (size > kMaxVoiceFileBytes) return "too large (" + std::to_string(size) + " bytes)";
+    if (std::string why = checkOggFile(path); !why.empty()) return why;
+    // The first packet is Vorbis's identification header: 0x01 "vorbis".
+    bool ok = false;
+    const std::vector<uint8_t> d = readAll(path, ok);
+    const size_t body = 27 + d[26];
+    static const uint8_t kId[] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+    if (d.size() < body + sizeof kId || !std::equal(kId, kId + sizeof kId, d.begin() + body)) return "not Ogg Vorbis";
+    return "";
+}
+
+std::string voiceFileKey(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const auto when = std::filesystem::last_write_time(path, ec);
+    return path + "|" + std::to_string(ec ? 0 : size) + "|" +
+           std::to_string(ec ? 0 : when.time_since_epoch().count());
 }
 
 std::string checkMp3File(const std::string& path) {

@@ -12,6 +12,11 @@ std::string checkMp3File(const std::string& path);
 // How long an Ogg Vorbis file plays, in ms: its last granule position over its sample rate
 // (0 when the file cannot be read or is not Ogg Vorbis).
 double oggLengthMs(const std::string& path);
+// A voice pack's file: no larger than kMaxVoiceFileBytes ("too large (N bytes)"), a whole Ogg
+// stream (checkOggFile) that holds Vorbis ("not Ogg Vorbis"); empty when it may be played.
+std::string checkVoiceFile(const std::string& path);
+// The file with its size and modification time: a file written again gets another key.
+std::string voiceFileKey(const std::string& path);
 // The same for a TrueType/OpenType font: its tables inside the file, its whole-file checksum right.
 std::string checkFontFile(const std::string& path);
 

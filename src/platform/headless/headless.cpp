@@ -12,14 +12,15 @@ namespace {
 
 class HeadlessSound : public Sound {
 public:
-    HeadlessSound(std::string asset, bool loaded, double lengthMs)
-        : asset_(std::move(asset)), loaded_(loaded), lengthMs_(lengthMs) {}
+    HeadlessSound(std::string asset, bool loaded, double lengthMs, std::string voice = "")
+        : asset_(std::move(asset)), voice_(std::move(voice)), loaded_(loaded), lengthMs_(lengthMs) {}
     const std::string& asset() const override { return asset_; }
     bool loaded() const override { return loaded_; }
     double lengthMs() const override { return lengthMs_; }
+    const std::string& voice() const override { return voice_; }
 
 private:
-    std::string asset_;
+    std::string asset_, voice_;
     bool loaded_;
     double lengthMs_;
 };
@@ -38,6 +39,23 @@ public:
             s = std::make_shared<HeadlessSound>(asset, ok, ms);
         }
         return s;
+    }
+    SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
+                        bool check) override {
+        // A file recorded again in this run is a new sound: the key holds its size and time.
+        const std::string key = voiceFileKey(file);
+        auto it = voiced_.find(key);
+        if (it != voiced_.end()) return it->second;
+        SoundRef s;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) {
+            log_.once("voice:" + file, "voice file missing: " + file);
+        } else if (const std::string why = check ? checkVoiceFile(file) : ""; !why.empty()) {
+            log_.once("voice:" + file, "voice file broken: " + file + ": " + why + "; another voice says " + asset);
+        } else {
+            s = std::make_shared<HeadlessSound>(asset, true, oggLengthMs(file), voice);
+        }
+        return voiced_[key] = s;
     }
     void play(const SoundRef&) override {}
     bool loadMusic(const std::string& file) override {
@@ -58,6 +76,7 @@ private:
     std::string root_;
     Log& log_;
     std::map<std::string, SoundRef> sounds_;
+    std::map<std::string, SoundRef> voiced_;  // by voiceFileKey; null: missing or broken
 };
 
 class MemoryStore : public KeyValueStore {

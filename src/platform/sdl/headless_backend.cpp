@@ -43,6 +43,12 @@ public:
         }
         return s;
     }
+    // Every voice's file is checked whole here (the real audio checks the built-in ones as it
+    // decodes them); a bad one gives null, so another voice says the asset.
+    SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
+                        bool) override {
+        return inner_->voiceSound(asset, voice, file, true);
+    }
     void play(const SoundRef& s) override { inner_->play(s); }
     bool loadMusic(const std::string& file) override {
         if (!inner_->loadMusic(file)) return false;

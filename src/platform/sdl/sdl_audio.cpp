@@ -62,12 +62,15 @@ struct AudioCore {
 
 class SdlSound : public Sound {
 public:
-    SdlSound(std::string asset, std::string path, std::string rel, std::shared_ptr<AudioCore> core)
-        : asset_(std::move(asset)), path_(std::move(path)), rel_(std::move(rel)), core_(std::move(core)) {}
+    SdlSound(std::string asset, std::string path, std::string rel, std::shared_ptr<AudioCore> core,
+             std::string voice = "")
+        : asset_(std::move(asset)), voice_(std::move(voice)), path_(std::move(path)), rel_(std::move(rel)),
+          core_(std::move(core)) {}
     ~SdlSound() override {
         if (chunk_) Mix_FreeChunk(chunk_);
     }
     const std::string& asset() const override { return asset_; }
+    const std::string& voice() const override { return voice_; }
     // Decodes the sound now if that has not happened yet.
     bool loaded() const override { return chunk() != nullptr; }
     // From the file, not the device: the same as headless, whatever the mixer's format.
@@ -102,7 +105,7 @@ public:
     }
 
 private:
-    std::string asset_, path_, rel_;
+    std::string asset_, voice_, path_, rel_;
     mutable std::once_flag lengthOnce_;
     mutable double lengthMs_ = 0;
     std::shared_ptr<AudioCore> core_;
@@ -146,6 +149,7 @@ public:
         }
         for (auto& [file, m] : music_)
             if (m) Mix_FreeMusic(m);
+        voiced_.clear();
         sounds_.clear();  // chunks still shared by the game are freed with their last owner
         {
             std::lock_guard<std::mutex> l(core_->m);
@@ -175,6 +179,32 @@ public:
             core_->cv.notify_all();
         }
         return s;
+    }
+
+    // A voice's file is decoded like a built-in one, in turn by the worker; a pack's file is
+    // checked whole first, so a cut or oversized one is never handed to the mixer.
+    SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
+                        bool check) override {
+        flushLog();
+        // A file recorded again in this run is a new sound: the key holds its size and time.
+        const std::string key = voiceFileKey(file);
+        auto it = voiced_.find(key);
+        if (it != voiced_.end()) return it->second;
+        std::shared_ptr<SdlSound> s;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) {
+            log_.once("voice:" + file, "voice file missing: " + file);
+        } else if (const std::string why = check ? checkVoiceFile(file) : ""; !why.empty()) {
+            log_.once("voice:" + file, "voice file broken: " + file + ": " + why + "; another voice says " + asset);
+        } else {
+            s = std::make_shared<SdlSound>(asset, file, file, core_, voice);
+            {
+                std::lock_guard<std::mutex> l(core_->m);
+                toDecode_.push_back(s);
+            }
+            core_->cv.notify_all();
+        }
+        return voiced_[key] = s;
     }
 
     void play(const SoundRef& s) override {
@@ -364,6 +394,7 @@ private:
     std::deque<std::weak_ptr<SdlSound>> toDecode_;   // sounds the worker decodes, in the order asked for
     // only the calling thread
     std::map<std::string, std::shared_ptr<SdlSound>> sounds_;
+    std::map<std::string, std::shared_ptr<SdlSound>> voiced_;  // by voiceFileKey; null: missing or broken
     // the thread carrying out requests (see music())
     std::map<std::string, Mix_Music*> music_;
     std::mutex sayMutex_;

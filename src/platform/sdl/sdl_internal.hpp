@@ -66,6 +66,8 @@ std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool 
 // when that was (steady clock, ms); -1 for an audio that is not SDL's.
 double sdlAudioReadyAtMs(Audio& audio);
 std::unique_ptr<Links> makeSdlLinks(Log& log);
+// The microphone (SDL audio capture); available() is false without a capture device.
+std::unique_ptr<Capture> makeSdlCapture(Log& log);
 std::unique_ptr<Device> makeSdlDevice(std::shared_ptr<RenderSettings> settings);
 
 // Turns SDL events into shell events: the mouse is touch 0, fingers are touches 1.. (the lowest

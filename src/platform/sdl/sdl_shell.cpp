@@ -272,6 +272,7 @@ Backend SdlShell::makeBackend(const BackendOptions& o) {
     b.log = makeStderrLog(o.logFile);
     b.audio = makeSdlAudio(o.dataRoot, *b.log, true);  // the window does not wait for the audio device
     m.audio = b.audio.get();
+    b.capture = makeSdlCapture(*b.log);
     b.storage = makeFileStorage(o.storeDir.empty() ? defaultStoreDir() : o.storeDir, *b.log);
     b.links = makeSdlLinks(*b.log);
     b.device = makeSdlDevice(m.settings);

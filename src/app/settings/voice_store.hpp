@@ -1,0 +1,49 @@
+// The voice that speaks the names: chosen in the settings panel and kept in the
+// store "Voice" under "VoiceName", else taken from --voice, the settings file
+// or the system's language. The sound catalogue is filled in that voice.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/context/game_context.hpp"
+
+namespace lp {
+
+// The language a locale names: "ca_ES.UTF-8" -> "ca", "fi" -> "fi"; "C", "POSIX" and "" -> "".
+std::string localeLanguage(const std::string& locale);
+// The voice a NAME means: a voice's id ("ca", "our-voices") or its name ("Català"), either in
+// any case; null when none.
+const VoiceDef* findVoice(const std::vector<VoiceDef>& voices, const std::string& name);
+// The voice to speak in, first of: --voice, the stored choice, the settings file's voice, the
+// voice of the system locale's language, English. Names that match no voice are passed over
+// (`skipped`, when given, gets each of them).
+std::string resolveVoice(const std::vector<VoiceDef>& voices, const VoicePrefs& prefs,
+                         const std::optional<std::string>& stored, std::vector<std::string>* skipped = nullptr);
+// Who says a spoken asset, in order: the voice, then a pack's language when it is built in
+// (English, the catalogue's own files, always comes last and is not listed).
+std::vector<const VoiceDef*> voiceChain(const std::vector<VoiceDef>& voices, const std::string& id);
+
+class VoiceStore {
+public:
+    explicit VoiceStore(GameContext& g) : g_(g) {}
+    // On the first entry to the menu: opens the store and resolves the voice; later entries
+    // keep the voice in use.
+    void load();
+    // The id of the voice in use ("en" until load()).
+    const std::string& current() const { return current_; }
+    // Fills the sound catalogue in the voice in use.
+    void createCatalogue();
+    // A grown-up's choice: in use at once (the catalogue is filled again; nothing playing
+    // stops), then stored and flushed.
+    void choose(const std::string& id);
+
+private:
+    GameContext& g_;
+    std::shared_ptr<KeyValueStore> store_;
+    std::string current_ = "en";
+    bool loaded_ = false;
+};
+
+}  // namespace lp

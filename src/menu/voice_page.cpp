@@ -1,0 +1,82 @@
+// The settings panel's second page: the voice that says the names. The first
+// page's arrow button opens it; its own arrow goes back. Each choice shows a
+// voice by its own name; a tap makes it the voice at once.
+#include <algorithm>
+
+#include "menu/menu.hpp"
+
+namespace lp {
+
+namespace {
+constexpr size_t kVoiceSlots = 8;  // voice1 .. voice8 in the content
+constexpr int kRecordVoicesPosition = 19;  // the screen "Record our voices" (recorder/)
+std::string slotName(size_t i) { return "voice" + std::to_string(i + 1); }
+}  // namespace
+
+void Menu::voicePageSetup() {
+    ClipPtr settings = g_.named("settings");
+    if (!settings) return;
+    if (ClipPtr b = settings->find("voicePageBtn"))
+        b->on("touchTap", "fl_voicePageBtn", [this](Event&) { showVoicePage(true); });
+    ClipPtr page = settings->find("voicePage");
+    if (!page) return;
+    if (ClipPtr b = page->find("voiceBackBtn"))
+        b->on("touchTap", "fl_voiceBackBtn", [this](Event&) { showVoicePage(false); });
+    for (size_t i = 0; i < kVoiceSlots; ++i)
+        if (ClipPtr c = page->find(slotName(i)))
+            c->on("touchTap", "fl_VoiceChoice", [this, i](Event&) { fl_VoiceChoice(i); });
+    if (ClipPtr b = page->find("recordVoicesBtn"))
+        b->on("touchTap", "fl_recordVoicesBtn", [this](Event&) { recordVoices(); });
+}
+
+// Leaves the panel as its other buttons do (the difficulty saved first) for the screen
+// "Record our voices".
+void Menu::recordVoices() {
+    difficulty_.saveDifficulty();
+    g_.play(g_.sounds.field("buttonSound"));
+    if (ClipPtr s = g_.named("settings")) s->setVisible(false);
+    if (g_.platform.device) g_.platform.device->setQuality(Quality::Low);
+    g_.goToPosition(kRecordVoicesPosition);
+}
+
+void Menu::showVoicePage(bool shown) {
+    ClipPtr settings = g_.named("settings");
+    ClipPtr page = settings ? settings->find("voicePage") : nullptr;
+    if (!page) return;
+    if (shown) {
+        voiceSlots_.clear();
+        for (const VoiceDef& v : g_.platform.voices)
+            if (voiceSlots_.size() < kVoiceSlots) voiceSlots_.push_back(v.id);
+        if (voiceSlots_.empty()) voiceSlots_.push_back("en");
+        for (size_t i = 0; i < kVoiceSlots; ++i) {
+            ClipPtr c = page->find(slotName(i));
+            if (!c) continue;
+            c->setVisible(i < voiceSlots_.size());
+            if (i < voiceSlots_.size()) {
+                const VoiceDef* v = findVoice(g_.platform.voices, voiceSlots_[i]);
+                c->setText(v ? v->name : "English");
+            }
+        }
+        tickVoice();
+    }
+    g_.play(g_.sounds.field("buttonSound"));
+    page->setVisible(shown);
+}
+
+void Menu::tickVoice() {
+    ClipPtr settings = g_.named("settings");
+    ClipPtr page = settings ? settings->find("voicePage") : nullptr;
+    if (!page) return;
+    for (size_t i = 0; i < kVoiceSlots; ++i)
+        if (ClipPtr c = page->find(slotName(i)))
+            c->gotoAndStop(i < voiceSlots_.size() && voiceSlots_[i] == voice_.current() ? 2 : 1);
+}
+
+void Menu::fl_VoiceChoice(size_t slot) {
+    if (slot >= voiceSlots_.size()) return;
+    if (voiceSlots_[slot] != voice_.current()) voice_.choose(voiceSlots_[slot]);
+    tickVoice();
+    g_.play(g_.sounds.field("buttonSound"));
+}
+
+}  // namespace lp

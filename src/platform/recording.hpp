@@ -1,0 +1,35 @@
+// A grown-up's recordings of the spoken names: the microphone (or a WAV file in
+// its place), the cleaning every clip of the game gets, and the Ogg Vorbis file
+// it is kept in.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace lp {
+
+// No capture device.
+std::unique_ptr<Capture> makeNoCapture();
+// Every take is the WAV file's sound (PCM 8/16/24/32-bit or float, any rate and channels).
+std::unique_ptr<Capture> makeWavCapture(const std::string& file, Log& log);
+
+// Reads a WAV file as mono at kVoiceRate; "" or why not ("not a WAV file", "truncated", ...).
+std::string readWav(const std::string& file, std::vector<float>& out);
+// The cleaning of the built-in voices: high-pass at 60 Hz, silence below -60 dB trimmed at both
+// ends, loudness brought to -16 dBFS RMS under a limiter (peaks at most -1 dBFS), 5 ms fades,
+// 40 ms of silence before and 120 ms after. Empty when nothing was louder than -60 dB.
+std::vector<float> cleanVoice(const std::vector<float>& in);
+// Ogg Vorbis (quality 0.3, mono, kVoiceRate) of `samples`, with the stream serial `serial`:
+// the same samples and serial give the same bytes. Empty on failure.
+std::vector<uint8_t> encodeVorbis(const std::vector<float>& samples, int serial);
+// Writes `bytes` to `file` atomically (temporary file beside it, fsync, rename, fsync of the
+// folder), making the folder when needed; "" or why not.
+std::string writeFileAtomically(const std::string& file, const std::vector<uint8_t>& bytes);
+// Renames `from` (a file written whole) over `to` on the same file system and syncs the folder;
+// "" or why not.
+std::string moveFileAtomically(const std::string& from, const std::string& to);
+
+}  // namespace lp

@@ -1,0 +1,122 @@
+// The voices the game can speak in: the built-in languages listed in
+// content/voices/languages.json and the voice packs found in voices/ folders.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/platform.hpp"
+
+namespace fs = std::filesystem;
+
+namespace lp {
+
+namespace {
+
+void say(Log* log, const std::string& text) {
+    if (log) log->line(text);
+}
+
+// The ASSET.ogg files of a folder, by asset name.
+std::set<std::string> oggFiles(const fs::path& dir) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (p.extension() == ".ogg" && it->is_regular_file(ec)) out.insert(p.stem().string());
+    }
+    return out;
+}
+
+nlohmann::json readJson(const fs::path& file) {
+    std::ifstream in(file);
+    if (!in) return nlohmann::json();
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+void builtIn(const std::string& dataRoot, std::vector<VoiceDef>& out, Log* log) {
+    const fs::path content = fs::path(dataRoot) / "content";
+    const std::string rel = "content/voices/languages.json";
+    const nlohmann::json doc = readJson(content / "voices" / "languages.json");
+    if (!doc.is_object() || !doc.contains("languages") || !doc["languages"].is_array()) {
+        say(log, rel + ": cannot be read; speaking English only");
+        return;
+    }
+    int i = 0;
+    for (const auto& l : doc["languages"]) {
+        const std::string at = rel + ": languages[" + std::to_string(i++) + "]";
+        if (!l.is_object() || !l.contains("code") || !l["code"].is_string() || !l.contains("name") ||
+            !l["name"].is_string() || !l.contains("folder") || !l["folder"].is_string()) {
+            say(log, at + ": expected code, name and folder");
+            continue;
+        }
+        VoiceDef v;
+        v.id = v.language = l["code"].get<std::string>();
+        v.name = l["name"].get<std::string>();
+        v.folder = (content / l["folder"].get<std::string>()).string();
+        if (v.id != "en") v.assets = oggFiles(v.folder);  // English is the sound catalogue itself
+        const bool taken = std::any_of(out.begin(), out.end(), [&](const VoiceDef& o) { return o.id == v.id; });
+        if (taken || v.id.empty()) continue;
+        out.push_back(std::move(v));
+    }
+}
+
+void packs(const fs::path& dir, std::vector<VoiceDef>& out, Log* log) {
+    std::error_code ec;
+    std::vector<fs::path> folders;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec)) folders.push_back(it->path());
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& f : folders) {
+        const fs::path file = f / "pack.json";
+        if (!fs::is_regular_file(file, ec)) continue;  // not a pack
+        const nlohmann::json doc = readJson(file);
+        if (!doc.is_object() || !doc.contains("name") || !doc["name"].is_string() ||
+            doc["name"].get<std::string>().empty() ||
+            (doc.contains("language") && !doc["language"].is_string())) {
+            say(log, "voice pack " + file.string() + ": expected {\"name\": \"...\", \"language\": \"...\"}; left out");
+            continue;
+        }
+        VoiceDef v;
+        v.id = f.filename().string();
+        if (std::any_of(out.begin(), out.end(), [&](const VoiceDef& o) { return o.id == v.id; })) {
+            say(log, "voice pack " + f.string() + ": the voice " + v.id + " exists already; left out");
+            continue;
+        }
+        v.name = doc["name"].get<std::string>();
+        v.language = doc.value("language", std::string());
+        v.folder = f.string();
+        v.pack = true;
+        v.assets = oggFiles(f);
+        out.push_back(std::move(v));
+    }
+}
+
+}  // namespace
+
+std::vector<VoiceDef> findVoices(const std::string& dataRoot, const std::string& userDir, Log* log) {
+    std::vector<VoiceDef> out;
+    builtIn(dataRoot, out, log);
+    auto en = std::find_if(out.begin(), out.end(), [](const VoiceDef& v) { return v.id == "en"; });
+    if (en == out.end()) {
+        VoiceDef v;
+        v.id = v.language = "en";
+        v.name = "English";
+        out.insert(out.begin(), v);
+    } else {
+        std::rotate(out.begin(), en, en + 1);
+    }
+    if (!userDir.empty()) packs(fs::path(userDir) / "voices", out, log);
+    if (!dataRoot.empty()) packs(fs::path(dataRoot) / "voices", out, log);
+    return out;
+}
+
+std::string systemMessageLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* v = std::getenv(name); v && *v) return v;
+    return "";
+}
+
+}  // namespace lp

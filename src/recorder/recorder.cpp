@@ -1,0 +1,180 @@
+#include "recorder/recorder.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/recording.hpp"
+
+namespace fs = std::filesystem;
+
+namespace lp {
+
+namespace {
+
+const char* kHelp = "Hold the red button and say the word.";
+
+// A stream serial per asset, so recording the same take again gives the same bytes.
+int serialOf(const std::string& asset) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : asset) h = (h ^ c) * 16777619u;
+    return static_cast<int>(h & 0x7fffffff);
+}
+
+}  // namespace
+
+void Recorder::serve(ScreenTable& screens) {
+    screens[kPosition].enter = [this] { enter(); };
+    screens[kPosition].leave = [this] { leave(); };
+}
+
+void Recorder::enter() {
+    assets_.clear();
+    for (const auto& d : soundAssets())
+        if (isSpoken(d.asset)) assets_.push_back(d.asset);
+    // The music would be on every take.
+    if (g_.platform.audio) g_.platform.audio->stopAll();
+    g_.fields.musicPlaying = false;
+    recording_ = false;
+    take_.clear();
+    if (ClipPtr home = g_.named("Home_btn")) home->on("touchTap", "HomeHandler019", [this](Event&) { g_.home(); });
+    if (ClipPtr b = g_.named("recordBtn")) {
+        b->on("touchBegin", "record_PressBeginHandler", [this](Event&) { pressBegin(); });
+        for (const char* type : {"touchEnd", "touchOut", "touchRollOut"})
+            b->on(type, "record_PressEndHandler", [this](Event&) { pressEnd(); });
+    }
+    if (ClipPtr b = g_.named("keepBtn")) b->on("touchTap", "record_keep", [this](Event&) { keep(); });
+    if (ClipPtr b = g_.named("againBtn")) b->on("touchTap", "record_again", [this](Event&) { again(); });
+    if (ClipPtr b = g_.named("skipBtn")) b->on("touchTap", "record_skip", [this](Event&) { skip(); });
+    show(0);
+    if (!g_.platform.capture || !g_.platform.capture->available())
+        status("No microphone here: nothing can be recorded.");
+}
+
+void Recorder::leave() {
+    if (recording_ && g_.platform.capture) g_.platform.capture->stop(kMaxTakeMs);
+    recording_ = false;
+    dropTake();
+}
+
+void Recorder::dropTake() {
+    if (take_.empty()) return;
+    std::error_code ec;
+    fs::remove(take_, ec);
+    take_.clear();
+}
+
+void Recorder::show(size_t index) {
+    index_ = assets_.empty() ? 0 : index % assets_.size();
+    if (ClipPtr p = g_.named("recordPicture")) p->gotoAndStop(static_cast<int>(index_) + 1);
+    take_.clear();  // kept or dropped by now
+    for (const char* b : {"keepBtn", "againBtn"})
+        if (ClipPtr c = g_.named(b)) c->setVisible(false);
+    if (ClipPtr b = g_.named("recordBtn")) b->gotoAndStop(1);
+    status(kHelp);
+}
+
+void Recorder::status(const std::string& line) {
+    if (ClipPtr s = g_.named("recordStatus")) s->setText(line);
+}
+
+void Recorder::pressBegin() {
+    Capture* cap = g_.platform.capture;
+    if (recording_ || assets_.empty() || !cap || !cap->available()) return;
+    if (!cap->start()) {
+        status("The microphone does not answer: nothing was recorded.");
+        return;
+    }
+    recording_ = true;
+    const int take = ++takes_;
+    if (ClipPtr b = g_.named("recordBtn")) b->gotoAndStop(2);
+    status("Listening... let go to hear it.");
+    // At most three seconds: the take ends by itself.
+    g_.env.delay(kMaxTakeMs, "record_TakeEnd", [this, take] {
+        if (recording_ && takes_ == take) finishTake();
+    });
+}
+
+void Recorder::pressEnd() {
+    if (recording_) finishTake();
+}
+
+void Recorder::finishTake() {
+    recording_ = false;
+    if (ClipPtr b = g_.named("recordBtn")) b->gotoAndStop(1);
+    const std::vector<float> clip = cleanVoice(g_.platform.capture->stop(kMaxTakeMs));
+    if (clip.empty()) {
+        status("Nothing was heard. Hold the button and speak.");
+        return;
+    }
+    const std::string file =
+        (fs::path(g_.platform.userDataDir) / "voices" / ".takes" / ("take-" + std::to_string(takes_) + ".ogg")).string();
+    const std::vector<uint8_t> bytes = encodeVorbis(clip, serialOf(asset()));
+    if (const std::string why = bytes.empty() ? "cannot encode" : writeFileAtomically(file, bytes); !why.empty()) {
+        g_.log("recording: " + why);
+        status("The recording could not be saved.");
+        return;
+    }
+    dropTake();  // a take not kept before this one
+    take_ = file;
+    for (const char* b : {"keepBtn", "againBtn"})
+        if (ClipPtr c = g_.named(b)) c->setVisible(true);
+    status("Keep it, or try again.");
+    if (g_.platform.audio) g_.play(g_.platform.audio->voiceSound(asset(), kPack, file, true));
+}
+
+void Recorder::keep() {
+    if (take_.empty()) return;
+    const fs::path pack = fs::path(g_.platform.userDataDir) / "voices" / kPack;
+    const fs::path to = pack / (asset() + ".ogg");
+    std::error_code ec;
+    fs::create_directories(pack, ec);
+    // The pack falls back to the language spoken now for the names it lacks.
+    std::vector<VoiceDef>& voices = g_.platform.voices;
+    const VoiceDef* now = findVoice(voices, voice_.current());
+    std::string language = now ? now->language : "en";
+    if (language.empty()) language = "en";
+    std::string why;
+    if (!fs::is_regular_file(pack / "pack.json", ec)) {
+        const std::string json = nlohmann::json{{"name", "Our voices"}, {"language", language}}.dump() + "\n";
+        why = writeFileAtomically((pack / "pack.json").string(), std::vector<uint8_t>(json.begin(), json.end()));
+    }
+    if (why.empty()) why = moveFileAtomically(take_, to.string());  // the take was written whole and synced
+    if (!why.empty()) {
+        g_.log("recording: " + why);
+        status("The recording could not be saved.");
+        return;
+    }
+    auto it = std::find_if(voices.begin(), voices.end(), [](const VoiceDef& v) { return v.id == kPack; });
+    if (it == voices.end()) {
+        VoiceDef v;
+        v.id = kPack;
+        v.name = "Our voices";
+        v.language = language;
+        v.folder = pack.string();
+        v.pack = true;
+        voices.push_back(v);
+        it = voices.end() - 1;
+    }
+    it->assets.insert(asset());
+    g_.record("recorded", {{"asset", asset()}, {"voice", kPack}});
+    voice_.choose(kPack);  // the family's voice speaks from now on
+    g_.play(g_.sounds.field("buttonSound"));
+    show(index_ + 1);
+}
+
+void Recorder::again() {
+    if (take_.empty()) return;
+    dropTake();
+    g_.play(g_.sounds.field("buttonSound"));
+    show(index_);
+}
+
+void Recorder::skip() {
+    if (recording_) return;
+    dropTake();
+    g_.play(g_.sounds.field("buttonSound"));
+    show(index_ + 1);
+}
+
+}  // namespace lp

@@ -1,0 +1,52 @@
+// "Record our voices" (position 19, reached from the settings' second page): a
+// grown-up goes through the spoken names one by one, each with its picture,
+// holds the red button to record (at most 3 s), lets go to hear it back, and
+// keeps it or tries again; any name may be skipped. A kept take is cleaned,
+// saved into the pack "Our voices" in the data folder and spoken at once.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/context/game_context.hpp"
+#include "app/settings/voice_store.hpp"
+
+namespace lp {
+
+class Recorder {
+public:
+    static constexpr int kPosition = 19;
+    static constexpr int kMaxTakeMs = 3000;
+    static constexpr const char* kPack = "our-voices";
+
+    Recorder(GameContext& g, VoiceStore& voice) : g_(g), voice_(voice) {}
+    // Fills in its position: the set-up, and what Home stops (a take under way).
+    void serve(ScreenTable& screens);
+
+    // The name on show (an asset of the sound catalogue) and the take waiting for Keep.
+    const std::string& asset() const { return assets_.at(index_); }
+    bool recording() const { return recording_; }
+    bool hasTake() const { return !take_.empty(); }
+
+private:
+    void enter();
+    void leave();
+    void show(size_t index);
+    void status(const std::string& line);
+    void pressBegin();
+    void pressEnd();
+    void finishTake();
+    void keep();
+    void again();
+    void skip();
+    void dropTake();  // deletes the take's file, if any
+
+    GameContext& g_;
+    VoiceStore& voice_;
+    std::vector<std::string> assets_;  // the spoken assets, in catalogue order
+    size_t index_ = 0;
+    bool recording_ = false;
+    int takes_ = 0;                    // takes begun in this run: names the take files
+    std::string take_;                 // the file of the take heard back, until kept or dropped
+};
+
+}  // namespace lp

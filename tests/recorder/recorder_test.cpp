@@ -1,0 +1,154 @@
+// Record our voices: a take from the capture is cleaned, heard back, kept into
+// the pack "Our voices" and spoken at once; silence, the 3 s limit and Home.
+#include <filesystem>
+
+#include "platform/common/media_checks.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/recording.hpp"
+#include "recorder/recorder.hpp"
+#include "support/game_fixture.hpp"
+
+namespace fs = std::filesystem;
+
+namespace lp::test {
+namespace {
+
+// Hands out a tone (or silence) for every take and counts starts and stops.
+class FakeCapture : public Capture {
+public:
+    bool available() override { return present; }
+    bool start() override { ++starts; return true; }
+    std::vector<float> stop(int maxMs) override {
+        ++stops;
+        lastMax = maxMs;
+        std::vector<float> s(kVoiceRate / 2, 0.0f);
+        if (!silent)
+            for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(0.3 * std::sin(i * 0.05));
+        return s;
+    }
+    bool present = true, silent = false;
+    int starts = 0, stops = 0, lastMax = 0;
+};
+
+class Recording : public GameFixture {
+public:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("lp-recorder-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        platform.userDataDir = dir.string();
+        platform.capture = &capture;
+        VoiceDef en;
+        en.id = en.language = "en";
+        en.name = "English";
+        platform.voices = {en};
+        GameFixture::SetUp();
+        G().goToPosition(Recorder::kPosition);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string status() { return clip("recordStatus")->text(); }
+    void record(int ms) {
+        const Point p = at("recordBtn");
+        down(1, p.x, p.y);
+        waitMs(ms);
+        up(1, p.x, p.y);
+    }
+    fs::path dir;
+    FakeCapture capture;
+};
+
+TEST_F(Recording, EveryCardHasItsPictureAndStartsAtTheFirstSpokenName) {
+    size_t spoken = 0;
+    for (const auto& d : soundAssets()) spoken += isSpoken(d.asset);
+    EXPECT_EQ(spoken, 78u);
+    EXPECT_EQ(clip("recordPicture")->totalFrames(), static_cast<int>(spoken));
+    EXPECT_EQ(clip("recordPicture")->currentFrame(), 1);
+    EXPECT_EQ(app->context().fields.musicPlaying, false);
+    EXPECT_EQ(audio.calls.back(), "stopall");  // no music on the takes
+}
+
+TEST_F(Recording, KeptTakeIsSavedIntoThePackAndSpokenAtOnce) {
+    for (int i = 0; i < 8; ++i) tap("skipBtn");  // to Apple
+    EXPECT_EQ(clip("recordPicture")->currentFrame(), 9);
+    clearCalls();
+    record(800);
+    ASSERT_EQ(capture.stops, 1);
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"Apple@our-voices"}));  // heard back
+    ASSERT_TRUE(clip("keepBtn"));
+    tap("keepBtn");
+    const fs::path pack = dir / "voices" / "our-voices";
+    EXPECT_EQ(checkVoiceFile((pack / "Apple.ogg").string()), "");
+    const auto found = findVoices(LP_DATA_DIR, dir.string(), nullptr);
+    ASSERT_EQ(found.back().id, "our-voices");
+    EXPECT_EQ(found.back().name, "Our voices");
+    EXPECT_EQ(found.back().assets, (std::set<std::string>{"Apple"}));
+    EXPECT_TRUE(fs::is_empty(dir / "voices" / ".takes"));  // the take became the pack's file
+    EXPECT_EQ(storage.stores.at("Voice")->flushed.at("VoiceName"), "our-voices");
+    EXPECT_EQ(G().sounds.asset("Apple")->voice(), "our-voices");
+    EXPECT_EQ(G().sounds.asset("Lion")->voice(), "");
+    EXPECT_EQ(clip("recordPicture")->currentFrame(), 10);  // on to the next name
+    EXPECT_FALSE(clip("keepBtn"));
+}
+
+TEST_F(Recording, TryAgainSilenceAndHomeKeepNothing) {
+    record(500);
+    tap("againBtn");
+    EXPECT_FALSE(clip("keepBtn"));
+    EXPECT_FALSE(fs::exists(dir / "voices" / "our-voices"));
+    EXPECT_TRUE(fs::is_empty(dir / "voices" / ".takes"));
+    capture.silent = true;
+    clearCalls();
+    record(500);
+    EXPECT_EQ(status(), "Nothing was heard. Hold the button and speak.");
+    EXPECT_FALSE(clip("keepBtn"));
+    EXPECT_TRUE(sounds().empty());
+    // A take left waiting by Home is dropped too.
+    capture.silent = false;
+    record(500);
+    ASSERT_TRUE(clip("keepBtn"));
+    EXPECT_FALSE(fs::is_empty(dir / "voices" / ".takes"));
+    G().home();
+    EXPECT_TRUE(fs::is_empty(dir / "voices" / ".takes"));
+    EXPECT_FALSE(fs::exists(dir / "voices" / "our-voices"));
+}
+
+TEST_F(Recording, TakeEndsByItselfAfterThreeSeconds) {
+    const Point p = at("recordBtn");
+    down(1, p.x, p.y);
+    waitMs(2900);
+    EXPECT_EQ(capture.stops, 0);
+    EXPECT_EQ(clip("recordBtn")->currentFrame(), 2);
+    waitMs(200);
+    EXPECT_EQ(capture.stops, 1);
+    EXPECT_EQ(capture.lastMax, 3000);
+    up(1, p.x, p.y);  // letting go later starts nothing and stops nothing
+    EXPECT_EQ(capture.stops, 1);
+    EXPECT_TRUE(clip("keepBtn"));
+}
+
+TEST_F(Recording, HomeDuringATakeStopsTheCapture) {
+    const Point p = at("recordBtn");
+    down(1, p.x, p.y);
+    waitMs(300);
+    G().home();
+    EXPECT_EQ(app->currentPosition(), 1);
+    EXPECT_EQ(capture.stops, 1);
+    waitMs(3000);  // the 3 s end of that take finds nothing to do
+    EXPECT_EQ(capture.stops, 1);
+}
+
+TEST_F(Recording, WithoutAMicrophoneTheScreenSaysSoAndNothingHappens) {
+    capture.present = false;
+    G().home();
+    G().goToPosition(Recorder::kPosition);
+    EXPECT_EQ(status(), "No microphone here: nothing can be recorded.");
+    const Point p = at("recordBtn");
+    down(1, p.x, p.y);
+    waitMs(500);
+    up(1, p.x, p.y);
+    EXPECT_EQ(capture.starts, 0);
+    EXPECT_EQ(clip("recordBtn")->currentFrame(), 1);
+    EXPECT_FALSE(clip("keepBtn"));
+}
+
+}  // namespace
+}  // namespace lp::test
