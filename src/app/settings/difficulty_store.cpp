@@ -17,7 +17,7 @@ void DifficultyStore::writeDifficultyLabel() {
     else
         label->setText("");
     // The label's pill shows only with a text on it.
-    if (ClipPtr back = named("textDifficultyBack")) back->setVisible(!label->text().empty());
+    if (ClipPtr back = g_.named("textDifficultyBack")) back->setVisible(!label->text().empty());
 }
 
 void DifficultyStore::loadDifficulty() {
