@@ -11,7 +11,10 @@ void BoardPlay::serve(ScreenTable& screens) {
     for (const PuzzleDef& b : puzzleCatalogue()) {
         // Home stops the arrow update of the board on screen, on the board and on
         // the celebration after it.
-        auto stopUpdate = [this, &b] { g_.env.ticker().remove(b.key(Handler::UpdateArrow)); };
+        auto stopUpdate = [this, &b] {
+            g_.env.ticker().remove(b.key(Handler::UpdateArrow));
+            leaveBoard();
+        };
         Screen& s = screens[b.position];
         if (boardAtPosition(b.position - 1))
             s.enter = [this, &b] { stage2Setup(b); };
@@ -94,6 +97,7 @@ void BoardPlay::boardSetup(const PuzzleDef& b) {
     if (ClipPtr home = g_.named("Home_btn"))
         home->on("touchTap", b.key(Handler::Home), [this](Event&) { g_.home(); });
     registerTargetTaps(b);
+    guide_.arm(b);
 }
 
 // The second stage keeps the first stage's Home_btn and with it its Home handler.
@@ -109,6 +113,12 @@ void BoardPlay::stage2Setup(const PuzzleDef& b) {
         for (const auto& s : first->slots)
             if (ClipPtr t = g_.named(s.target)) t->off("touchTap", first->key(Handler::TargetTap, s.letter));
     registerTargetTaps(b);
+    guide_.arm(b);
+}
+
+void BoardPlay::leaveBoard() {
+    cheer_.clear();
+    guide_.disarm();
 }
 
 void BoardPlay::ResetDragObject() {
