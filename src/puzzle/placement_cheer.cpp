@@ -32,7 +32,7 @@ void PlacementCheer::cheer(const ClipPtr& target) {
     const ClipPtr& root = env.root();
     const Point at = target->stagePosition();
     const double half = std::max(target->width(), target->height()) / 2;
-    Burst b{env.ticks(), at.x, at.y, 0.45 * half, half + 30, nullptr, target, {}};
+    Burst b{env.ticks(), at.x, at.y, 0.4 * half, half + 36, nullptr, target, {}};
 
     // The squash: a holder at the target's centre with a copy of the target's
     // look inside; the holder's scale squashes and stretches it.
