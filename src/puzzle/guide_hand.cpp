@@ -65,7 +65,9 @@ void GuideHand::due(uint64_t epoch) {
     if (!board_ || hand_) return;
     const double now = g_.env.nowMs();
     if (now + 1e-6 < quietSince_ + kQuietMs) return schedule(quietSince_ + kQuietMs);
-    // A finger resting on the screen (also one that touched nothing), or the shield up.
+    // A finger resting on the screen (also one on no clip, which tells the board
+    // nothing): it still touches. The shield up: look again soon.
+    if (g_.env.activeTouches() > 0) quietSince_ = now;
     if (g_.env.activeTouches() > 0 || g_.fields.dragging.isTrue()) return schedule(now + kRecheckMs);
     if (g_.position() != board_->position) return;
     show();
@@ -103,7 +105,8 @@ void GuideHand::hide() {
 }
 
 void GuideHand::tick() {
-    if (!hand_ || !hand_->onStage() || g_.env.activeTouches() > 0) return hide();
+    if (!hand_ || !hand_->onStage()) return hide();
+    if (g_.env.activeTouches() > 0) return touched();  // a finger on no clip at all
     const int64_t age = g_.env.ticks() - shownAt_;
     if (age >= static_cast<int64_t>(kPassTicks) * kPasses) return hide();  // shown twice: it rests
     const int k = static_cast<int>(age % kPassTicks);
