@@ -10,7 +10,7 @@ namespace lp {
 void BoardPlay::serve(ScreenTable& screens) {
     for (const PuzzleDef& b : puzzleCatalogue()) {
         // Home stops the arrow update of the board on screen, on the board and on
-        // the celebration after it.
+        // the celebration after it, and takes the cheer and the hand away.
         auto stopUpdate = [this, &b] {
             g_.env.ticker().remove(b.key(Handler::UpdateArrow));
             leaveBoard();

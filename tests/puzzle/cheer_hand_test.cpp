@@ -227,6 +227,7 @@ TEST_F(Cheer, TheHandNeverOutlivesItsBoard) {
     ASSERT_EQ(ofClass("Hand").size(), 1u);
     tap("Home_btn");
     EXPECT_TRUE(ofClass("Hand").empty());
+    EXPECT_FALSE(B().guide().shown());
     EXPECT_FALSE(env.ticker().has(GuideHand::kTickKey));
     EXPECT_FALSE(rootHearsTouches());
     ticks(kQuietTicks * 2);
