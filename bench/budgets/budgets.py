@@ -16,8 +16,11 @@ and one {"ev":"frame","cpu_ms":..,"draw_ms":..,"position":..,"touches":..,
   tap      a tap on a menu tile to the first frame of its board (input_ms of
            that frame), tiles 1-7 (taps.lps)
   frames   main-thread CPU per presented frame: the strip coasting (coast.lps),
-           a piece dragged (drag.lps), the celebration's ten balloons rising
-           (board 001 played, then the first six seconds of its celebration)
+           a piece dragged (drag.lps), the cheer of five placements (place.lps:
+           0.6 s from each name sound), the hand showing the way (hand.lps:
+           from the board's sixth quiet second on), the celebration's ten
+           balloons rising (board 001 played, then the first six seconds of its
+           celebration) and Home's pulse once they are gone (its 12th to 16th s)
   memory   peak resident memory (the child's rusage, as /usr/bin/time -v) over a replay that plays
            board 001, its celebration, and board 006 with its celebration
   idle     CPU of the process with the menu shown and nothing moving, music
@@ -45,13 +48,19 @@ WINDOW = "1024x768"
 IDLE_SECONDS = 10.0
 SETTLE_SECONDS = 4.0      # the intro voice is over and the menu is still
 CELEBRATION_MS = 6000     # the balloons' rise measured from the celebration's start
+CHEER_MS = 600            # a placement's sparkles, from its name sound
+HAND_QUIET_MS = 6000      # the hand shows after this long without a touch
+PULSE_FROM_MS, PULSE_TO_MS = 11500, 16000  # Home pulses once the balloons (6-11 s) are gone
 
 BUDGETS = {  # row: (budget, unit)
     "startup": (250.0, "ms"),
     "tap": (100.0, "ms"),
     "coast": (4.0, "ms"),
     "drag": (4.0, "ms"),
+    "placement": (4.0, "ms"),
+    "hand": (4.0, "ms"),
     "celebration": (4.0, "ms"),
+    "pulse": (4.0, "ms"),
     "memory_window": (60.0, "MiB"),
     "memory_headless": (60.0, "MiB"),
     "idle": (0.5, "%"),
@@ -61,7 +70,10 @@ TITLES = {
     "tap": "tile tap -> board's first frame",
     "coast": "frame CPU, menu strip coasting",
     "drag": "frame CPU, piece dragged",
+    "placement": "frame CPU, placement sparkles",
+    "hand": "frame CPU, guiding hand",
     "celebration": "frame CPU, ten balloons rising",
+    "pulse": "frame CPU, Home pulsing",
     "memory_window": "peak RSS 001+celebr.+006, window",
     "memory_headless": "peak RSS 001+celebr.+006, headless",
     "idle": "CPU, menu still, music on",
@@ -259,13 +271,39 @@ def pick_celebration(recs):
     return [f for f in frames_of(recs) if f["position"] == 3 and entry < f["t"] <= entry + CELEBRATION_MS]
 
 
-def celebration_lines():
+def entry_time(recs, position):
+    return next((x["t"] for x in recs if x["ev"] == "position" and x.get("position") == position), None)
+
+
+def pick_placement(recs):
+    entry = entry_time(recs, 2)
+    if entry is None:
+        return []
+    names = [x["t"] for x in recs if x["ev"] == "sound" and x["t"] >= entry and x.get("asset") != "dragstart"]
+    return [f for f in frames_of(recs) if f["position"] == 2 and any(n < f["t"] <= n + CHEER_MS for n in names)]
+
+
+def pick_hand(recs):
+    entry = entry_time(recs, 2)
+    if entry is None:
+        return []
+    return [f for f in frames_of(recs) if f["position"] == 2 and f["t"] > entry + HAND_QUIET_MS]
+
+
+def pick_pulse(recs):
+    entry = entry_time(recs, 3)
+    if entry is None:
+        return []
+    return [f for f in frames_of(recs) if f["position"] == 3 and entry + PULSE_FROM_MS < f["t"] <= entry + PULSE_TO_MS]
+
+
+def celebration_lines(ms=CELEBRATION_MS):
     lines = []
     for line in body(os.path.join(E2E, "play_board001.lps")):
         if line.startswith("tap @Balloon"):
             break
         lines.append(line)
-    return lines + ["wait %d" % CELEBRATION_MS]
+    return lines + ["wait %d" % ms]
 
 
 def memory_lines(r):
@@ -373,7 +411,11 @@ def main():
         if "frames" in rows:
             results["coast"] = frame_row(r, a.runs, body(os.path.join(HERE, "coast.lps")), pick_coast, "coast")
             results["drag"] = frame_row(r, a.runs, body(os.path.join(HERE, "drag.lps")), pick_drag, "drag")
+            results["placement"] = frame_row(r, a.runs, body(os.path.join(HERE, "place.lps")), pick_placement,
+                                             "placement")
+            results["hand"] = frame_row(r, a.runs, body(os.path.join(HERE, "hand.lps")), pick_hand, "hand")
             results["celebration"] = frame_row(r, a.runs, celebration_lines(), pick_celebration, "celebration")
+            results["pulse"] = frame_row(r, a.runs, celebration_lines(PULSE_TO_MS), pick_pulse, "pulse")
         if "memory" in rows:
             results["memory_window"] = measure_memory(r, a.runs, window=True)
             results["memory_headless"] = measure_memory(r, a.runs, window=False)

@@ -82,4 +82,8 @@ double Ticker::nextDueMs() const {
     return best;
 }
 
+size_t Ticker::pendingDelayed(const std::string& key) const {
+    return static_cast<size_t>(std::count_if(delayed_.begin(), delayed_.end(), [&](const Delayed& d) { return d.key == key; }));
+}
+
 }  // namespace lp

@@ -24,6 +24,7 @@ public:
     // Fires every delayed call due at nowMs, in the order they fall due (ties: scheduling order).
     void runDelayed(double nowMs);
     size_t pendingDelayed() const { return delayed_.size(); }
+    size_t pendingDelayed(const std::string& key) const;  // those scheduled under `key`
     // Time of the next delayed call, or a negative number when none is pending.
     double nextDueMs() const;
 

@@ -7,6 +7,8 @@
 
 #include "app/context/game_context.hpp"
 #include "puzzle/catalogue/catalogue.hpp"
+#include "puzzle/guide_hand.hpp"
+#include "puzzle/placement_cheer.hpp"
 
 namespace lp {
 
@@ -22,6 +24,8 @@ public:
     void ResetDragObject();
 
     const PuzzleDef* board() const { return board_; }           // the board in play
+    const GuideHand& guide() const { return guide_; }           // the hand that shows the way
+    const PlacementCheer& cheer() const { return cheer_; }      // sparkles and squash of placements
     bool rotating(int slot) const { return rotating_[slot]; }   // dropArotating .. dropKrotating
 
     // Adds the board's own fields to a dump record.
@@ -44,6 +48,7 @@ private:
     void deal(const PuzzleDef& b);
     void registerTargetTaps(const PuzzleDef& b);
     void delayedNoTouch(const ClipPtr& shield);
+    void leaveBoard();  // Home: the cheer and the hand go with the board
     // drag and drop (puzzle/drag_drop.cpp)
     void dragBegin(const PuzzleDef& b, int slot, Event& e);
     void dragMove(const PuzzleDef& b, int slot, Event& e);
@@ -72,6 +77,8 @@ private:
 
     const PuzzleDef* board_ = nullptr;
     std::array<bool, kSlots> rotating_{};
+    PlacementCheer cheer_{g_};
+    GuideHand guide_{g_};
     std::vector<ClipPtr> startDeck;
     int32_t r = 0;
     double screenX = kNaN, screeny = kNaN, screenXend = kNaN, screenyend = kNaN;

@@ -10,10 +10,11 @@ namespace lp {
 void BoardPlay::serve(ScreenTable& screens) {
     for (const PuzzleDef& b : puzzleCatalogue()) {
         // Home stops the arrow update of the board on screen, on the board and on
-        // the celebration after it.
+        // the celebration after it, and takes the cheer and the hand away.
         auto stopUpdate = [this, &b] {
             g_.env.ticker().remove(b.key(Handler::UpdateArrow));
             resetTapState();
+            leaveBoard();
         };
         Screen& s = screens[b.position];
         if (boardAtPosition(b.position - 1))
@@ -100,6 +101,7 @@ void BoardPlay::boardSetup(const PuzzleDef& b) {
     if (ClipPtr home = g_.named("Home_btn"))
         home->on("touchTap", b.key(Handler::Home), [this](Event&) { g_.home(); });
     registerTargetTaps(b);
+    guide_.arm(b);
 }
 
 // The second stage keeps the first stage's Home_btn and with it its Home handler.
@@ -115,6 +117,12 @@ void BoardPlay::stage2Setup(const PuzzleDef& b) {
         for (const auto& s : first->slots)
             if (ClipPtr t = g_.named(s.target)) t->off("touchTap", first->key(Handler::TargetTap, s.letter));
     registerTargetTaps(b);
+    guide_.arm(b);
+}
+
+void BoardPlay::leaveBoard() {
+    cheer_.clear();
+    guide_.disarm();
 }
 
 void BoardPlay::ResetDragObject() {

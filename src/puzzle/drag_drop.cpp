@@ -76,14 +76,18 @@ void BoardPlay::place(const PuzzleDef& b, int slot, const ClipPtr& piece) {
     target->setAlpha(1);
     target->gotoAndStop(2);
     if (!b.slot(letter)->shadow.empty() && f_.shadow[slot]) f_.shadow[slot]->setVisible(false);
+    cheer_.cheer(target);  // clips of its own over the target: no sound, no field, no touch
     piece->removeFromParent();
     const SlotDef* def = b.slot(letter);
     if (def) g_.play(def->sound);
     if (!f_.shuffledDeck.empty()) f_.shuffledDeck.erase(f_.shuffledDeck.begin());
-    if (f_.shuffledDeck.empty())
+    if (f_.shuffledDeck.empty()) {
+        guide_.disarm();  // never on the screen that follows
         g_.advance();
-    else
+    } else {
         ResetDragObject();
+        guide_.arm(b);  // the quiet time counts from this placement
+    }
 }
 
 // End's first steps, shared by a drop and a tap that puts a lifted piece down wrongly.

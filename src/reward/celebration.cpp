@@ -7,20 +7,76 @@
 
 namespace lp {
 
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+}
+
 void Celebration::serve(ScreenTable& screens) {
-    for (int p = 1; p <= g_.layout.positions; ++p)
-        if (!screens[p].enter) {
-            screens[p].enter = [this] { celebrationSetup(); };
-            screens[p].focusables = [this] { return focusables(); };
-            screens[p].choose = [this](const ClipPtr& c) { choose(c); };
-        }
+    for (int p = 1; p <= g_.layout.positions; ++p) {
+        if (screens[p].enter) continue;
+        screens[p].enter = [this] { celebrationSetup(); };
+        screens[p].focusables = [this] { return focusables(); };
+        screens[p].choose = [this](const ClipPtr& c) { choose(c); };
+        // Home from here also ends the pulse, after what the board before asked for.
+        screens[p].leave = [this, before = screens[p].leave] {
+            if (before) before();
+            stopPulse();
+        };
+    }
 }
 
 void Celebration::celebrationSetup() {
+    stopPulse();
+    balloons_.clear();
     if (ClipPtr s = g_.named("startMC")) s->setVisible(false);
     g_.play(SoundCatalogue::pick(g_.sounds.praise(), g_.random()));
     for (int i = 0; i < 10; ++i) createballoon001();
-    if (ClipPtr home = g_.named("Home_btn")) home->setVisible(true);
+    if (ClipPtr home = g_.named("Home_btn")) {
+        home->setVisible(true);
+        home_ = home;
+        watching_ = true;
+        pulseStart_ = -1;
+        g_.env.ticker().add(kTickKey, [this] { watchHome(); });
+    }
+}
+
+void Celebration::watchHome() {
+    ClipPtr home = home_.lock();
+    if (!home || !home->onStage()) return stopPulse();
+    if (pulseStart_ < 0) {
+        for (const ClipWeak& w : balloons_) {
+            ClipPtr b = w.lock();
+            if (b && b->onStage() && b->y() > -b->height()) return;  // still rising, or bursting
+        }
+        pulseStart_ = g_.env.ticks();
+        homeScaleX_ = home->scaleX();
+        homeScaleY_ = home->scaleY();
+    }
+    const int64_t age = g_.env.ticks() - pulseStart_;
+    const int64_t cycle = kPulseTicks + kRestTicks;
+    if (age >= cycle * kPulses) return stopPulse();
+    const int64_t k = age % cycle;
+    if (k >= kPulseTicks) {
+        home->setScaleX(homeScaleX_);
+        home->setScaleY(homeScaleY_);
+        return;
+    }
+    // Up and back down, eased in and out at both ends.
+    const double s = 1 + (kPulseScale - 1) * (1 - std::cos(2 * kPi * static_cast<double>(k) / kPulseTicks)) / 2;
+    home->setScaleX(homeScaleX_ * s);
+    home->setScaleY(homeScaleY_ * s);
+}
+
+void Celebration::stopPulse() {
+    g_.env.ticker().remove(kTickKey);
+    if (watching_ && pulseStart_ >= 0)
+        if (ClipPtr home = home_.lock()) {
+            home->setScaleX(homeScaleX_);
+            home->setScaleY(homeScaleY_);
+        }
+    watching_ = false;
+    pulseStart_ = -1;
+    home_.reset();
 }
 
 void Celebration::createballoon001() {
@@ -38,6 +94,7 @@ void Celebration::createballoon001() {
     g_.env.root()->addChild(b);
     g_.env.tweens().start(b, moveTo(b->x(), -b->height(), d));
     b->on("click", "burst001", [this](Event& e) { burst001(e); });
+    balloons_.push_back(b);
 }
 
 void Celebration::burst001(Event& e) {

@@ -72,7 +72,7 @@ TEST_F(IdleHome, NeverOnTheMenuAndAnEarlierScreensWaitIsOver) {
     openTile(1);  // the first visit's wait must not end this one early
     ticks(kTicks - 1);
     EXPECT_EQ(app->currentPosition(), 2);
-    EXPECT_EQ(env.ticker().pendingDelayed(), 1u) << "the first visit's wait ended; one wait at a time";
+    EXPECT_EQ(env.ticker().pendingDelayed("homeAfterIdle"), 1u) << "the first visit's wait ended; one wait at a time";
     ticks(1);
     EXPECT_EQ(app->currentPosition(), 1);
 }
@@ -83,7 +83,7 @@ TEST(IdleHomeOff, SchedulesNothing) {
     } f;
     f.SetUp();
     f.openTile(1);
-    EXPECT_EQ(f.env.ticker().pendingDelayed(), 0u);
+    EXPECT_EQ(f.env.ticker().pendingDelayed("homeAfterIdle"), 0u);
     f.ticks(3600 * 60);
     EXPECT_EQ(f.app->currentPosition(), 2);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reward/celebration.hpp"
 #include "support/game_fixture.hpp"
 
 namespace lp::test {
@@ -134,6 +135,73 @@ TEST_F(Celebration, HomeDuringABurstLeavesNothingBehind) {
     ticks(30);
     EXPECT_EQ(app->currentPosition(), 1);
     EXPECT_TRUE(balloons().empty());
+}
+
+// ---- Home's pulse --------------------------------------------------------------------------
+
+bool anyBalloonUp(const std::vector<ClipPtr>& b) {
+    for (const ClipPtr& c : b)
+        if (c->onStage() && c->y() > -c->height()) return true;
+    return false;
+}
+
+TEST_F(Celebration, HomePulsesOnceTheBalloonsHaveRisenAndComesBackToItsOwnSize) {
+    finishBoard();
+    ClipPtr home = clip("Home_btn");
+    const double sx = home->scaleX(), sy = home->scaleY(), x = home->x(), y = home->y();
+    auto b = balloons();
+    clearCalls();
+    int risen = 0;
+    for (; anyBalloonUp(b) && risen < 12 * 60; ++risen) {
+        ASSERT_EQ(home->scaleX(), sx) << "Home pulses while balloons still rise, tick " << risen;
+        ticks(1);
+    }
+    ASSERT_LT(risen, 12 * 60);
+    // Three pulses of a second, each up to 1.1 and back, then Home rests at its own size.
+    int pulses = 0, bigTicks = 0;
+    double peak = 0;
+    bool big = false;
+    for (int t = 0; t < 3 * (lp::Celebration::kPulseTicks + lp::Celebration::kRestTicks) + 10; ++t) {
+        ticks(1);
+        EXPECT_DOUBLE_EQ(home->scaleX() / sx, home->scaleY() / sy);
+        EXPECT_EQ(home->x(), x);
+        EXPECT_EQ(home->y(), y);
+        peak = std::max(peak, home->scaleX() / sx);
+        const bool nowBig = home->scaleX() > sx;
+        if (nowBig && !big) ++pulses;
+        bigTicks += nowBig;
+        big = nowBig;
+    }
+    EXPECT_EQ(pulses, 3);
+    EXPECT_NEAR(peak, 1.1, 1e-9);
+    EXPECT_NEAR(bigTicks / 3.0, lp::Celebration::kPulseTicks, 2);  // about a second each
+    EXPECT_EQ(home->scaleX(), sx);  // exactly its own values again
+    EXPECT_EQ(home->scaleY(), sy);
+    EXPECT_FALSE(env.ticker().has(lp::Celebration::kTickKey));
+    EXPECT_TRUE(sounds().empty());
+    ticks(600);
+    EXPECT_EQ(home->scaleX(), sx);
+}
+
+TEST_F(Celebration, BurstingEveryBalloonStartsThePulseAndATapOnPulsingHomeGoesHome) {
+    finishBoard();
+    ClipPtr home = clip("Home_btn");
+    const double sx = home->scaleX();
+    auto b = balloons();
+    for (size_t i = 0; i < b.size(); ++i) {
+        b[i]->setX(512);
+        b[i]->setY(384);
+        tap(512, 384);
+        env.root()->addChild(b[i]);
+        b[i]->setX(-500);
+    }
+    ticks(5);
+    EXPECT_EQ(home->scaleX(), sx);  // the bursts are still playing
+    ticks(30);
+    ASSERT_GT(home->scaleX(), sx);
+    tap("Home_btn");
+    EXPECT_EQ(app->currentPosition(), 1);
+    EXPECT_FALSE(env.ticker().has(lp::Celebration::kTickKey));
 }
 
 }  // namespace
