@@ -42,5 +42,5 @@ const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
   }
   if (verdict === null) console.log('FAIL the page said no "smoke: done" within 60 s');
   if (pageErrors) console.log(`FAIL ${pageErrors} page errors`);
-  process.exit(verdict === 'smoke: done ok' && pageErrors === 0 ? 0 : 1);
+  process.exit(verdict !== null && /^smoke: done ok( \[.*\])?$/.test(verdict) && pageErrors === 0 ? 0 : 1);
 })().catch((e) => { console.log(`FAIL ${e.stack || e}`); process.exit(1); });

@@ -2,16 +2,20 @@
 // line of text in the game's font, plays a voice (OGG) and the tune (MP3), and
 // loads the game's content through the engine's loader. Every check writes one
 // console line "smoke: ..."; the last is "smoke: done ok" or
-// "smoke: done FAILED N" (tests/web/run-smoke reads them).
+// "smoke: done FAILED N"; each ends in "[T ms]", the time since navigation
+// (tests/web/run-smoke reads them).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 #include <emscripten.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 #include <string>
@@ -39,7 +43,10 @@ Smoke smoke;
 const SDL_Color kBackground{0xf4, 0xf0, 0xe0, 0xff};
 const SDL_Rect kPictureRect{448, 200, 128, 128};
 
-void say(const std::string& line) { std::printf("smoke: %s\n", line.c_str()); }
+// One console line, with the time since navigation at its end.
+void say(const std::string& line) {
+    std::printf("smoke: %s [%s ms]\n", line.c_str(), lp::shortestNumber(std::round(emscripten_get_now())).c_str());
+}
 
 void check(bool ok, const std::string& what) {
     if (!ok) ++smoke.failures;
@@ -85,7 +92,7 @@ void frame() {
     if (smoke.text) SDL_RenderCopy(smoke.renderer, smoke.text, nullptr, &smoke.textRect);
     if (smoke.frames == 0) checkDrawn();
     SDL_RenderPresent(smoke.renderer);
-    if (++smoke.frames == 1) say("first frame " + lp::shortestNumber(std::round(emscripten_get_now())) + " ms after navigation");
+    if (++smoke.frames == 1) say("first frame");
     if (smoke.frames == 30) {
         check(Mix_PlayingMusic() == 1, "the tune still plays after 30 frames");
         say(smoke.failures == 0 ? "done ok" : "done FAILED " + std::to_string(smoke.failures));
@@ -95,7 +102,7 @@ void frame() {
 }  // namespace
 
 int main() {
-    say("start " + lp::shortestNumber(std::round(emscripten_get_now())) + " ms after navigation");
+    say("start");
     check(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) == 0, std::string("SDL_Init ") + SDL_GetError());
     smoke.window = SDL_CreateWindow("Little Puzzles", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1024, 768, 0);
     smoke.renderer = SDL_CreateRenderer(smoke.window, -1, 0);
@@ -142,6 +149,22 @@ int main() {
     check(tune != nullptr, "tune " + mp3 + (tune ? "" : std::string(" ") + Mix_GetError()));
     if (tune) check(Mix_PlayMusic(tune, -1) == 0, "tune plays");
 
+    // Exceptions cross from the standard library and from header code into
+    // ours, in whichever way the build handles them.
+    bool caughtLibrary = false, caughtJson = false;
+    try {
+        (void)std::stoi("not a number");
+    } catch (const std::invalid_argument&) {
+        caughtLibrary = true;
+    }
+    try {
+        (void)nlohmann::json::parse("{\"x\": ");
+    } catch (const nlohmann::json::exception&) {
+        caughtJson = true;
+    }
+    check(caughtLibrary && caughtJson, "exceptions caught (standard library " + std::to_string(caughtLibrary) +
+                                            ", json " + std::to_string(caughtJson) + ")");
+
     // The game's content through the engine's validated loader.
     lp::Env env;
     lp::Layout layout;
@@ -157,6 +180,7 @@ int main() {
               " images (" + std::to_string(missing) + " missing), " + std::to_string(report.errors.size()) + " errors, in " +
               lp::shortestNumber(std::round(loadMs)) + " ms");
 
+    say("main done");
     emscripten_set_main_loop(frame, 0, 0);
     return 0;
 }
