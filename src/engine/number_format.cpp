@@ -1,6 +1,5 @@
 #include "engine/number_format.hpp"
 
-#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -63,15 +62,17 @@ bool readsBack(const std::string& text, double v) { return std::strtod(text.c_st
 // The fewest digits that read back as `v` (finite, positive). printf gives the
 // nearest decimal of each length; just above a power of two the gap below is
 // half the gap above, and there the next decimal up may read back when the
-// nearest (below) does not, so that one is tried too.
+// nearest (below) does not, so that one is tried too (46 powers of two need it,
+// 2^-1017 among them).
 Digits shortestDigits(double v) {
     int mantExp = 0;
     const bool powerOfTwo = std::frexp(v, &mantExp) == 0.5;
     char buf[64];
     for (int prec = 1; prec <= 17; ++prec) {
         std::snprintf(buf, sizeof buf, "%.*e", prec - 1, v);
-        if (std::strtod(buf, nullptr) == v) return split(buf);
-        if (powerOfTwo && std::strtod(buf, nullptr) < v) {
+        const double back = std::strtod(buf, nullptr);
+        if (back == v) return split(buf);
+        if (powerOfTwo && back < v) {
             // The next decimal of this length up: add one to the last digit.
             Digits up;
             for (const char* p = buf; *p && *p != 'e'; ++p)
@@ -186,7 +187,6 @@ bool parseNumber(std::string_view t, double& v) {
 
     const std::string text(t);
     CLocale c;
-    errno = 0;
     const double r = std::strtod(text.c_str(), nullptr);
     if (std::isinf(r)) return false;
     if (r == 0 && nonZero) return false;

@@ -56,6 +56,9 @@ TEST(NumberFormat, ShortestAndPlainTable) {
         {5e-324, "5e-324", nullptr},
         {2.2250738585072014e-308, "2.2250738585072014e-308", nullptr},
         {1.7976931348623157e308, "1.7976931348623157e+308", nullptr},
+        // Powers of two whose nearest 16-digit decimal does not read back but the next one up does.
+        {std::ldexp(1.0, -1017), "7.120236347223045e-307", nullptr},
+        {std::ldexp(1.0, -957), "8.209073602596753e-289", nullptr},
         // A whole number beyond its shortest digits is written exactly.
         {1742267765724840960.0, "1742267765724840960", "1742267765724840960"},
         {1e23, "1e+23", "99999999999999991611392"},
