@@ -165,6 +165,28 @@ int main() {
     check(caughtLibrary && caughtJson, "exceptions caught (standard library " + std::to_string(caughtLibrary) +
                                             ", json " + std::to_string(caughtJson) + ")");
 
+    // Numbers as text: the same bytes as the desktop build writes (its tests
+    // compare these forms with its standard library's).
+    struct Number {
+        double v;
+        const char* text;
+    };
+    const Number numbers[] = {{0.1, "0.1"}, {-0.0, "-0"}, {1e5, "1e+05"}, {1e21, "1e+21"}, {1024.05, "1024.05"},
+                              {5e-324, "5e-324"}, {123456789.125, "123456789.125"}, {1e-7, "1e-07"},
+                              {std::ldexp(1.0, -1017), "7.120236347223045e-307"},
+                              {1742267765724840960.0, "1742267765724840960"}};
+    int wrong = 0;
+    for (const Number& n : numbers) {
+        double back = 0;
+        if (lp::shortestNumber(n.v) != n.text || !lp::parseNumber(n.text, back) || back != n.v) {
+            ++wrong;
+            say("number " + lp::shortestNumber(n.v) + ", expected " + n.text);
+        }
+    }
+    double unused = 0;
+    wrong += lp::parseNumber("1e400", unused) + lp::parseNumber("0x10", unused) + lp::parseNumber("+1", unused);
+    check(wrong == 0, "numbers as text (" + std::to_string(wrong) + " wrong)");
+
     // The game's content through the engine's validated loader.
     lp::Env env;
     lp::Layout layout;
