@@ -57,6 +57,7 @@ set(LP_WEB_LINK_OPTIONS
   -sMINIFY_HTML=0
   -sALLOW_MEMORY_GROWTH=1
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${LP_WEB_LIB_FUNCS}
+  -lidbfs.js
   --shell-file ${PROJECT_SOURCE_DIR}/web/shell.html)
 
 # --- what builds for the browser so far -------------------------------------------

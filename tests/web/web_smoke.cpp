@@ -202,6 +202,25 @@ int main() {
               " images (" + std::to_string(missing) + " missing), " + std::to_string(report.errors.size()) + " errors, in " +
               lp::shortestNumber(std::round(loadMs)) + " ms");
 
+    // The store survives a reload: a visit count in /store (IndexedDB).
+    int visits = 0;
+    if (FILE* f = std::fopen("/store/smoke-visits", "r")) {
+        if (std::fscanf(f, "%d", &visits) != 1) visits = 0;
+        std::fclose(f);
+    }
+    ++visits;
+    FILE* f = std::fopen("/store/smoke-visits", "w");
+    check(f != nullptr, "store writable");
+    if (f) {
+        std::fprintf(f, "%d\n", visits);
+        std::fclose(f);
+    }
+    say("store visit " + std::to_string(visits));
+    EM_ASM({
+        Module.onStoreSynced = function() { console.log("smoke: store saved"); };
+        Module.lpStoreSaved();
+    });
+
     say("main done");
     emscripten_set_main_loop(frame, 0, 0);
     return 0;
