@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "engine/number_format.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -26,9 +29,7 @@ int moveSteps(double ms) {
 
 std::string exactNumber(double v) {
     if (v == 0) return "0";  // also for -0
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    return shortestNumber(v);
 }
 
 // ---- parser ------------------------------------------------------------------------
@@ -36,11 +37,7 @@ std::string exactNumber(double v) {
 namespace {
 
 // A limit as written in messages: plain digits, never an exponent.
-std::string plain(double v) {
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, r.ptr);
-}
+std::string plain(double v) { return plainNumber(v); }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -71,11 +68,7 @@ std::string escaped(std::string_view t, bool quoted) { return escapeForMessage(t
 // A token as shown in a message: quoted, escaped and cut.
 std::string show(std::string_view t) { return "'" + escaped(t, true) + "'"; }
 
-bool wholeDouble(std::string_view t, double& v) {
-    if (t.empty()) return false;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size();
-}
+bool wholeDouble(std::string_view t, double& v) { return parseNumber(t, v); }
 
 bool wholeInt(std::string_view t, int64_t& v) {
     if (t.empty()) return false;

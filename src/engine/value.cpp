@@ -1,6 +1,7 @@
 #include "engine/value.hpp"
 
-#include <charconv>
+#include "engine/number_format.hpp"
+
 #include <cstdint>
 #include <limits>
 
@@ -12,9 +13,7 @@ std::string Var::toJson() const {
     const double d = num();
     if (std::isnan(d)) return "\"NaN\"";
     if (std::isinf(d)) return d > 0 ? "\"Infinity\"" : "\"-Infinity\"";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, d);
-    return std::string(buf, res.ptr);
+    return shortestNumber(d);
 }
 
 int32_t toInt32(double d) {
