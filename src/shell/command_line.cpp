@@ -1,0 +1,190 @@
+#include "shell/command_line.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/app_root.hpp"
+
+#ifndef LP_VERSION
+#define LP_VERSION "0"
+#endif
+
+namespace lp::shell {
+
+namespace {
+
+bool parseU64(const std::string& s, uint64_t& v) {
+    if (s.empty() || s.size() > 20) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    v = std::strtoull(s.c_str(), &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+bool parseSize(const std::string& s, int& w, int& h) {
+    const size_t x = s.find('x');
+    if (x == std::string::npos) return false;
+    uint64_t a = 0, b = 0;
+    if (!parseU64(s.substr(0, x), a) || !parseU64(s.substr(x + 1), b)) return false;
+    if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
+// Returns an error message, or "" when the command line is good.
+
+}  // namespace
+
+extern const char* const kUsage =
+    "usage: little-puzzles [--headless] [--replay FILE] [--record FILE] [--trace FILE]\n"
+    "                      [--data-dir DIR] [--seed N] [--fullscreen] [--window WxH]\n"
+    "                      [--kiosk] [--tap-to-place] [--scan MS] [--difficulty LEVEL]\n"
+    "                      [--puzzle N] [--no-music] [--volume N] [--show-config]\n"
+    "                      [--voice NAME] [--capture-from FILE]\n"
+    "                      [--help] [--version]\n"
+    "\n"
+    "  --headless       no window and no audio device; with --replay, time runs as fast\n"
+    "                   as the script goes; without, ticks in real time until SIGTERM\n"
+    "  --replay FILE    runs an input script (at most 64 MiB), then exits 0 (a bad line,\n"
+    "                   a script that cannot be read or content that did not load: exit 2)\n"
+    "  --record FILE    writes this run's input as a script for --replay\n"
+    "  --trace FILE     writes one JSON object per line for every observable output\n"
+    "                   (a trace or recording that cannot be written ends the run: exit 1)\n"
+    "  --data-dir DIR   keeps the settings in DIR (default: $XDG_DATA_HOME/little-puzzles)\n"
+    "  --seed N         seeds the random numbers (default: a script's #seed line, else the clock)\n"
+    "  --fullscreen     fills the screen\n"
+    "  --window WxH     window size in pixels (default 1024x768)\n"
+    "  --kiosk          full screen; closing the window does not end the game\n"
+    "                   (Ctrl+Alt+Q and SIGTERM still do)\n"
+    "  --tap-to-place   tap to move pieces, for this run only (the settings are not\n"
+    "                   changed): a tap on the piece in the tray lifts it, a tap on\n"
+    "                   its shadow puts it there; dragging works as well\n"
+    "  --scan MS        one-switch play: the keyboard focus steps on by itself every\n"
+    "                   MS milliseconds (500 to 5000), Space or Return chooses\n"
+    "  --difficulty LEVEL\n"
+    "                   easy, normal or hard for this run, until a grown-up saves one\n"
+    "                   in the settings panel; the option itself stores nothing\n"
+    "  --puzzle N       opens the puzzle of menu tile N (1 to 8) at once; Home still\n"
+    "                   leads to the menu\n"
+    "  --no-music       no music on the menu\n"
+    "  --volume N       voices and effects at N percent (0 to 100); the music keeps its level\n"
+    "  --show-config    prints each setting in force and the file it came from, then exits\n"
+    "  --voice NAME     who says the names this run: a language (en, ca, cs, it, fi)\n"
+    "                   or a voice pack, by its folder or its name (default: the one\n"
+    "                   chosen in the settings, else the system's language, else en)\n"
+    "  --capture-from FILE\n"
+    "                   records from the WAV file FILE in place of the microphone\n"
+    "                   (Record our voices, on the settings' second page)\n"
+    "  --help           shows this text\n"
+    "  --version        shows the version\n"
+    "\n"
+    "Settings for every user: little-puzzles/little-puzzles.conf in each folder of\n"
+    "$XDG_CONFIG_DIRS (default /etc/xdg); a user's own in $XDG_CONFIG_HOME (default\n"
+    "~/.config). A user's file overrides the system's; the options override both.\n";
+
+
+std::string parseArgs(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        std::optional<std::string> inlineValue;
+        if (a.rfind("--", 0) == 0) {
+            const size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = a.substr(eq + 1);
+                a = a.substr(0, eq);
+            }
+        }
+        auto value = [&](std::string& out) -> bool {
+            if (inlineValue) {
+                out = *inlineValue;
+            } else {
+                if (i + 1 >= argc) return false;
+                out = argv[++i];
+            }
+            return !out.empty();
+        };
+        auto flag = [&](bool& f) {
+            f = true;
+            return !inlineValue;
+        };
+        std::string v;
+        bool good = true;
+        if (a == "--headless") good = flag(o.headless);
+        else if (a == "--fullscreen") good = flag(o.fullscreen);
+        else if (a == "--kiosk") good = flag(o.kiosk);
+        else if (a == "--tap-to-place") good = flag(o.tapToPlace);
+        else if (a == "--no-music") good = flag(o.noMusic);
+        else if (a == "--show-config") good = flag(o.showConfig);
+        else if (a == "--difficulty") good = value(o.difficulty);
+        else if (a == "--volume") good = value(o.volume);
+        else if (a == "--help" || a == "-h") good = flag(o.help);
+        else if (a == "--version") good = flag(o.version);
+        else if (a == "--replay") good = value(o.replay);
+        else if (a == "--record") good = value(o.record);
+        else if (a == "--trace") good = value(o.trace);
+        else if (a == "--data-dir") good = value(o.dataDir);
+        else if (a == "--voice") good = value(o.voice);
+        else if (a == "--capture-from") good = value(o.captureFrom);
+        else if (a == "--seed") {
+            uint64_t s = 0;
+            good = value(v) && parseU64(v, s);
+            if (good) o.seed = s;
+        } else if (a == "--scan") {
+            uint64_t ms = 0;
+            good = value(v) && parseU64(v, ms) && ms >= 500 && ms <= 5000;
+            if (good) o.scanMs = static_cast<int>(ms);
+        } else if (a == "--window") {
+            good = value(v) && parseSize(v, o.windowW, o.windowH);
+        } else if (a == "--puzzle") {
+            uint64_t n = 0;
+            good = value(v) && parseU64(v, n) && n <= 1000;
+            if (good) o.puzzle = static_cast<int>(n);
+        } else {
+            return "unknown option " + a;
+        }
+        if (!good) return "bad or missing value for " + a;
+    }
+    return "";
+}
+
+std::string applyOptions(const Options& o, config::Settings& s) {
+    const config::Source cmd{config::kCommandLine};
+    auto set = [&](const char* option, const char* key, const std::string& value) -> std::string {
+        if (auto why = s.set(key, value, cmd)) return std::string(option) + ": " + *why;
+        return "";
+    };
+    std::string bad;
+    if (!o.difficulty.empty()) bad = set("--difficulty", "difficulty", o.difficulty);
+    if (bad.empty() && !o.volume.empty()) bad = set("--volume", "volume", o.volume);
+    if (bad.empty() && o.noMusic) bad = set("--no-music", "music", "off");
+    if (bad.empty() && o.kiosk) bad = set("--kiosk", "kiosk", "true");
+    if (bad.empty() && o.puzzle && !AppRoot::tileOpensBoard(*o.puzzle)) {
+        int tiles = 0;
+        while (AppRoot::tileOpensBoard(tiles + 1)) ++tiles;
+        bad = "--puzzle " + std::to_string(*o.puzzle) + ": " +
+              (*o.puzzle >= 1 && *o.puzzle <= 20 ? "tile " + std::to_string(*o.puzzle) + " is locked"
+                                                 : std::string("there is no such tile")) +
+              " (tiles 1 to " + std::to_string(tiles) + " open a puzzle)";
+    }
+    return bad;
+}
+
+void showConfig(const config::Loaded& c, const std::vector<std::string>& looked) {
+    std::printf("# little-puzzles %s: the settings in force\n", LP_VERSION);
+    if (c.filesRead.empty()) {
+        std::printf("# no settings file found; looked for, least important first:\n");
+        for (const std::string& f : looked) std::printf("#   %s\n", f.c_str());
+    } else {
+        std::printf("# settings files read, a later one overriding an earlier one:\n");
+        for (const std::string& f : c.filesRead) std::printf("#   %s\n", f.c_str());
+    }
+    for (const std::string& line : c.settings.describe()) std::printf("%s\n", line.c_str());
+    for (const std::string& m : c.messages) std::fprintf(stderr, "%s\n", m.c_str());
+}
+
+}  // namespace lp::shell

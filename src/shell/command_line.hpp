@@ -1,0 +1,34 @@
+// The command line of little-puzzles: its options, their checks, the usage text,
+// and --show-config.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings/config_file.hpp"
+
+namespace lp::shell {
+
+extern const char* const kUsage;  // --help
+
+struct Options {
+    bool headless = false, fullscreen = false, kiosk = false, help = false, version = false, tapToPlace = false;
+    bool noMusic = false, showConfig = false;
+    int scanMs = 0;
+    std::string replay, record, trace, dataDir, difficulty, volume;
+    std::string voice, captureFrom;
+    std::optional<uint64_t> seed;
+    std::optional<int> puzzle;
+    int windowW = 1024, windowH = 768;
+};
+
+// Reads argv into `o`; the error message, or "" when every option is good.
+std::string parseArgs(int argc, char** argv, Options& o);
+// Lays the options that are settings over what the settings files say, each
+// checked as a file's line is; the error message, or "" when all are good.
+std::string applyOptions(const Options& o, config::Settings& s);
+// --show-config: which files were read, then every setting with its source.
+void showConfig(const config::Loaded& c, const std::vector<std::string>& looked);
+
+}  // namespace lp::shell
