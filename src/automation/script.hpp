@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "automation/line_file.hpp"
 #include "engine/env.hpp"
 #include "engine/geometry.hpp"
 
@@ -111,8 +112,8 @@ public:
     // Closes the file; false when it or an earlier write failed.
     bool close();
     // A write, flush or close that failed: "FILE: REASON"; nothing is written after it.
-    const std::string& error() const { return error_; }
-    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return out_.error(); }
+    bool failed() const { return out_.failed(); }
     // The header: a comment and the `#seed N` line.
     void begin(uint64_t seed);
     void tick() { ++pendingTicks_; }
@@ -128,9 +129,7 @@ private:
     void input(const ScriptLine& l);
     void flushTicks();
     void line(const std::string& s);
-    void fail();
-    std::FILE* f_ = nullptr;
-    std::string file_, error_;
+    LineFile out_;
     std::string text_;
     int64_t pendingTicks_ = 0;
 };

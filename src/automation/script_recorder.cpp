@@ -16,27 +16,9 @@ bool spaceAtAnEnd(const std::string& s) {
 
 ScriptRecorder::~ScriptRecorder() { close(); }
 
-bool ScriptRecorder::open(const std::string& file) {
-    close();
-    file_ = file;
-    error_.clear();
-    f_ = std::fopen(file.c_str(), "w");
-    if (!f_) error_ = file_ + ": " + std::strerror(errno);
-    return f_ != nullptr;
-}
+bool ScriptRecorder::open(const std::string& file) { return out_.open(file); }
 
-void ScriptRecorder::fail() {
-    if (error_.empty()) error_ = file_ + ": " + std::strerror(errno ? errno : EIO);
-}
-
-bool ScriptRecorder::close() {
-    if (f_) {
-        errno = 0;
-        if (std::fclose(f_) != 0) fail();
-    }
-    f_ = nullptr;
-    return !failed();
-}
+bool ScriptRecorder::close() { return out_.close(); }
 
 void ScriptRecorder::begin(uint64_t seed) {
     line("# recorded input of a live run; replay it with the same seed");
@@ -46,10 +28,7 @@ void ScriptRecorder::begin(uint64_t seed) {
 void ScriptRecorder::line(const std::string& s) {
     text_ += s;
     text_ += '\n';
-    if (f_ && !failed()) {
-        errno = 0;
-        if (std::fputs(s.c_str(), f_) == EOF || std::fputc('\n', f_) == EOF || std::fflush(f_) != 0) fail();
-    }
+    out_.write(s);
 }
 
 void ScriptRecorder::flushTicks() {

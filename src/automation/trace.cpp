@@ -13,27 +13,9 @@ std::string text(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohma
 
 TraceWriter::~TraceWriter() { close(); }
 
-bool TraceWriter::open(const std::string& file) {
-    close();
-    file_ = file;
-    error_.clear();
-    f_ = std::fopen(file.c_str(), "w");
-    if (!f_) error_ = file_ + ": " + std::strerror(errno);
-    return f_ != nullptr;
-}
+bool TraceWriter::open(const std::string& file) { return out_.open(file); }
 
-void TraceWriter::fail() {
-    if (error_.empty()) error_ = file_ + ": " + std::strerror(errno ? errno : EIO);
-}
-
-bool TraceWriter::close() {
-    if (f_) {
-        errno = 0;
-        if (std::fclose(f_) != 0) fail();
-    }
-    f_ = nullptr;
-    return !failed();
-}
+bool TraceWriter::close() { return out_.close(); }
 
 nlohmann::json TraceWriter::finite(nlohmann::json j) {
     if (j.is_number_float()) {
@@ -69,11 +51,7 @@ void TraceWriter::record(const std::string& ev, nlohmann::json fields) {
     const std::string line = format(clock_ ? clock_() : 0.0, ev, fields);
     ++count_;
     if (sink_) sink_(line);
-    if (f_ && !failed()) {
-        errno = 0;
-        // Flushed at once: a killed run leaves every record made so far.
-        if (std::fputs(line.c_str(), f_) == EOF || std::fputc('\n', f_) == EOF || std::fflush(f_) != 0) fail();
-    }
+    out_.write(line);  // flushed at once: a killed run leaves every record made so far
 }
 
 }  // namespace lp

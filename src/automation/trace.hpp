@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "automation/line_file.hpp"
+
 #include "platform/platform.hpp"
 
 namespace lp {
@@ -31,8 +33,8 @@ public:
     bool close();
     size_t records() const { return count_; }
     // A write, flush or close that failed: "FILE: REASON"; nothing is written after it.
-    const std::string& error() const { return error_; }
-    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return out_.error(); }
+    bool failed() const { return out_.failed(); }
 
     // One record's line: `t` rounded to the nearest integer, then `ev`, then the
     // fields in key order. Non-finite numbers anywhere become "NaN", "Infinity", "-Infinity".
@@ -41,9 +43,7 @@ public:
     static nlohmann::json finite(nlohmann::json j);
 
 private:
-    void fail();
-    std::FILE* f_ = nullptr;
-    std::string file_, error_;
+    LineFile out_;
     Clock clock_;
     Sink sink_;
     size_t count_ = 0;

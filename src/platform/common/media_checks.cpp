@@ -170,4 +170,12 @@ std::string checkFontFile(const std::string& path) {
     return sum == 0xb1b0afbau ? "" : "corrupt (checksum)";
 }
 
+std::string voiceFileRefusal(const std::string& file, const std::string& asset, bool check) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return "voice file missing: " + file;
+    if (const std::string why = check ? checkVoiceFile(file) : ""; !why.empty())
+        return "voice file broken: " + file + ": " + why + "; another voice says " + asset;
+    return "";
+}
+
 }  // namespace lp

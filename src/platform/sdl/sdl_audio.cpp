@@ -191,11 +191,8 @@ public:
         auto it = voiced_.find(key);
         if (it != voiced_.end()) return it->second;
         std::shared_ptr<SdlSound> s;
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec)) {
-            log_.once("voice:" + file, "voice file missing: " + file);
-        } else if (const std::string why = check ? checkVoiceFile(file) : ""; !why.empty()) {
-            log_.once("voice:" + file, "voice file broken: " + file + ": " + why + "; another voice says " + asset);
+        if (const std::string refused = voiceFileRefusal(file, asset, check); !refused.empty()) {
+            log_.once("voice:" + file, refused);
         } else {
             s = std::make_shared<SdlSound>(asset, file, file, core_, voice);
             {
