@@ -8,7 +8,8 @@
 #
 # Debug builds are left alone (fortify needs the optimiser, and warns without
 # it), and so are sanitizer builds (LP_SANITIZE), whose run-time checks cover
-# the same ground and clash with the fortified functions. The flags come from
+# the same ground and clash with the fortified functions; so are the fuzzing
+# and the browser builds (WebAssembly has no stack-protector runtime). The flags come from
 # dpkg-buildflags when it is installed, so a packager's DEB_*FLAGS_APPEND and
 # the distribution's newer defaults apply; elsewhere, and for any feature it
 # leaves out, a fixed equivalent is used.
@@ -17,7 +18,7 @@ option(LP_HARDEN "Harden optimised builds as Debian packages are" ON)
 set(LP_HARDENED_CONFIGS Release RelWithDebInfo MinSizeRel)
 get_property(lp_multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
 set(LP_HARDENED OFF)  # on: this build's binaries are hardened (the checks below test them)
-if(LP_HARDEN AND NOT LP_SANITIZE AND NOT LP_FUZZ AND (lp_multi_config OR CMAKE_BUILD_TYPE IN_LIST LP_HARDENED_CONFIGS))
+if(LP_HARDEN AND NOT LP_SANITIZE AND NOT LP_FUZZ AND NOT LP_WEB AND NOT EMSCRIPTEN AND (lp_multi_config OR CMAKE_BUILD_TYPE IN_LIST LP_HARDENED_CONFIGS))
   set(LP_HARDENED ON)
 endif()
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <map>
 #include <cmath>
 #include <sstream>
@@ -314,6 +315,20 @@ TEST_F(ContentArt, SilhouettesOfABoardDiffer) {
                                            << key(*targets[j].first) << ") are alike: " << iou;
             }
     }
+}
+
+// Every picture the layouts and classes name is one the art build makes (a screen
+// added after a picture was replaced once showed ten empty places).
+TEST(ContentPictures, EveryPictureTheContentNamesIsRendered) {
+    std::vector<std::string> missing;
+    for (const std::string& key : stage().layout().images) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::string(LP_DATA_DIR) + "/art/" + key + ".png", ec)) missing.push_back(key);
+    }
+    std::string seen;
+    for (const auto& m : missing) seen += " " + m;
+    EXPECT_TRUE(missing.empty()) << "pictures named by the content but not rendered:" << seen;
+    EXPECT_GT(stage().layout().images.size(), 100u);
 }
 
 }  // namespace

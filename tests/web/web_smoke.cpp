@@ -112,7 +112,7 @@ int main() {
     check(smoke.renderer != nullptr, std::string("renderer ") + (smoke.renderer ? info.name : SDL_GetError()));
 
     // A picture of the game's art, decoded by SDL_image (stb_image).
-    const std::string png = std::string(kData) + "/art/noto/banana.png";
+    const std::string png = std::string(kData) + "/art/noto/cherries.png";
     SDL_Surface* pic = IMG_Load(png.c_str());
     check(pic != nullptr, "picture " + png + (pic ? " " + std::to_string(pic->w) + "x" + std::to_string(pic->h) : std::string(" ") + IMG_GetError()));
     if (pic) {
