@@ -83,6 +83,7 @@ void Session::start() {
 }
 
 void Session::tick() {
+    if (opts_.timing && tickAtMs_ < 0) tickAtMs_ = wallMs();
     if (recorder_) recorder_->tick();
     env_->tick();
 }
@@ -139,7 +140,9 @@ void Session::present(bool force) {
 }
 
 // cpu_ms: everything the main thread did since the previous frame (ticks, input, the draw);
-// draw_ms: the draw and present alone, wall time; input_ms: from the last input to now.
+// draw_ms: the draw and present alone, wall time; input_ms: from the last input to now;
+// tick_ms: from the start of the first tick since the previous frame to now (what a change
+// made by a tick, such as a hold that completes, waited to be seen).
 void Session::recordFrame(double drawMs) {
     const double cpu = threadCpuMs(), now = wallMs();
     nlohmann::json f{{"cpu_ms", std::round((cpu - frameCpuMs_) * 1000) / 1000},
@@ -147,8 +150,10 @@ void Session::recordFrame(double drawMs) {
                      {"position", app_->currentPosition()},
                      {"touches", env_->activeTouches()}};
     if (inputAtMs_ >= 0) f["input_ms"] = std::round((now - inputAtMs_) * 1000) / 1000;
+    if (tickAtMs_ >= 0) f["tick_ms"] = std::round((now - tickAtMs_) * 1000) / 1000;
     trace_->record("frame", std::move(f));
     inputAtMs_ = -1;
+    tickAtMs_ = -1;
     frameCpuMs_ = threadCpuMs();  // the record's own cost is left out
 }
 
