@@ -63,7 +63,7 @@ bool installStopHandlers(bool onlyIfDefault) {
 const char* kUsage =
     "usage: little-puzzles [--headless] [--replay FILE] [--record FILE] [--trace FILE]\n"
     "                      [--data-dir DIR] [--seed N] [--fullscreen] [--window WxH]\n"
-    "                      [--kiosk] [--help] [--version]\n"
+    "                      [--kiosk] [--renderer auto|software|gpu] [--help] [--version]\n"
     "\n"
     "  --headless       no window and no audio device; with --replay, time runs as fast\n"
     "                   as the script goes; without, ticks in real time until SIGTERM\n"
@@ -76,6 +76,8 @@ const char* kUsage =
     "  --window WxH     window size in pixels (default 1024x768)\n"
     "  --kiosk          full screen; closing the window does not end the game\n"
     "                   (Ctrl+Alt+Q and SIGTERM still do)\n"
+    "  --renderer R     auto (default): the GPU when its driver is a hardware one, else\n"
+    "                   software; software; or gpu (SDL's accelerated renderer)\n"
     "  --help           shows this text\n"
     "  --version        shows the version\n";
 
@@ -84,6 +86,7 @@ struct Options {
     std::string replay, record, trace, dataDir;
     std::optional<uint64_t> seed;
     int windowW = 1024, windowH = 768;
+    lp::RendererChoice renderer = lp::RendererChoice::Auto;
 };
 
 bool parseU64(const std::string& s, uint64_t& v) {
@@ -149,6 +152,10 @@ std::string parseArgs(int argc, char** argv, Options& o) {
             if (good) o.seed = s;
         } else if (a == "--window") {
             good = value(v) && parseSize(v, o.windowW, o.windowH);
+        } else if (a == "--renderer") {
+            good = value(v) && (v == "auto" || v == "software" || v == "gpu");
+            if (good) o.renderer = v == "gpu" ? lp::RendererChoice::Gpu
+                                 : v == "software" ? lp::RendererChoice::Software : lp::RendererChoice::Auto;
         } else {
             return "unknown option " + a;
         }
@@ -313,6 +320,7 @@ int main(int argc, char** argv) {
         so.kiosk = o.kiosk;
         so.windowW = o.windowW;
         so.windowH = o.windowH;
+        so.renderer = o.renderer;
         const lp::Point stage = lp::stageSizeOf(dataRoot + "/content");
         so.stageW = stage.x;
         so.stageH = stage.y;
