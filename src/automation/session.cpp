@@ -83,7 +83,7 @@ void Session::start() {
 }
 
 void Session::tick() {
-    if (opts_.timing && tickAtMs_ < 0) tickAtMs_ = wallMs();
+    if (opts_.timing) tickAtMs_ = wallMs();
     if (recorder_) recorder_->tick();
     env_->tick();
 }
@@ -141,8 +141,8 @@ void Session::present(bool force) {
 
 // cpu_ms: everything the main thread did since the previous frame (ticks, input, the draw);
 // draw_ms: the draw and present alone, wall time; input_ms: from the last input to now;
-// tick_ms: from the start of the first tick since the previous frame to now (what a change
-// made by a tick, such as a hold that completes, waited to be seen).
+// tick_ms: from the start of the last tick to now (what a change made by a tick, such as a
+// hold that completes, waited to be seen).
 void Session::recordFrame(double drawMs) {
     const double cpu = threadCpuMs(), now = wallMs();
     nlohmann::json f{{"cpu_ms", std::round((cpu - frameCpuMs_) * 1000) / 1000},
