@@ -128,7 +128,7 @@ std::optional<Point> Session::locate(const std::string& name) {
 void Session::present(bool force) {
     if (!backend_.renderer) return;
     const uint64_t gen = env_->generation();
-    if (!force && presented_ && gen == drawnGeneration_) return;
+    if (!force && presented_ && gen == drawnGeneration_ && !backend_.renderer->pending()) return;
     const double drawStart = opts_.timing ? wallMs() : 0;
     backend_.renderer->present(*env_);
     drawnGeneration_ = gen;
@@ -158,8 +158,9 @@ void Session::recordFrame(double drawMs) {
 }
 
 bool Session::moving() const {
-    // Delayed calls alone are not movement: the loop sleeps until the next one is due.
-    return env_->moving();
+    // Delayed calls alone are not movement: the loop sleeps until the next one is due. A
+    // renderer still finishing its last frame needs the loop's next passes too.
+    return env_->moving() || (backend_.renderer && backend_.renderer->pending());
 }
 
 }  // namespace lp

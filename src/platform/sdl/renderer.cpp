@@ -46,7 +46,7 @@ struct SurfaceRenderer::Impl {
 };
 
 SurfaceRenderer::SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW, int outH,
-                                 std::shared_ptr<RenderSettings> settings, bool incremental)
+                                 std::shared_ptr<RenderSettings> settings, bool incremental, bool exact)
     : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
     m.incremental = incremental;
@@ -54,12 +54,15 @@ SurfaceRenderer::SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW,
     if (!settings) settings = std::make_shared<RenderSettings>();
     m.surface = render::newSurface(outW, outH);
     if (m.surface) m.renderer.reset(SDL_CreateSoftwareRenderer(m.surface.get()));
-    if (m.renderer) m.drawer = std::make_unique<render::Drawer>(m.renderer.get(), m.res->pictures, m.res->fonts, settings);
-    else m.error = std::string("no offscreen renderer: ") + SDL_GetError();
+    if (m.renderer) {
+        m.drawer = std::make_unique<render::Drawer>(m.renderer.get(), m.res->pictures, m.res->fonts, settings);
+        m.drawer->setExact(exact);
+    } else m.error = std::string("no offscreen renderer: ") + SDL_GetError();
 }
 
 SurfaceRenderer::~SurfaceRenderer() = default;
 bool SurfaceRenderer::ok() const { return impl_->drawer != nullptr; }
+bool SurfaceRenderer::pending() const { return impl_->drawer && impl_->drawer->pending(); }
 const std::string& SurfaceRenderer::error() const { return impl_->error; }
 SDL_Surface* SurfaceRenderer::surface() const { return impl_->surface.get(); }
 
@@ -143,6 +146,8 @@ public:
         if (redraw_) *redraw_ = false;
     }
 
+    bool pending() const override { return drawer_.pending(); }
+
     // On an accelerated renderer the stage is drawn by it, so a screenshot shows what it draws.
     bool screenshot(const Env& env, const std::string& file) override {
         if (!accelerated_) return SdlRendererBase::screenshot(env, file);
@@ -154,7 +159,9 @@ public:
             log_.line(std::string("screenshot: no render target: ") + SDL_GetError());
             return false;
         }
+        drawer_.setExact(true);
         drawer_.draw(env, w, h, false);
+        drawer_.setExact(false);
         const int read = SDL_RenderReadPixels(renderer_, nullptr, render::kPixelFormat, shot->pixels, shot->pitch);
         SDL_SetRenderTarget(renderer_, nullptr);
         if (read != 0) {

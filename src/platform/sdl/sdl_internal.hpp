@@ -33,10 +33,13 @@ class SurfaceRenderer {
 public:
     // With `incremental`, each draw after the first draws again only what changed since the
     // previous one (as the window does); the default draws every frame whole.
+    // With `exact` false it draws as the window does after a quality change: the pictures keep
+    // their old filter for a few frames while their new textures are made (pending() meanwhile).
     SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW, int outH,
-                    std::shared_ptr<RenderSettings> settings = nullptr, bool incremental = false);
+                    std::shared_ptr<RenderSettings> settings = nullptr, bool incremental = false, bool exact = true);
     ~SurfaceRenderer();
     bool ok() const;
+    bool pending() const;
     const std::string& error() const;
     void draw(const Env& env);
     SDL_Surface* surface() const;  // ARGB8888
