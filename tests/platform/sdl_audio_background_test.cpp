@@ -1,6 +1,7 @@
 // The audio that opens its device on a worker thread: what is asked before the
 // device is open happens once it is, in the order asked, and each sound is
-// decoded (and a broken one reported) exactly once, whichever thread gets to it.
+// decoded (and a broken one reported) exactly once, whichever thread gets to it;
+// only the sounds played last stay decoded, and never is one freed while it plays.
 #include <SDL_mixer.h>
 
 #include "platform/sdl/sdl_internal.hpp"
@@ -75,6 +76,46 @@ TEST_F(BackgroundAudio, EachSoundIsDecodedOnceAndABrokenOneReportedOnce) {
     size_t broken = 0;
     for (const auto& l : log.lines) broken += l.find("Broken") != std::string::npos;
     EXPECT_EQ(broken, 1u);
+}
+
+// Played more than a dozen sounds ago, a sound gives its chunk back and is decoded again
+// when played again (here its file is gone by then, so it is reported and stays silent);
+// one played last still plays from its chunk, and so does one that was playing all along.
+TEST_F(BackgroundAudio, OnlyTheSoundsPlayedLastStayDecodedAndNoneIsFreedWhilePlaying) {
+    constexpr int kSounds = 14;
+    auto file = [&](int i) { return data.path / "content" / "sounds" / ("S" + std::to_string(i) + ".ogg"); };
+    for (int i = 0; i < kSounds; ++i) writeFile(file(i), silentWav(i == 1 ? 20 : 3));
+    {
+        auto audio = makeSdlAudio(data.path.string(), log);
+        std::vector<SoundRef> s;
+        for (int i = 0; i < kSounds; ++i) s.push_back(audio->sound("S" + std::to_string(i)));
+        audio->play(s[0]);
+        audio->stopAll();
+        audio->play(s[1]);  // 20 s long: still playing when the dozen after it have played
+        ASSERT_EQ(Mix_Playing(-1), 1);
+        int held = -1;
+        for (int ch = 0; ch < 32; ++ch)
+            if (Mix_Playing(ch)) held = ch;
+        for (int i = 2; i < kSounds; ++i) {
+            audio->play(s[i]);
+            for (int ch = 0; ch < 32; ++ch)
+                if (ch != held) Mix_HaltChannel(ch);
+        }
+        for (int i = 0; i < kSounds; ++i) std::filesystem::remove(file(i));
+
+        audio->play(s[kSounds - 1]);  // played last: still decoded
+        EXPECT_EQ(Mix_Playing(-1), 2);
+        Mix_HaltChannel(held);
+        audio->play(s[1]);  // was playing when it fell out of the dozen: kept
+        EXPECT_EQ(Mix_Playing(-1), 2);
+        audio->stopAll();
+        audio->play(s[0]);  // long ago: decoded again, from a file that is gone
+        EXPECT_EQ(Mix_Playing(-1), 0);
+        audio->stopAll();
+    }
+    EXPECT_TRUE(log.mentions("sound broken: S0"));
+    EXPECT_FALSE(log.mentions("sound broken: S1"));
+    EXPECT_FALSE(log.mentions("sound broken: S13"));
 }
 
 }  // namespace
