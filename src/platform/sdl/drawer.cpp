@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace lp::render {
 
@@ -143,21 +144,32 @@ Placement Drawer::placement(const DrawItem& item) const {
 // The pictures whose textures this frame lacks (a board being entered) are decoded together;
 // before that, the picture textures this frame does not use (the screen being left) go, so
 // the two screens' pictures are not held at once.
+//
+// A picture's pixels go as soon as the last texture this frame makes of it is made, so a
+// screen change holds the new pictures' pixels and their textures together only briefly.
 void Drawer::prefetch(const std::vector<DrawItem>& items) {
     std::vector<std::string> keys;
+    std::set<std::tuple<std::string, int64_t, int, int, uint8_t>> looks;  // textures to make, by look
     for (const DrawItem& item : items) {
         if (!item.layer || item.layer->kind != Layer::Kind::Image || item.alpha <= 0) continue;
-        const Picture* pic = pictures_.known(item.layer->image);
-        if (!pic) {
-            keys.push_back(item.layer->image);  // never seen (or missing: the store knows)
-            continue;
+        const Layer& l = *item.layer;
+        const Placement p = placement(item);
+        const Picture* pic = pictures_.known(l.image);
+        if (pic) {
+            const ImageLook k = look(l, p, item.alpha, *pic);
+            if (k.pw <= 0 || k.ph <= 0) continue;
+            // (one of the old quality will do for now: its new one is made when there is time)
+            if (Cached* c = cachedTexture(l.image, k, true)) {
+                c->used = frame_;
+                continue;
+            }
         }
-        const ImageLook k = look(*item.layer, placement(item), item.alpha, *pic);
-        if (k.pw <= 0 || k.ph <= 0) continue;
-        // (one of the old quality will do for now: its new one is made when there is time)
-        if (Cached* c = cachedTexture(item.layer->image, k, true)) c->used = frame_;
-        else keys.push_back(item.layer->image);
+        keys.push_back(l.image);  // never seen (or missing: the store knows), or no texture yet
+        looks.emplace(l.image, l.tint ? static_cast<int64_t>(*l.tint & 0xffffff) : -1, px(l.w * p.scaleX()),
+                      px(l.h * p.scaleY()), alpha255(item.alpha));
     }
+    toMake_.clear();
+    for (const auto& lk : looks) ++toMake_[std::get<0>(lk)];
     if (keys.size() < 2) return;
     evict(bases_, 0);
     evict(scaled_, 0);

@@ -125,6 +125,8 @@ private:
     bool drewStale_ = false;     // the item being drawn used an old-quality texture
     bool stale_ = false;         // some item of the last frame did
     bool exact_ = false;
+    std::map<std::string, int> toMake_;  // this frame's textures still to make, by picture
+    void made(const std::string& key);   // one of them is made
     // the previous frame (incremental drawing)
     std::vector<Shown> shown_;
     int lastW_ = -1, lastH_ = -1;

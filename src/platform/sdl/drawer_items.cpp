@@ -133,8 +133,16 @@ SDL_Texture* Drawer::base(const std::string& key, int64_t tint, uint8_t a) {
         if (s) onPixels(s.get(), [&](PixelView v) { bakeAlpha(v, a); });
         c.tex = makeTexture(s ? s.get() : pic->pixels.get());
         c.w = pic->w, c.h = pic->h;
+        made(key);
     }
     return c.tex.get();
+}
+
+void Drawer::made(const std::string& key) {
+    auto it = toMake_.find(key);
+    if (it == toMake_.end() || --it->second > 0) return;
+    toMake_.erase(it);
+    pictures_.release(key);
 }
 
 // The picture's alpha in one flat colour (silhouettes).
@@ -195,6 +203,7 @@ SDL_Texture* Drawer::makeScaled(const std::string& key, int64_t tint, int pw, in
     });
     c.tex = makeTexture(dst.get());
     c.w = pw, c.h = ph;
+    made(key);
     return c.tex.get();
 }
 
