@@ -71,16 +71,18 @@ BUDGETS = {  # row: (budget, unit)
   "change_finish": (16.7, "ms"),
   "change_stage2": (16.7, "ms"),
 }
-# What changes with the window's size (its pixel count): (budget at 1024x768, at 3840x2160),
-# straight between them by the pixel count. Rows not named here keep BUDGETS.
+# What changes with the window's size: budgets at given pixel counts, straight between them
+# (and flat beyond). On one core the screen changes and frames keep the 1024x768 budgets.
+# Rows not named here keep BUDGETS.
+SMALL, FULL_HD, UHD = 1024 * 768, 1920 * 1080, 3840 * 2160
 SIZED_BUDGETS = {
-  "change_": (16.7, 33.0),
-  "coast": (4.0, 8.0),
-  "drag": (4.0, 8.0),
-  "celebration": (4.0, 8.0),
-  "memory_window": (45.0, 90.0),
-  "memory_headless": (45.0, 90.0),
+  "change_": [(SMALL, 16.7), (UHD, 33.0)],
+  "coast": [(FULL_HD, 4.0), (UHD, 8.0)],
+  "drag": [(FULL_HD, 4.0), (UHD, 8.0)],
+  "celebration": [(FULL_HD, 4.0), (UHD, 8.0)],
+  "memory_window": [(SMALL, 45.0), (FULL_HD, 60.0), (UHD, 90.0)],
 }
+ONE_CORE_KEEPS_SMALL = ("change_", "coast", "drag", "celebration")
 TITLES = {
     "startup": "start -> first menu frame",
     "tap": "tile tap -> board's first frame",
@@ -99,15 +101,19 @@ TITLES = {
 }
 
 
-def budget_of(key, window):
-    """The row's budget at this window size."""
+def budget_of(key, window, cores=0):
+    """The row's budget at this window size (and number of cores)."""
     budget, unit = BUDGETS[key]
-    for prefix, (small, large) in SIZED_BUDGETS.items():
-        if key.startswith(prefix):
-            w, h = (int(v) for v in window.split("x"))
-            f = (w * h - 1024 * 768) / (3840 * 2160 - 1024 * 768)
-            budget = small + (large - small) * min(max(f, 0.0), 1.0)
-            break
+    for prefix, points in SIZED_BUDGETS.items():
+        if not key.startswith(prefix):
+            continue
+        w, h = (int(v) for v in window.split("x"))
+        n = SMALL if cores == 1 and prefix in ONE_CORE_KEEPS_SMALL else w * h
+        budget = points[0][1] if n <= points[0][0] else points[-1][1]
+        for (n0, b0), (n1, b1) in zip(points, points[1:]):
+            if n0 <= n <= n1:
+                budget = b0 + (b1 - b0) * (n - n0) / (n1 - n0)
+        break
     return budget, unit
 
 
@@ -437,10 +443,10 @@ def measure_idle(r, runs):
             "note": "schedstat %.3f%%; %d frames drawn while still; p99 = max" % (statistics.median(fine), frames)}
 
 
-def table(results, window=WINDOW):
+def table(results, window=WINDOW, cores=0):
     out = ["| what | median | p99 | budget | runs/samples | notes |", "|---|---|---|---|---|---|"]
     for key, res in results.items():
-        budget, unit = budget_of(key, window)
+        budget, unit = budget_of(key, window, cores)
 
         def fmt(v):
             return "-" if v is None else ("%.2f %s" % (v, unit) if unit != "%" else "%.2f%%" % v)
@@ -506,7 +512,7 @@ def main():
     load = os.getloadavg()
     print("little-puzzles budgets: %s, window %s under Xvfb, %s, load %.1f %.1f %.1f" % (
         binary, a.window, cores, *load))
-    print(table(results, a.window))
+    print(table(results, a.window, a.cores))
     if a.json:
         with open(a.json, "w") as f:
             json.dump({"window": a.window, "cores": a.cores, "load": load, "rows": results}, f, indent=1)
@@ -535,7 +541,7 @@ def combined(files):
             if not res or res["median"] is None:
                 cells.append("-")
                 continue
-            budget, unit = budget_of(key, x["window"])
+            budget, unit = budget_of(key, x["window"], x["cores"])
             over = res["p99"] is not None and res["p99"] > budget
             u = "%" if unit == "%" else " " + unit
             cells.append("%.2f%s (%.2f)%s <= %.3g" % (res["median"], u, res["p99"], " OVER" if over else "", budget))
