@@ -1,8 +1,11 @@
 // The audio that opens its device on a worker thread: what is asked before the
 // device is open happens once it is, in the order asked, and each sound is
 // decoded (and a broken one reported) exactly once, whichever thread gets to it;
-// only the sounds played last stay decoded, and never is one freed while it plays.
+// only the sounds played last stay decoded, and never is one freed while it plays;
+// music looping for ever is taken over by its decoded tune.
 #include <SDL_mixer.h>
+
+#include <climits>
 
 #include "platform/sdl/sdl_internal.hpp"
 #include "test_support.hpp"
@@ -116,6 +119,37 @@ TEST_F(BackgroundAudio, OnlyTheSoundsPlayedLastStayDecodedAndNoneIsFreedWhilePla
     EXPECT_TRUE(log.mentions("sound broken: S0"));
     EXPECT_FALSE(log.mentions("sound broken: S1"));
     EXPECT_FALSE(log.mentions("sound broken: S13"));
+}
+
+// Music looping for ever starts streamed; the worker decodes it and the tune loops on its
+// own channel instead. Stopped and started again, it plays decoded from the start at once;
+// music with a count of plays stays streamed. Sounds never take the tune's channel.
+TEST_F(BackgroundAudio, MusicForEverIsTakenOverByItsDecodedTune) {
+    std::filesystem::copy_file(std::filesystem::path(LP_SOURCE_DIR) / "content" / "music.mp3",
+                               data.path / "content" / "music.mp3");
+    auto audio = makeSdlAudio(data.path.string(), log);
+    const bool loaded = audio->loadMusic("music.mp3");
+    audio->sound("Apple");  // the worker's messages reach the log on the next call
+    ASSERT_TRUE(loaded) << (log.lines.empty() ? "" : log.lines.back());
+    audio->playMusic("music.mp3", INT_MAX);
+    for (int i = 0; i < 500 && !Mix_Playing(0); ++i) SDL_Delay(10);
+    EXPECT_EQ(Mix_Playing(0), 1);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    auto apple = audio->sound("Apple");
+    for (int i = 0; i < 40; ++i) audio->play(apple);  // more than the channels: the oldest make way
+    EXPECT_EQ(Mix_Playing(0), 1);
+    EXPECT_EQ(Mix_Playing(-1), 32);
+    audio->stopAll();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    audio->playMusic("music.mp3", INT_MAX);
+    EXPECT_EQ(Mix_Playing(0), 1);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    audio->stopAll();
+    audio->playMusic("music.mp3", 2);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_Playing(0), 0);
+    audio->stopAll();
+    EXPECT_FALSE(log.mentions("music"));
 }
 
 }  // namespace

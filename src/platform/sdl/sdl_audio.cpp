@@ -11,10 +11,17 @@
 // (music, the intro voice) are kept in order and carried out the moment the
 // device is open.
 //
+// Music that loops for ever starts streamed; meanwhile the worker decodes the tune
+// once (16 s: 2.8 MB) and takes over, sample for sample where the stream was, with
+// the tune looping as a chunk on a channel of its own. Decoding the MP3 was most of
+// what the process did while the menu was still.
+//
 // Only the calling (main) thread writes to the log: the worker's messages wait
 // in a queue until the next call.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -37,6 +44,10 @@ namespace {
 
 constexpr int kChannels = 32;
 constexpr size_t kDecodedKept = 12;  // sounds whose chunks stay decoded after they played
+constexpr int kMusicChannel = 0;     // the decoded tune's; sounds play on the others (group 1)
+constexpr int kSoundGroup = 1;
+constexpr int kBackgroundNice = 10;  // the worker's decoding gives way to the game's own thread
+constexpr int kFrameBytes = 4;       // 16-bit stereo
 
 // What the worker and the calling thread share.
 struct AudioCore {
@@ -153,6 +164,7 @@ public:
             Mix_HaltChannel(-1);
             Mix_HaltMusic();
         }
+        if (tune_) Mix_FreeChunk(tune_);
         for (auto& [file, m] : music_)
             if (m) Mix_FreeMusic(m);
         recent_.clear();
@@ -209,8 +221,23 @@ public:
         run([this, file, loops] {
             Mix_Music* m = music(file);
             if (!m) return;
-            const int plays = loops == INT_MAX || loops < 0 ? -1 : loops;
-            if (Mix_PlayMusic(m, plays) != 0) say("music-play:" + file, "music: cannot play " + file + ": " + Mix_GetError());
+            const bool forever = loops == INT_MAX || loops < 0;
+            Mix_HaltChannel(kMusicChannel);
+            if (forever && tune_ && tuneFile_ == file) {  // decoded already: from its start
+                startTuneAt(0);
+                return;
+            }
+            streamed_.clear();
+            if (Mix_PlayMusic(m, forever ? -1 : loops) != 0) {
+                say("music-play:" + file, "music: cannot play " + file + ": " + Mix_GetError());
+                return;
+            }
+            if (!forever) return;
+            streamed_ = file;
+            if (tuneFile_ == file) return;
+            std::lock_guard<std::mutex> l(core_->m);
+            tuneWanted_ = file;
+            core_->cv.notify_all();
         });
     }
 
@@ -219,6 +246,7 @@ public:
             if (!core_->open) return;
             Mix_HaltChannel(-1);
             Mix_HaltMusic();
+            streamed_.clear();
         });
     }
 
@@ -249,7 +277,7 @@ private:
         if (!core_->open || !c) return;
         if (Mix_PlayChannel(-1, c, 0) < 0) {
             // Every channel busy: the sound that started first makes way.
-            const int oldest = Mix_GroupOldest(-1);
+            const int oldest = Mix_GroupOldest(kSoundGroup);
             if (oldest >= 0) Mix_PlayChannel(oldest, c, 0);
         }
         keepDecoded(sound);
@@ -279,7 +307,11 @@ private:
             open = openDevice();
             if (!open) core_->say(std::string("audio: the dummy driver failed too (") + SDL_GetError() + "), no sound");
         }
-        if (open) Mix_AllocateChannels(kChannels);
+        if (open) {
+            Mix_AllocateChannels(kChannels);
+            Mix_ReserveChannels(kMusicChannel + 1);  // never given to a sound
+            Mix_GroupChannels(kMusicChannel + 1, kChannels - 1, kSoundGroup);
+        }
         {
             std::lock_guard<std::mutex> l(core_->m);
             core_->open = open;
@@ -301,6 +333,53 @@ private:
                                    std::chrono::steady_clock::now().time_since_epoch()).count();
         }
         core_->cv.notify_all();
+        if (!open) return;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
+        for (;;) {
+            std::string file;
+            {
+                std::unique_lock<std::mutex> l(core_->m);
+                core_->cv.wait(l, [&] { return core_->stop || !tuneWanted_.empty(); });
+                if (core_->stop) return;
+                file.swap(tuneWanted_);
+            }
+            decodeTune(file);
+        }
+    }
+
+    // Decodes the streamed tune whole and takes over from the stream where it is.
+    void decodeTune(const std::string& file) {
+        Mix_Chunk* tune = Mix_LoadWAV((fs::path(root_) / "content" / file).c_str());
+        if (!tune || tune->alen < static_cast<Uint32>(kFrameBytes)) {
+            if (tune) Mix_FreeChunk(tune);
+            return;  // it goes on streamed
+        }
+        std::lock_guard<std::mutex> order(runMutex_);
+        if (tune_) Mix_FreeChunk(tune_);
+        tune_ = tune, tuneFile_ = file, tuneStart_ = 0;
+        auto it = music_.find(file);
+        if (it == music_.end() || !it->second) return;
+        Mix_Music* m = it->second;
+        SDL_LockAudio();  // no mixing between the stream's position and the tune taking over
+        if (streamed_ == file && Mix_PlayingMusic() && !Mix_PausedMusic()) {
+            const double at = Mix_GetMusicPosition(m);
+            if (at >= 0) {
+                Mix_HaltMusic();
+                streamed_.clear();
+                startTuneAt(static_cast<Uint32>(std::llround(at * 44100)) * kFrameBytes);
+            }
+        }
+        SDL_UnlockAudio();
+    }
+
+    // The tune looping for ever from byte `offset`: its samples turned so that they begin there.
+    void startTuneAt(Uint32 offset) {
+        const Uint32 len = tune_->alen - tune_->alen % kFrameBytes;
+        offset %= len;
+        const Uint32 shift = (offset + len - tuneStart_) % len;
+        std::rotate(tune_->abuf, tune_->abuf + shift, tune_->abuf + len);
+        tuneStart_ = offset;
+        Mix_PlayChannel(kMusicChannel, tune_, -1);
     }
 
     bool openDevice() {
@@ -360,6 +439,12 @@ private:
     // the thread carrying out requests (see music())
     std::map<std::string, Mix_Music*> music_;
     std::deque<std::shared_ptr<SdlSound>> recent_;  // played last first; their chunks are decoded
+    Mix_Chunk* tune_ = nullptr;                     // the looping music decoded, or null
+    std::string tuneFile_;
+    std::string streamed_;                          // the music streamed for ever now, or ""
+    Uint32 tuneStart_ = 0;                          // the byte of the tune its samples begin with now
+    // guarded by core_->m: the tune the worker is to decode
+    std::string tuneWanted_;
     std::mutex sayMutex_;
     std::map<std::string, bool> said_;
 };
