@@ -239,6 +239,9 @@ int main(int argc, char** argv) {
         so.kiosk = kiosk;
         so.windowW = o.windowW;
         so.windowH = o.windowH;
+        so.renderer = o.renderer == "gpu"        ? lp::RendererChoice::Gpu
+                      : o.renderer == "software" ? lp::RendererChoice::Software
+                                                 : lp::RendererChoice::Auto;
         const lp::Point stage = lp::stageSizeOf(dataRoot + "/content");
         so.stageW = stage.x;
         so.stageH = stage.y;

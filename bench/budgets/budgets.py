@@ -2,10 +2,13 @@
 """Measures the game against its performance budgets with the real binary.
 
     bench/budgets/budgets.py --bin build-perf/little-puzzles [--runs 5] [--only startup,frames]
+                             [--window 1920x1080] [--cores 1]
+    bench/budgets/budgets.py --combine a.json b.json ...   one table of several runs' --json
 
-Every figure comes from running the binary, in a 1024x768 window (under
-Xvfb: run it inside `xvfb-run -a -s "-screen 0 1024x768x24"`, as scripts/bench
-does; without a DISPLAY it starts one itself) and, for memory, headless too.
+Every figure comes from running the binary, in a window of --window pixels
+(default 1024x768) under Xvfb (without a DISPLAY it starts one itself, its screen
+the window's size) and, for memory, headless too. --cores N pins the game to
+the first N cores (taskset), as a small machine would run it.
 With LP_TIMING=1 the binary adds timing records to its trace (src/main.cpp,
 src/automation/session.cpp): {"ev":"startup"} with the phases of the start-up
 and one {"ev":"frame","cpu_ms":..,"draw_ms":..,"position":..,"touches":..,
@@ -15,6 +18,12 @@ and one {"ev":"frame","cpu_ms":..,"draw_ms":..,"position":..,"touches":..,
            intro voice and the music started before it (checked in the trace)
   tap      a tap on a menu tile to the first frame of its board (input_ms of
            that frame), tiles 1-7 (taps.lps)
+  changes  every screen change, from its input to the first frame that shows it
+           (input_ms, or tick_ms when a tick made it: the gear's hold that
+           completes): tile tap to board and Home to the menu (taps.lps), the
+           gear's hold to the settings and OK back to the menu (settings.lps),
+           the last placement to the celebration (boards 001 and 017) and 017's
+           stage 1 to stage 2 (play_scene017.lps)
   frames   main-thread CPU per presented frame: the strip coasting (coast.lps),
            a piece dragged (drag.lps), the cheer of five placements (place.lps:
            0.6 s from each name sound), the hand showing the way (hand.lps:
@@ -53,7 +62,7 @@ HAND_QUIET_MS = 6000      # the hand shows after this long without a touch
 PULSE_FROM_MS, PULSE_TO_MS = 11500, 16000  # Home pulses once the balloons (6-11 s) are gone
 
 BUDGETS = {  # row: (budget, unit)
-    "startup": (250.0, "ms"),
+    "startup": (120.0, "ms"),
     "tap": (100.0, "ms"),
     "coast": (4.0, "ms"),
     "drag": (4.0, "ms"),
@@ -63,8 +72,26 @@ BUDGETS = {  # row: (budget, unit)
     "pulse": (4.0, "ms"),
     "memory_window": (60.0, "MiB"),
     "memory_headless": (60.0, "MiB"),
-    "idle": (0.5, "%"),
+    "idle": (0.2, "%"),
+  "change_board": (16.7, "ms"),
+  "change_home": (16.7, "ms"),
+  "change_settings": (16.7, "ms"),
+  "change_ok": (16.7, "ms"),
+  "change_finish": (16.7, "ms"),
+  "change_stage2": (16.7, "ms"),
 }
+# What changes with the window's size: budgets at given pixel counts, straight between them
+# (and flat beyond). On one core the screen changes and frames keep the 1024x768 budgets.
+# Rows not named here keep BUDGETS.
+SMALL, FULL_HD, UHD = 1024 * 768, 1920 * 1080, 3840 * 2160
+SIZED_BUDGETS = {
+  "change_": [(SMALL, 16.7), (UHD, 33.0)],
+  "coast": [(FULL_HD, 4.0), (UHD, 8.0)],
+  "drag": [(FULL_HD, 4.0), (UHD, 8.0)],
+  "celebration": [(FULL_HD, 4.0), (UHD, 8.0)],
+  "memory_window": [(SMALL, 45.0), (FULL_HD, 60.0), (UHD, 90.0)],
+}
+ONE_CORE_KEEPS_SMALL = ("change_", "coast", "drag", "celebration")
 TITLES = {
     "startup": "start -> first menu frame",
     "tap": "tile tap -> board's first frame",
@@ -77,7 +104,29 @@ TITLES = {
     "memory_window": "peak RSS 001+celebr.+006, window",
     "memory_headless": "peak RSS 001+celebr.+006, headless",
     "idle": "CPU, menu still, music on",
+  "change_board": "tile tap -> board shown",
+  "change_home": "Home -> menu shown",
+  "change_settings": "gear held -> settings shown",
+  "change_ok": "settings OK -> menu shown",
+  "change_finish": "last placement -> celebration shown",
+  "change_stage2": "017 stage 1 -> stage 2 shown",
 }
+
+
+def budget_of(key, window, cores=0):
+    """The row's budget at this window size (and number of cores)."""
+    budget, unit = BUDGETS[key]
+    for prefix, points in SIZED_BUDGETS.items():
+        if not key.startswith(prefix):
+            continue
+        w, h = (int(v) for v in window.split("x"))
+        n = SMALL if cores == 1 and prefix in ONE_CORE_KEEPS_SMALL else w * h
+        budget = points[0][1] if n <= points[0][0] else points[-1][1]
+        for (n0, b0), (n1, b1) in zip(points, points[1:]):
+            if n0 <= n <= n1:
+                budget = b0 + (b1 - b0) * (n - n0) / (n1 - n0)
+        break
+    return budget, unit
 
 
 def pct(values, p):
@@ -117,9 +166,14 @@ def body(script):
 
 
 class Runner:
-    def __init__(self, binary, data, work):
+    def __init__(self, binary, data, work, window=WINDOW, cores=0):
         self.binary, self.data, self.work = binary, data, work
+        self.window, self.cores = window, cores
         self.n = 0
+
+    def pinned(self, cmd):
+        """The command run on the first `cores` cores only (all of them when 0)."""
+        return (["taskset", "-c", "0-%d" % (self.cores - 1)] if self.cores else []) + cmd
 
     def env(self, window):
         e = dict(os.environ, LP_TIMING="1")
@@ -143,9 +197,9 @@ class Runner:
             f.write("\n".join(lines + ["quit"]) + "\n")
         cmd = [self.binary, "--replay", script, "--trace", trace, "--data-dir", os.path.join(d, "store"),
                "--seed", str(SEED)]
-        cmd += ["--window", WINDOW] if window else ["--headless"]
+        cmd += ["--window", self.window] if window else ["--headless"]
         with open(os.path.join(d, "stderr"), "w") as err:
-            p = subprocess.Popen(cmd, env=self.env(window), stdout=subprocess.DEVNULL, stderr=err,
+            p = subprocess.Popen(self.pinned(cmd), env=self.env(window), stdout=subprocess.DEVNULL, stderr=err,
                                  stdin=subprocess.DEVNULL)
             # The child's peak resident set (what /usr/bin/time -v reports), in KiB.
             _, status, usage = os.wait4(p.pid, 0)
@@ -158,11 +212,11 @@ class Runner:
         """Starts the game in a window; returns (process, trace path, launch time in monotonic ms)."""
         d = self.fresh()
         trace = os.path.join(d, "trace.jsonl")
-        cmd = [self.binary, "--window", WINDOW, "--trace", trace, "--data-dir", os.path.join(d, "store"),
+        cmd = [self.binary, "--window", self.window, "--trace", trace, "--data-dir", os.path.join(d, "store"),
                "--seed", str(SEED)]
         err = open(os.path.join(d, "stderr"), "w")
         t0 = time.monotonic() * 1000
-        p = subprocess.Popen(cmd, env=self.env(True), stdout=subprocess.DEVNULL, stderr=err,
+        p = subprocess.Popen(self.pinned(cmd), env=self.env(True), stdout=subprocess.DEVNULL, stderr=err,
                              stdin=subprocess.DEVNULL)
         return p, trace, t0
 
@@ -240,6 +294,62 @@ def measure_tap(r, runs):
             per_run_p99.append(pct(mine, 0.99))
     return {"median": statistics.median(samples), "p99": statistics.median(per_run_p99), "n": len(samples),
             "note": "%d boards entered per run" % (len(samples) // max(runs, 1))}
+
+
+def latency(f):
+    """From the input (or, for a change a tick made, the tick) to this frame shown."""
+    return f["input_ms"] if "input_ms" in f else f.get("tick_ms")
+
+
+def screen_changes(recs):
+    """(kind, latency) of every screen change in a trace, in order."""
+    out, prev, pending = [], 1, None
+    for x in recs:
+        if x["ev"] == "quality":
+            pending = "change_settings" if x["value"] == "high" else "change_ok" if prev == 1 else None
+            continue
+        if x["ev"] != "frame":
+            continue
+        pos, kind = x["position"], pending
+        pending = None
+        if pos != prev:
+            kind = ("change_home" if pos == 1 else "change_stage2" if pos == 17 else
+                    "change_finish" if pos in (3, 18) or (pos % 2 == 1 and pos < 16) else "change_board")
+        if kind and latency(x) is not None:
+            out.append((kind, latency(x)))
+        prev = pos
+    return out
+
+
+def scene017_lines():
+    """Tile 8 (the space scene), both stages, and the start of its celebration."""
+    lines = []
+    for line in body(os.path.join(E2E, "play_scene017.lps")):
+        if line.startswith("tap @Balloon"):
+            break
+        lines.append(line)
+    return lines + ["wait 1000"]
+
+
+def measure_changes(r, runs):
+    scripts = [body(os.path.join(HERE, "taps.lps")), body(os.path.join(HERE, "settings.lps")),
+               celebration_lines()[:-1] + ["wait 1000"], scene017_lines()]
+    samples, p99s = {}, {}
+    for _ in range(runs):
+        mine = {}
+        for lines in scripts:
+            recs, _ = r.replay(lines, window=True)
+            for kind, ms in screen_changes(recs):
+                mine.setdefault(kind, []).append(ms)
+        for kind, v in mine.items():
+            samples.setdefault(kind, []).extend(v)
+            p99s.setdefault(kind, []).append(pct(v, 0.99))
+    out = {}
+    for kind in sorted(samples, key=lambda k: list(TITLES).index(k)):
+        v = samples[kind]
+        out[kind] = {"median": statistics.median(v), "p99": statistics.median(p99s[kind]), "n": len(v),
+                     "note": "max %.1f ms" % max(v)}
+    return out
 
 
 def frame_row(r, runs, lines, pick, label):
@@ -371,36 +481,48 @@ def measure_idle(r, runs):
             "note": "schedstat %.3f%%; %d frames drawn while still; p99 = max" % (statistics.median(fine), frames)}
 
 
-def table(results):
+def table(results, window=WINDOW, cores=0):
     out = ["| what | median | p99 | budget | runs/samples | notes |", "|---|---|---|---|---|---|"]
     for key, res in results.items():
-        budget, unit = BUDGETS[key]
+        budget, unit = budget_of(key, window, cores)
 
         def fmt(v):
             return "-" if v is None else ("%.2f %s" % (v, unit) if unit != "%" else "%.2f%%" % v)
         ok = res["median"] is not None and res["p99"] is not None and res["p99"] <= budget
         out.append("| %s | %s | %s | <= %s %s | %d | %s%s |" % (TITLES[key], fmt(res["median"]), fmt(res["p99"]),
-                                                              ("%g" % budget), unit, res["n"],
+                                                              ("%.3g" % budget), unit, res["n"],
                                                               "" if ok else "OVER; ", res["note"]))
     return "\n".join(out)
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--bin", required=True)
+    ap.add_argument("--bin", required="--combine" not in sys.argv)
     ap.add_argument("--data", default="", help="data folder (default: the binary finds its own)")
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--only", default="startup,tap,frames,memory,idle")
+    ap.add_argument("--only", default="startup,tap,changes,frames,memory,idle")
     ap.add_argument("--json", default="", help="also write the figures to this file")
     ap.add_argument("--keep", action="store_true", help="keep the runs' folders (traces, logs)")
+    ap.add_argument("--window", default=WINDOW, help="window size WxH (default %s)" % WINDOW)
+    ap.add_argument("--cores", type=int, default=0, help="run the game on the first N cores only (taskset)")
+    ap.add_argument("--combine", nargs="+", default=None, metavar="JSON",
+                    help="print one table of several runs' --json files (nothing is run)")
+    if "--combine" in sys.argv:
+        a = ap.parse_known_args()[0]
+        print(combined(a.combine))
+        return
     a = ap.parse_args()
+    if not parse_size(a.window):
+        raise SystemExit("--window wants WxH, not %r" % a.window)
+    if a.cores and not shutil.which("taskset"):
+        raise SystemExit("--cores needs taskset (util-linux)")
     binary = os.path.abspath(a.bin)
     if not os.environ.get("DISPLAY"):
         if not shutil.which("xvfb-run"):
             raise SystemExit("no DISPLAY and no xvfb-run")
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable] + sys.argv)
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 %sx24" % a.window, sys.executable] + sys.argv)
     work = tempfile.mkdtemp(prefix="lp-budgets.")
-    r = Runner(binary, os.path.abspath(a.data) if a.data else "", work)
+    r = Runner(binary, os.path.abspath(a.data) if a.data else "", work, a.window, a.cores)
     rows = a.only.split(",")
     results = {}
     try:
@@ -408,6 +530,8 @@ def main():
             results["startup"] = measure_startup(r, max(a.runs, 9))
         if "tap" in rows:
             results["tap"] = measure_tap(r, a.runs)
+        if "changes" in rows:
+            results.update(measure_changes(r, a.runs))
         if "frames" in rows:
             results["coast"] = frame_row(r, a.runs, body(os.path.join(HERE, "coast.lps")), pick_coast, "coast")
             results["drag"] = frame_row(r, a.runs, body(os.path.join(HERE, "drag.lps")), pick_drag, "drag")
@@ -426,12 +550,46 @@ def main():
             print("runs kept in " + work, file=sys.stderr)
         else:
             shutil.rmtree(work, ignore_errors=True)
-    print("little-puzzles budgets: %s, window %s under Xvfb, %d cores, load %.1f" % (
-        binary, WINDOW, os.cpu_count(), os.getloadavg()[0]))
-    print(table(results))
+    cores = "%d of %d cores" % (a.cores, os.cpu_count()) if a.cores else "%d cores" % os.cpu_count()
+    load = os.getloadavg()
+    print("little-puzzles budgets: %s, window %s under Xvfb, %s, load %.1f %.1f %.1f" % (
+        binary, a.window, cores, *load))
+    print(table(results, a.window, a.cores))
     if a.json:
         with open(a.json, "w") as f:
-            json.dump(results, f, indent=1)
+            json.dump({"window": a.window, "cores": a.cores, "load": load, "rows": results}, f, indent=1)
+
+
+def parse_size(text):
+    parts = text.split("x")
+    return len(parts) == 2 and all(p.isdigit() and int(p) > 0 for p in parts)
+
+
+def combined(files):
+    """One row per measure, one column per run (window, cores): median (p99) and the budget."""
+    runs = []
+    for name in files:
+        with open(name) as f:
+            runs.append(json.load(f))
+    head = ["%s%s" % (x["window"], ", %d core%s" % (x["cores"], "s" if x["cores"] > 1 else "") if x["cores"] else "")
+            for x in runs]
+    out = ["| what | " + " | ".join(head) + " |", "|---|" + "---|" * len(runs)]
+    for key in TITLES:
+        if not any(key in x["rows"] for x in runs):
+            continue
+        cells = []
+        for x in runs:
+            res = x["rows"].get(key)
+            if not res or res["median"] is None:
+                cells.append("-")
+                continue
+            budget, unit = budget_of(key, x["window"], x["cores"])
+            over = res["p99"] is not None and res["p99"] > budget
+            u = "%" if unit == "%" else " " + unit
+            cells.append("%.2f%s (%.2f)%s <= %.3g" % (res["median"], u, res["p99"], " OVER" if over else "", budget))
+        out.append("| %s | %s |" % (TITLES[key], " | ".join(cells)))
+    loads = ", ".join("%s: %.1f" % (h, x["load"][0]) for h, x in zip(head, runs))
+    return "\n".join(out) + "\n\nmedian (p99) and budget; load average at the end of each: " + loads
 
 
 if __name__ == "__main__":

@@ -88,6 +88,7 @@ void Session::start() {
 }
 
 void Session::tick() {
+    if (opts_.timing) tickAtMs_ = wallMs();
     if (recorder_) recorder_->tick();
     env_->tick();
 }
@@ -132,7 +133,7 @@ std::optional<Point> Session::locate(const std::string& name) {
 void Session::present(bool force) {
     if (!backend_.renderer) return;
     const uint64_t gen = env_->generation();
-    if (!force && presented_ && gen == drawnGeneration_) return;
+    if (!force && presented_ && gen == drawnGeneration_ && !backend_.renderer->pending()) return;
     const double drawStart = opts_.timing ? wallMs() : 0;
     backend_.renderer->present(*env_);
     drawnGeneration_ = gen;
@@ -144,7 +145,9 @@ void Session::present(bool force) {
 }
 
 // cpu_ms: everything the main thread did since the previous frame (ticks, input, the draw);
-// draw_ms: the draw and present alone, wall time; input_ms: from the last input to now.
+// draw_ms: the draw and present alone, wall time; input_ms: from the last input to now;
+// tick_ms: from the start of the last tick to now (what a change made by a tick, such as a
+// hold that completes, waited to be seen).
 void Session::recordFrame(double drawMs) {
     const double cpu = threadCpuMs(), now = wallMs();
     nlohmann::json f{{"cpu_ms", std::round((cpu - frameCpuMs_) * 1000) / 1000},
@@ -152,14 +155,17 @@ void Session::recordFrame(double drawMs) {
                      {"position", app_->currentPosition()},
                      {"touches", env_->activeTouches()}};
     if (inputAtMs_ >= 0) f["input_ms"] = std::round((now - inputAtMs_) * 1000) / 1000;
+    if (tickAtMs_ >= 0) f["tick_ms"] = std::round((now - tickAtMs_) * 1000) / 1000;
     trace_->record("frame", std::move(f));
     inputAtMs_ = -1;
+    tickAtMs_ = -1;
     frameCpuMs_ = threadCpuMs();  // the record's own cost is left out
 }
 
 bool Session::moving() const {
-    // Delayed calls alone are not movement: the loop sleeps until the next one is due.
-    return env_->moving();
+    // Delayed calls alone are not movement: the loop sleeps until the next one is due. A
+    // renderer still finishing its last frame needs the loop's next passes too.
+    return env_->moving() || (backend_.renderer && backend_.renderer->pending());
 }
 
 }  // namespace lp

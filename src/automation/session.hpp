@@ -87,6 +87,7 @@ private:
     void recordFrame(double drawMs);
     double frameCpuMs_ = 0;          // thread CPU time at the end of the previous frame
     double inputAtMs_ = -1;          // wall time of the last input since then, or -1
+    double tickAtMs_ = -1;           // wall time of the last tick since then, or -1
 };
 
 // The dump record's clip list: every clip under `root` (hidden ones too), depth-first.

@@ -122,6 +122,9 @@ public:
     virtual void present(const Env& env) = 0;
     // Writes the current stage as a PNG; false on failure.
     virtual bool screenshot(const Env& env, const std::string& file) = 0;
+    // The last frame shown still lacks something it will draw better on the next ones (the
+    // pictures of a new quality, made a few per frame): present again even if nothing moved.
+    virtual bool pending() const { return false; }
 };
 
 // A pack file larger than this is refused (a spoken name lasts a second or two: ~20 KB).

@@ -46,7 +46,7 @@ extern const char* const kUsage =
     "                      [--kiosk] [--tap-to-place] [--scan MS] [--difficulty LEVEL]\n"
     "                      [--puzzle N] [--no-music] [--volume N] [--show-config]\n"
     "                      [--voice NAME] [--capture-from FILE]\n"
-    "                      [--help] [--version]\n"
+    "                      [--renderer auto|software|gpu] [--help] [--version]\n"
     "\n"
     "  --headless       no window and no audio device; with --replay, time runs as fast\n"
     "                   as the script goes; without, ticks in real time until SIGTERM\n"
@@ -61,6 +61,8 @@ extern const char* const kUsage =
     "  --window WxH     window size in pixels (default 1024x768)\n"
     "  --kiosk          full screen; closing the window does not end the game\n"
     "                   (Ctrl+Alt+Q and SIGTERM still do)\n"
+    "  --renderer R     auto (default): the GPU when its driver is a hardware one, else\n"
+    "                   software; software; or gpu (SDL's accelerated renderer)\n"
     "  --tap-to-place   tap to move pieces, for this run only (the settings are not\n"
     "                   changed): a tap on the piece in the tray lifts it, a tap on\n"
     "                   its shadow puts it there; dragging works as well\n"
@@ -140,6 +142,9 @@ std::string parseArgs(int argc, char** argv, Options& o) {
             if (good) o.scanMs = static_cast<int>(ms);
         } else if (a == "--window") {
             good = value(v) && parseSize(v, o.windowW, o.windowH);
+        } else if (a == "--renderer") {
+            good = value(v) && (v == "auto" || v == "software" || v == "gpu");
+            if (good) o.renderer = v;
         } else if (a == "--puzzle") {
             uint64_t n = 0;
             good = value(v) && parseU64(v, n) && n <= 1000;

@@ -21,6 +21,7 @@ struct Options {
     std::optional<uint64_t> seed;
     std::optional<int> puzzle;
     int windowW = 1024, windowH = 768;
+    std::string renderer = "auto";  // --renderer: auto, software or gpu
 };
 
 // Reads argv into `o`; the error message, or "" when every option is good.

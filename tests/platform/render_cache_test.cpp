@@ -2,7 +2,8 @@
 // texture, never decoded again; one that left the screen gives its memory back
 // and is decoded afresh when it comes back, to the same pixels; several new
 // pictures in one frame (decoded together) draw as they would one by one; and a
-// frame that draws again only what changed leaves the pixels a whole frame would.
+// frame that draws again only what changed leaves the pixels a whole frame would; and a
+// quality change shows at once, then ends in the pixels of the new quality.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -192,6 +193,45 @@ TEST_F(RenderCache, DrawingOnlyWhatChangedGivesTheWholeFramesPixels) {
         part.draw(env);
         whole.draw(env);
         ASSERT_EQ(pixelsOf(part.surface()), pixelsOf(whole.surface()));
+    }
+}
+
+// The frame of a quality change draws the scaled pictures from their old textures (no
+// picture is scaled again in it); the next frames make the new ones and draw them, until
+// the frame is the one the new quality gives when drawn from nothing.
+TEST_F(RenderCache, AQualityChangeShowsAtOnceThenEndsInTheNewQualitysPixels) {
+    for (int i = 0; i < 6; ++i) {  // more scaled pictures, so the change has work to spread
+        ClipPtr c = env.create("P1");
+        c->setX(100 + 150 * i), c->setY(400);
+        c->setScaleX(1 + 0.1 * i);
+        env.root()->addChild(c);
+    }
+    for (Quality from : {Quality::Low, Quality::High}) {
+        SCOPED_TRACE(from == Quality::Low ? "low to high" : "high to low");
+        const Quality to = from == Quality::Low ? Quality::High : Quality::Low;
+        auto settings = std::make_shared<RenderSettings>();
+        settings->quality = from;
+        SurfaceRenderer window(makeRenderResources(data.path.string(), log), 1024, 768, settings, true, false);
+        ASSERT_TRUE(window.ok()) << window.error();
+        window.draw(env);
+        const std::vector<uint32_t> before = pixelsOf(window.surface());
+        EXPECT_FALSE(window.pending());
+
+        settings->quality = to;
+        ++settings->version;
+        window.draw(env);
+        EXPECT_TRUE(window.pending());
+        EXPECT_EQ(pixelsOf(window.surface()), before);  // nothing scaled again yet
+        int frames = 1;
+        while (window.pending() && frames < 50) window.draw(env), ++frames;
+        EXPECT_FALSE(window.pending());
+
+        auto fresh = std::make_shared<RenderSettings>();
+        fresh->quality = to;
+        SurfaceRenderer exact(makeRenderResources(data.path.string(), log), 1024, 768, fresh);
+        exact.draw(env);
+        EXPECT_EQ(pixelsOf(window.surface()), pixelsOf(exact.surface()));
+        EXPECT_NE(pixelsOf(exact.surface()), before);  // the filters do differ here
     }
 }
 

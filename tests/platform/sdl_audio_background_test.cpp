@@ -1,7 +1,11 @@
 // The audio that opens its device on a worker thread: what is asked before the
 // device is open happens once it is, in the order asked, and each sound is
-// decoded (and a broken one reported) exactly once, whichever thread gets to it.
+// decoded (and a broken one reported) exactly once, whichever thread gets to it;
+// only the sounds played last stay decoded, and never is one freed while it plays;
+// music looping for ever is taken over by its decoded tune.
 #include <SDL_mixer.h>
+
+#include <climits>
 
 #include "platform/sdl/sdl_internal.hpp"
 #include "test_support.hpp"
@@ -75,6 +79,77 @@ TEST_F(BackgroundAudio, EachSoundIsDecodedOnceAndABrokenOneReportedOnce) {
     size_t broken = 0;
     for (const auto& l : log.lines) broken += l.find("Broken") != std::string::npos;
     EXPECT_EQ(broken, 1u);
+}
+
+// Played more than a dozen sounds ago, a sound gives its chunk back and is decoded again
+// when played again (here its file is gone by then, so it is reported and stays silent);
+// one played last still plays from its chunk, and so does one that was playing all along.
+TEST_F(BackgroundAudio, OnlyTheSoundsPlayedLastStayDecodedAndNoneIsFreedWhilePlaying) {
+    constexpr int kSounds = 14;
+    auto file = [&](int i) { return data.path / "content" / "sounds" / ("S" + std::to_string(i) + ".ogg"); };
+    for (int i = 0; i < kSounds; ++i) writeFile(file(i), silentWav(i == 1 ? 20 : 3));
+    {
+        auto audio = makeSdlAudio(data.path.string(), log);
+        std::vector<SoundRef> s;
+        for (int i = 0; i < kSounds; ++i) s.push_back(audio->sound("S" + std::to_string(i)));
+        audio->play(s[0]);
+        audio->stopAll();
+        audio->play(s[1]);  // 20 s long: still playing when the dozen after it have played
+        ASSERT_EQ(Mix_Playing(-1), 1);
+        int held = -1;
+        for (int ch = 0; ch < 32; ++ch)
+            if (Mix_Playing(ch)) held = ch;
+        for (int i = 2; i < kSounds; ++i) {
+            audio->play(s[i]);
+            for (int ch = 0; ch < 32; ++ch)
+                if (ch != held) Mix_HaltChannel(ch);
+        }
+        for (int i = 0; i < kSounds; ++i) std::filesystem::remove(file(i));
+
+        audio->play(s[kSounds - 1]);  // played last: still decoded
+        EXPECT_EQ(Mix_Playing(-1), 2);
+        Mix_HaltChannel(held);
+        audio->play(s[1]);  // was playing when it fell out of the dozen: kept
+        EXPECT_EQ(Mix_Playing(-1), 2);
+        audio->stopAll();
+        audio->play(s[0]);  // long ago: decoded again, from a file that is gone
+        EXPECT_EQ(Mix_Playing(-1), 0);
+        audio->stopAll();
+    }
+    EXPECT_TRUE(log.mentions("sound broken: S0"));
+    EXPECT_FALSE(log.mentions("sound broken: S1"));
+    EXPECT_FALSE(log.mentions("sound broken: S13"));
+}
+
+// Music looping for ever starts streamed; the worker decodes it and the tune loops on its
+// own channel instead. Stopped and started again, it plays decoded from the start at once;
+// music with a count of plays stays streamed. Sounds never take the tune's channel.
+TEST_F(BackgroundAudio, MusicForEverIsTakenOverByItsDecodedTune) {
+    std::filesystem::copy_file(std::filesystem::path(LP_SOURCE_DIR) / "content" / "music.mp3",
+                               data.path / "content" / "music.mp3");
+    auto audio = makeSdlAudio(data.path.string(), log);
+    const bool loaded = audio->loadMusic("music.mp3");
+    audio->sound("Apple");  // the worker's messages reach the log on the next call
+    ASSERT_TRUE(loaded) << (log.lines.empty() ? "" : log.lines.back());
+    audio->playMusic("music.mp3", INT_MAX);
+    for (int i = 0; i < 500 && !Mix_Playing(0); ++i) SDL_Delay(10);
+    EXPECT_EQ(Mix_Playing(0), 1);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    auto apple = audio->sound("Apple");
+    for (int i = 0; i < 40; ++i) audio->play(apple);  // more than the channels: the oldest make way
+    EXPECT_EQ(Mix_Playing(0), 1);
+    EXPECT_EQ(Mix_Playing(-1), 32);
+    audio->stopAll();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    audio->playMusic("music.mp3", INT_MAX);
+    EXPECT_EQ(Mix_Playing(0), 1);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    audio->stopAll();
+    audio->playMusic("music.mp3", 2);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_Playing(0), 0);
+    audio->stopAll();
+    EXPECT_FALSE(log.mentions("music"));
 }
 
 }  // namespace

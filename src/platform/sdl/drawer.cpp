@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace lp::render {
 
 namespace {
 constexpr uint64_t kKeepFrames = 3;       // derived textures unused this many frames are dropped
 constexpr uint32_t kBackdrop = 0xffffff;  // the stage behind everything (bands outside it are black)
+constexpr uint64_t kStaleLook = 2;        // a look's bit for "drawn from an old-quality texture"
 
 SDL_Rect sdlRect(const Box& b) { return SDL_Rect{b.x, b.y, b.w, b.h}; }
 }  // namespace
@@ -20,7 +22,9 @@ Drawer::Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::share
 
 void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vector<SDL_Rect>* changed) {
     ++frame_;
+    madeMs_ = 0;
     const bool qualityChanged = followQuality();
+    requalify_ = !qualityChanged;  // the frame of the change makes none: it shows the new screen at once
     const double sw = env.stageWidth(), sh = env.stageHeight();
     map_ = showAll(outW, outH, sw, sh);
     const Point tl = map_.toOutput(0, 0), br = map_.toOutput(sw, sh);
@@ -45,14 +49,22 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     }
     const SDL_Color bg = rgb(kBackdrop);
     std::vector<bool> drawn(items.size(), false);
+    stale_ = false;
     for (const Box& box : dirty) {
         const SDL_Rect clip = sdlRect(box);
         SDL_RenderSetClipRect(r_, &clip);
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);  // a blended fill of the stage costs ~2.5 ms
         SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
         SDL_RenderFillRect(r_, &clip);
-        for (size_t i = 0; i < items.size(); ++i)
-            if (overlaps(now[i].box, box)) drawItem(items[i]), drawn[i] = true;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!overlaps(now[i].box, box)) continue;
+            drewStale_ = false;
+            drawItem(items[i]);
+            drawn[i] = true;
+            // Drawn from an old-quality texture: its look differs from the next frame's, so
+            // it is drawn again then, and until its new texture is made.
+            if (drewStale_) now[i].look ^= kStaleLook, stale_ = true;
+        }
     }
     SDL_RenderSetClipRect(r_, nullptr);
     // The rest (off the stage, or where nothing changed) keep their textures, or get them now,
@@ -132,20 +144,32 @@ Placement Drawer::placement(const DrawItem& item) const {
 // The pictures whose textures this frame lacks (a board being entered) are decoded together;
 // before that, the picture textures this frame does not use (the screen being left) go, so
 // the two screens' pictures are not held at once.
+//
+// A picture's pixels go as soon as the last texture this frame makes of it is made, so a
+// screen change holds the new pictures' pixels and their textures together only briefly.
 void Drawer::prefetch(const std::vector<DrawItem>& items) {
     std::vector<std::string> keys;
+    std::set<std::tuple<std::string, int64_t, int, int, uint8_t>> looks;  // textures to make, by look
     for (const DrawItem& item : items) {
         if (!item.layer || item.layer->kind != Layer::Kind::Image || item.alpha <= 0) continue;
-        const Picture* pic = pictures_.known(item.layer->image);
-        if (!pic) {
-            keys.push_back(item.layer->image);  // never seen (or missing: the store knows)
-            continue;
+        const Layer& l = *item.layer;
+        const Placement p = placement(item);
+        const Picture* pic = pictures_.known(l.image);
+        if (pic) {
+            const ImageLook k = look(l, p, item.alpha, *pic);
+            if (k.pw <= 0 || k.ph <= 0) continue;
+            // (one of the old quality will do for now: its new one is made when there is time)
+            if (Cached* c = cachedTexture(l.image, k, true)) {
+                c->used = frame_;
+                continue;
+            }
         }
-        const ImageLook k = look(*item.layer, placement(item), item.alpha, *pic);
-        if (k.pw <= 0 || k.ph <= 0) continue;
-        if (Cached* c = cachedTexture(item.layer->image, k)) c->used = frame_;
-        else keys.push_back(item.layer->image);
+        keys.push_back(l.image);  // never seen (or missing: the store knows), or no texture yet
+        looks.emplace(l.image, l.tint ? static_cast<int64_t>(*l.tint & 0xffffff) : -1, px(l.w * p.scaleX()),
+                      px(l.h * p.scaleY()), alpha255(item.alpha));
     }
+    toMake_.clear();
+    for (const auto& lk : looks) ++toMake_[std::get<0>(lk)];
     if (keys.size() < 2) return;
     evict(bases_, 0);
     evict(scaled_, 0);
@@ -153,12 +177,11 @@ void Drawer::prefetch(const std::vector<DrawItem>& items) {
 }
 
 // A quality change applies to every texture: cached ones switch their filter, and
-// pictures pre-scaled with the old filter are scaled again.
+// pictures pre-scaled with the old filter are scaled again (a few per frame, see madeMs_).
 // True when the quality changed (every texture switched: the frame is drawn whole).
 bool Drawer::followQuality() {
     if (settings_->version == seenVersion_) return false;
     seenVersion_ = settings_->version;
-    scaled_.clear();
     for (auto& [k, c] : bases_)
         if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
     for (auto& [k, c] : rects_)

@@ -52,10 +52,15 @@ public:
     void draw(const Env& env, int outW, int outH, bool incremental = false, std::vector<SDL_Rect>* changed = nullptr);
     // The next incremental frame is drawn whole (the output lost its pixels: exposed, resized).
     void drawAllNext() { drawAll_ = true; }
+    // The last frame drew some pictures from textures of the previous quality: the next
+    // frames make their new ones, a few per frame, and draw them again.
+    bool pending() const { return stale_; }
+    // Every picture at the current quality, however long that takes (screenshots).
+    void setExact(bool exact) { exact_ = exact; }
 
 private:
     using PicKey = std::tuple<std::string, int64_t, uint8_t>;  // art key, tint (-1: none), baked alpha
-    using ScaledKey = std::tuple<std::string, int64_t, int, int, uint8_t>;
+    using ScaledKey = std::tuple<std::string, int64_t, int, int, uint8_t, bool>;  // ..., linear filter
     using TextKey = std::tuple<std::string, int, uint32_t, int, int, uint8_t>;  // text, px, colour, wrap, align, alpha
 
     // How a picture is drawn: at its own size (`base`) or scaled, with a tint and a baked alpha.
@@ -81,12 +86,14 @@ private:
     void copy(SDL_Texture* tex, double x, double y, double w, double h, const Placement& p, bool opaque = false);
     static int px(double v) { return static_cast<int>(std::lround(v)); }
     static ImageLook look(const Layer& l, const Placement& p, double alpha, const Picture& pic);
-    Cached* cachedTexture(const std::string& key, const ImageLook& k);
+    // The texture of this look at the current quality, else (`orOther`) at the other one.
+    Cached* cachedTexture(const std::string& key, const ImageLook& k, bool orOther = false);
     // The texture an image layer is drawn from, and whether it is opaque; nullptr when it has
     // none (a missing picture is drawn as a placeholder rectangle).
     SDL_Texture* imageTexture(const Layer& l, const Placement& p, double alpha, bool& opaque, bool& placeholder);
     SDL_Texture* base(const std::string& key, int64_t tint, uint8_t a);
     SDL_Texture* scaledTexture(const std::string& key, int64_t tint, int pw, int ph, uint8_t a);
+    SDL_Texture* makeScaled(const std::string& key, int64_t tint, int pw, int ph, uint8_t a, bool linear);
     static SurfacePtr tinted(const Picture& pic, int64_t tint);
     static Layer placeholderOf(const Layer& l);
     static RectLook rectLook(const Layer& l, const Placement& p, double alpha);
@@ -110,6 +117,16 @@ private:
     std::map<ScaledKey, Cached> scaled_;
     std::map<RectLook, Cached> rects_;
     std::map<TextKey, Cached> texts_;
+    // After a quality change the pictures are scaled again with the new filter, none in the
+    // frame of the change, then for at most kRequalifyMs of a frame's time making textures;
+    // until then the old texture is drawn.
+    double madeMs_ = 0;          // time spent making picture textures this frame
+    bool requalify_ = true;      // this frame may make textures again at the new quality
+    bool drewStale_ = false;     // the item being drawn used an old-quality texture
+    bool stale_ = false;         // some item of the last frame did
+    bool exact_ = false;
+    std::map<std::string, int> toMake_;  // this frame's textures still to make, by picture
+    void made(const std::string& key);   // one of them is made
     // the previous frame (incremental drawing)
     std::vector<Shown> shown_;
     int lastW_ = -1, lastH_ = -1;

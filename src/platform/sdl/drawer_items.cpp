@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/sdl/drawer.hpp"
@@ -11,6 +12,11 @@ namespace lp::render {
 
 namespace {
 constexpr int kMaxTexturePx = 4096;  // larger draws are left to SDL's scaling
+constexpr double kRequalifyMs = 4;   // a frame's time for scaling pictures again after a quality change
+
+double steadyMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 }  // namespace
 
 void Drawer::warmItem(const DrawItem& item) {
@@ -93,12 +99,16 @@ Drawer::ImageLook Drawer::look(const Layer& l, const Placement& p, double alpha,
     return k;
 }
 
-Cached* Drawer::cachedTexture(const std::string& key, const ImageLook& k) {
+Cached* Drawer::cachedTexture(const std::string& key, const ImageLook& k, bool orOther) {
     if (k.base) {
         auto it = bases_.find(PicKey{key, k.tint, k.a});
         return it != bases_.end() && it->second.tex ? &it->second : nullptr;
     }
-    auto it = scaled_.find(ScaledKey{key, k.tint, k.pw, k.ph, k.a});
+    const bool linear = settings_->quality == Quality::High;
+    auto it = scaled_.find(ScaledKey{key, k.tint, k.pw, k.ph, k.a, linear});
+    if (it != scaled_.end() && it->second.tex) return &it->second;
+    if (!orOther) return nullptr;
+    it = scaled_.find(ScaledKey{key, k.tint, k.pw, k.ph, k.a, !linear});
     return it != scaled_.end() && it->second.tex ? &it->second : nullptr;
 }
 
@@ -123,8 +133,16 @@ SDL_Texture* Drawer::base(const std::string& key, int64_t tint, uint8_t a) {
         if (s) onPixels(s.get(), [&](PixelView v) { bakeAlpha(v, a); });
         c.tex = makeTexture(s ? s.get() : pic->pixels.get());
         c.w = pic->w, c.h = pic->h;
+        made(key);
     }
     return c.tex.get();
+}
+
+void Drawer::made(const std::string& key) {
+    auto it = toMake_.find(key);
+    if (it == toMake_.end() || --it->second > 0) return;
+    toMake_.erase(it);
+    pictures_.release(key);
 }
 
 // The picture's alpha in one flat colour (silhouettes).
@@ -135,13 +153,33 @@ SurfacePtr Drawer::tinted(const Picture& pic, int64_t tint) {
 }
 
 SDL_Texture* Drawer::scaledTexture(const std::string& key, int64_t tint, int pw, int ph, uint8_t a) {
-    Cached& c = scaled_[ScaledKey{key, tint, pw, ph, a}];
+    const bool linear = settings_->quality == Quality::High;
+    auto found = scaled_.find(ScaledKey{key, tint, pw, ph, a, linear});
+    if (found != scaled_.end() && found->second.tex) {
+        found->second.used = frame_;
+        return found->second.tex.get();
+    }
+    // Scaled with the other filter: drawn as it is while this frame has no time left to make it again.
+    if (!exact_ && (!requalify_ || madeMs_ >= kRequalifyMs)) {
+        auto old = scaled_.find(ScaledKey{key, tint, pw, ph, a, !linear});
+        if (old != scaled_.end() && old->second.tex) {
+            old->second.used = frame_;
+            drewStale_ = true;
+            return old->second.tex.get();
+        }
+    }
+    const double start = steadyMs();
+    SDL_Texture* made = makeScaled(key, tint, pw, ph, a, linear);
+    madeMs_ += steadyMs() - start;
+    return made;
+}
+
+SDL_Texture* Drawer::makeScaled(const std::string& key, int64_t tint, int pw, int ph, uint8_t a, bool linear) {
+    Cached& c = scaled_[ScaledKey{key, tint, pw, ph, a, linear}];
     c.used = frame_;
-    if (c.tex) return c.tex.get();
     Picture* got = pictures_.pixels(key);
     if (!got) return nullptr;
     Picture& pic = *got;
-    const bool linear = settings_->quality == Quality::High;
     SurfacePtr src;
     SDL_Surface* from = pic.pixels.get();
     if (tint >= 0) {
@@ -165,6 +203,7 @@ SDL_Texture* Drawer::scaledTexture(const std::string& key, int64_t tint, int pw,
     });
     c.tex = makeTexture(dst.get());
     c.w = pw, c.h = ph;
+    made(key);
     return c.tex.get();
 }
 

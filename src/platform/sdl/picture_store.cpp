@@ -78,6 +78,13 @@ void PictureStore::frameDone() {
     }
 }
 
+void PictureStore::release(const std::string& key) {
+    auto it = pictures_.find(key);
+    if (it == pictures_.end() || !it->second) return;
+    it->second->pixels.reset();
+    it->second->premultiplied.reset();
+}
+
 Picture* PictureStore::entry(const std::string& key) {
     auto it = pictures_.find(key);
     if (it != pictures_.end()) return it->second.get();

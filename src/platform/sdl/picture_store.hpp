@@ -39,6 +39,8 @@ public:
     void prefetch(const std::vector<std::string>& keys);
     // One more frame drawn; pictures no texture was made from for a while give their pixels back.
     void frameDone();
+    // The picture's pixels go now (no more textures are to be made from them soon).
+    void release(const std::string& key);
 
 private:
     struct Decoded {

@@ -46,7 +46,7 @@ struct SurfaceRenderer::Impl {
 };
 
 SurfaceRenderer::SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW, int outH,
-                                 std::shared_ptr<RenderSettings> settings, bool incremental)
+                                 std::shared_ptr<RenderSettings> settings, bool incremental, bool exact)
     : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
     m.incremental = incremental;
@@ -54,12 +54,15 @@ SurfaceRenderer::SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW,
     if (!settings) settings = std::make_shared<RenderSettings>();
     m.surface = render::newSurface(outW, outH);
     if (m.surface) m.renderer.reset(SDL_CreateSoftwareRenderer(m.surface.get()));
-    if (m.renderer) m.drawer = std::make_unique<render::Drawer>(m.renderer.get(), m.res->pictures, m.res->fonts, settings);
-    else m.error = std::string("no offscreen renderer: ") + SDL_GetError();
+    if (m.renderer) {
+        m.drawer = std::make_unique<render::Drawer>(m.renderer.get(), m.res->pictures, m.res->fonts, settings);
+        m.drawer->setExact(exact);
+    } else m.error = std::string("no offscreen renderer: ") + SDL_GetError();
 }
 
 SurfaceRenderer::~SurfaceRenderer() = default;
 bool SurfaceRenderer::ok() const { return impl_->drawer != nullptr; }
+bool SurfaceRenderer::pending() const { return impl_->drawer && impl_->drawer->pending(); }
 const std::string& SurfaceRenderer::error() const { return impl_->error; }
 SDL_Surface* SurfaceRenderer::surface() const { return impl_->surface.get(); }
 
@@ -122,14 +125,21 @@ class WindowRenderer : public SdlRendererBase {
 public:
     WindowRenderer(SDL_Window* window, SDL_Renderer* renderer, const std::string& dataRoot, double stageW,
                    double stageH, Log& log, std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw,
-                   std::shared_ptr<PictureMasks> masks)
+                   std::shared_ptr<PictureMasks> masks, bool accelerated)
         : SdlRendererBase(dataRoot, stageW, stageH, log, settings, std::move(masks)), window_(window), renderer_(renderer),
-          redraw_(std::move(redraw)), drawer_(renderer, res_->pictures, res_->fonts, settings_) {}
+          redraw_(std::move(redraw)), drawer_(renderer, res_->pictures, res_->fonts, settings_), accelerated_(accelerated) {}
 
-    // Only what changed is drawn and sent to the screen; all of it after an expose or a resize.
+    // Only what changed is drawn and sent to the screen; all of it after an expose or a resize,
+    // and every frame on an accelerated renderer (its back buffer keeps nothing).
     void present(const Env& env) override {
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+        if (accelerated_) {
+            drawer_.draw(env, w, h, false);
+            SDL_RenderPresent(renderer_);
+            if (redraw_) *redraw_ = false;
+            return;
+        }
         if (redraw_ && *redraw_) drawer_.drawAllNext();
         drawer_.draw(env, w, h, true, &changed_);
         if (changed_.size() == 1 && changed_[0].x == 0 && changed_[0].y == 0 && changed_[0].w == w && changed_[0].h == h) {
@@ -141,12 +151,42 @@ public:
         if (redraw_) *redraw_ = false;
     }
 
+    bool pending() const override { return drawer_.pending(); }
+
+    // On an accelerated renderer the stage is drawn by it, so a screenshot shows what it draws.
+    bool screenshot(const Env& env, const std::string& file) override {
+        if (!accelerated_) return SdlRendererBase::screenshot(env, file);
+        int w = static_cast<int>(std::lround(env.stageWidth())), h = static_cast<int>(std::lround(env.stageHeight()));
+        if (w <= 0 || h <= 0) w = stageW_, h = stageH_;
+        render::TexturePtr target(SDL_CreateTexture(renderer_, render::kPixelFormat, SDL_TEXTUREACCESS_TARGET, w, h));
+        render::SurfacePtr shot = render::newSurface(w, h);
+        if (!target || !shot || SDL_SetRenderTarget(renderer_, target.get()) != 0) {
+            log_.line(std::string("screenshot: no render target: ") + SDL_GetError());
+            return false;
+        }
+        drawer_.setExact(true);
+        drawer_.draw(env, w, h, false);
+        drawer_.setExact(false);
+        const int read = SDL_RenderReadPixels(renderer_, nullptr, render::kPixelFormat, shot->pixels, shot->pitch);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        if (read != 0) {
+            log_.line(std::string("screenshot: cannot read the pixels back: ") + SDL_GetError());
+            return false;
+        }
+        if (IMG_SavePNG(shot.get(), file.c_str()) != 0) {
+            log_.line("screenshot: cannot write " + file + ": " + SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+
 private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     std::shared_ptr<bool> redraw_;
     render::Drawer drawer_;
     std::vector<SDL_Rect> changed_;
+    bool accelerated_;
 };
 
 // Draws nothing on present(): headless runs only draw for screenshots.
@@ -161,9 +201,9 @@ public:
 std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* renderer, const std::string& dataRoot,
                                              double stageW, double stageH, Log& log,
                                              std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw,
-                                             std::shared_ptr<PictureMasks> masks) {
+                                             std::shared_ptr<PictureMasks> masks, bool accelerated) {
     return std::make_unique<WindowRenderer>(window, renderer, dataRoot, stageW, stageH, log, std::move(settings),
-                                            std::move(redraw), std::move(masks));
+                                            std::move(redraw), std::move(masks), accelerated);
 }
 
 std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,

@@ -1,14 +1,20 @@
-// Sounds through SDL2_mixer: one decoded chunk per asset, kept for the whole run
-// (a chunk is never freed while it may play), 32 channels mixed.
+// Sounds through SDL2_mixer, 32 channels mixed. A sound is decoded when it is first
+// played (1-3 ms for a spoken name) and its chunk kept while it is among the
+// kDecodedKept sounds played last; an older one not playing gives its memory back
+// and is decoded again if it plays again (a chunk is never freed while it plays).
+// Decoded for the device (44.1 kHz stereo), the 84 sounds would hold 11 MiB; the
+// few played last hold about 3.
 //
 // Start-up does not wait for the audio: a worker thread opens the device (on a
 // machine without one, giving up on the real driver alone takes SDL ~100 ms)
 // while the game loads and draws its first frame. Requests made meanwhile
 // (music, the intro voice) are kept in order and carried out the moment the
-// device is open. Then the worker decodes every sound the game has asked for,
-// in the order asked (the menu's own first), at a lower priority; a sound
-// played before the worker reached it is decoded on the spot (1-3 ms), so no
-// sound starts later than that. Each sound is decoded exactly once.
+// device is open.
+//
+// Music that loops for ever starts streamed; meanwhile the worker decodes the tune
+// once (16 s: 2.8 MB) and takes over, sample for sample where the stream was, with
+// the tune looping as a chunk on a channel of its own. Decoding the MP3 was most of
+// what the process did while the menu was still.
 //
 // Only the calling (main) thread writes to the log: the worker's messages wait
 // in a queue until the next call.
@@ -16,7 +22,6 @@
 #include <SDL_mixer.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -38,7 +43,11 @@ namespace lp {
 namespace {
 
 constexpr int kChannels = 32;
+constexpr size_t kDecodedKept = 12;  // sounds whose chunks stay decoded after they played
+constexpr int kMusicChannel = 0;     // the decoded tune's; sounds play on the others (group 1)
+constexpr int kSoundGroup = 1;
 constexpr int kBackgroundNice = 10;  // the worker's decoding gives way to the game's own thread
+constexpr int kFrameBytes = 4;       // 16-bit stereo
 
 // What the worker and the calling thread share.
 struct AudioCore {
@@ -79,29 +88,45 @@ public:
         return lengthMs_;
     }
 
-    // The decoded sound, or nullptr (missing or broken file, no device). The first call decodes
-    // (waiting for the device to be open); a call made while another thread decodes waits for it.
+    // The decoded sound, or nullptr (missing or broken file, no device). Decodes it when it
+    // is not decoded now (waiting for the device to be open); a broken file is reported once
+    // and never decoded again.
     Mix_Chunk* chunk() const {
         if (path_.empty()) return nullptr;  // the file is missing (logged by sound())
-        std::call_once(once_, [this] {
-            core_->waitOpened();
-            if (!core_->open) return;
-            chunk_ = Mix_LoadWAV(path_.c_str());
-            if (!chunk_) {
-                core_->say("sound broken: " + asset_ + " (" + rel_ + "): " + Mix_GetError());
-                return;
-            }
-            // The mixer plays an Ogg file cut short (or with a damaged page) up to the damage
-            // without a word; such a sound is left out and reported. Content it took for another
-            // format ("not an Ogg file") stays.
-            const std::string why = checkOggFile(path_);
-            if (!why.empty() && why.rfind("not an", 0) != 0) {
-                core_->say("sound broken: " + asset_ + " (" + rel_ + "): " + why);
-                Mix_FreeChunk(chunk_);
-                chunk_ = nullptr;
-            }
-        });
+        std::lock_guard<std::mutex> l(m_);
+        if (chunk_ || broken_) return chunk_;
+        core_->waitOpened();
+        if (!core_->open) return nullptr;
+        chunk_ = Mix_LoadWAV(path_.c_str());
+        if (!chunk_) {
+            broken_ = true;
+            core_->say("sound broken: " + asset_ + " (" + rel_ + "): " + Mix_GetError());
+            return nullptr;
+        }
+        if (checked_) return chunk_;
+        checked_ = true;
+        // The mixer plays an Ogg file cut short (or with a damaged page) up to the damage
+        // without a word; such a sound is left out and reported. Content it took for another
+        // format ("not an Ogg file") stays.
+        const std::string why = checkOggFile(path_);
+        if (!why.empty() && why.rfind("not an", 0) != 0) {
+            core_->say("sound broken: " + asset_ + " (" + rel_ + "): " + why);
+            Mix_FreeChunk(chunk_);
+            chunk_ = nullptr;
+            broken_ = true;
+        }
         return chunk_;
+    }
+
+    // Frees the decoded chunk unless a channel plays it; true when it holds none now.
+    bool release() const {
+        std::lock_guard<std::mutex> l(m_);
+        if (!chunk_) return true;
+        for (int ch = 0; ch < kChannels; ++ch)
+            if (Mix_Playing(ch) && Mix_GetChunk(ch) == chunk_) return false;
+        Mix_FreeChunk(chunk_);
+        chunk_ = nullptr;
+        return true;
     }
 
 private:
@@ -109,8 +134,10 @@ private:
     mutable std::once_flag lengthOnce_;
     mutable double lengthMs_ = 0;
     std::shared_ptr<AudioCore> core_;
-    mutable std::once_flag once_;
+    mutable std::mutex m_;
     mutable Mix_Chunk* chunk_ = nullptr;
+    mutable bool broken_ = false;   // not decodable: reported, never tried again
+    mutable bool checked_ = false;  // the file's pages were checked
 };
 
 class SdlAudio : public Audio {
@@ -147,9 +174,11 @@ public:
             Mix_HaltChannel(-1);
             Mix_HaltMusic();
         }
+        if (tune_) Mix_FreeChunk(tune_);
         for (auto& [file, m] : music_)
             if (m) Mix_FreeMusic(m);
         voiced_.clear();
+        recent_.clear();
         sounds_.clear();  // chunks still shared by the game are freed with their last owner
         {
             std::lock_guard<std::mutex> l(core_->m);
@@ -171,17 +200,10 @@ public:
         const bool present = fs::is_regular_file(path, ec);
         if (!present) log_.once("sound:" + asset, "sound missing: " + asset + " (" + rel + ")");
         s = std::make_shared<SdlSound>(asset, present ? path.string() : std::string(), rel, core_);
-        if (present) {
-            {
-                std::lock_guard<std::mutex> l(core_->m);
-                toDecode_.push_back(s);
-            }
-            core_->cv.notify_all();
-        }
         return s;
     }
 
-    // A voice's file is decoded like a built-in one, in turn by the worker; a pack's file is
+    // A voice's file is decoded like a built-in one, when it is played; a pack's file is
     // checked whole first, so a cut or oversized one is never handed to the mixer.
     SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
                         bool check) override {
@@ -195,11 +217,6 @@ public:
             log_.once("voice:" + file, refused);
         } else {
             s = std::make_shared<SdlSound>(asset, file, file, core_, voice);
-            {
-                std::lock_guard<std::mutex> l(core_->m);
-                toDecode_.push_back(s);
-            }
-            core_->cv.notify_all();
         }
         return voiced_[key] = s;
     }
@@ -207,7 +224,7 @@ public:
     void play(const SoundRef& s) override {
         auto sound = std::dynamic_pointer_cast<SdlSound>(s);
         if (!sound) return;
-        run([this, sound] { playNow(*sound); });
+        run([this, sound] { playNow(sound); });
     }
 
     // Before the device is open this answers from the file alone (as the headless audio does);
@@ -233,8 +250,23 @@ public:
         run([this, file, loops] {
             Mix_Music* m = music(file);
             if (!m) return;
-            const int plays = loops == INT_MAX || loops < 0 ? -1 : loops;
-            if (Mix_PlayMusic(m, plays) != 0) say("music-play:" + file, "music: cannot play " + file + ": " + Mix_GetError());
+            const bool forever = loops == INT_MAX || loops < 0;
+            Mix_HaltChannel(kMusicChannel);
+            if (forever && tune_ && tuneFile_ == file) {  // decoded already: from its start
+                startTuneAt(0);
+                return;
+            }
+            streamed_.clear();
+            if (Mix_PlayMusic(m, forever ? -1 : loops) != 0) {
+                say("music-play:" + file, "music: cannot play " + file + ": " + Mix_GetError());
+                return;
+            }
+            if (!forever) return;
+            streamed_ = file;
+            if (tuneFile_ == file) return;
+            std::lock_guard<std::mutex> l(core_->m);
+            tuneWanted_ = file;
+            core_->cv.notify_all();
         });
     }
 
@@ -243,6 +275,7 @@ public:
             if (!core_->open) return;
             Mix_HaltChannel(-1);
             Mix_HaltMusic();
+            streamed_.clear();
         });
     }
 
@@ -276,13 +309,24 @@ private:
         f();
     }
 
-    void playNow(const SdlSound& sound) {
-        Mix_Chunk* c = sound.chunk();
+    void playNow(const std::shared_ptr<SdlSound>& sound) {
+        Mix_Chunk* c = sound->chunk();
         if (!core_->open || !c) return;
-        if (Mix_PlayChannel(-1, c, 0) >= 0) return;
-        // Every channel busy: the sound that started first makes way.
-        const int oldest = Mix_GroupOldest(-1);
-        if (oldest >= 0) Mix_PlayChannel(oldest, c, 0);
+        if (Mix_PlayChannel(-1, c, 0) < 0) {
+            // Every channel busy: the sound that started first makes way.
+            const int oldest = Mix_GroupOldest(kSoundGroup);
+            if (oldest >= 0) Mix_PlayChannel(oldest, c, 0);
+        }
+        keepDecoded(sound);
+    }
+
+    // `sound` comes first among those played last; beyond kDecodedKept, the oldest that no
+    // channel plays give their chunks back.
+    void keepDecoded(const std::shared_ptr<SdlSound>& sound) {
+        recent_.erase(std::remove(recent_.begin(), recent_.end(), sound), recent_.end());
+        recent_.push_front(sound);
+        for (size_t i = recent_.size(); i-- > kDecodedKept;)
+            if (recent_[i]->release()) recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(i));
     }
 
     // The worker: opens the device, carries out what waited for it, then decodes what was asked for.
@@ -300,7 +344,11 @@ private:
             open = openDevice();
             if (!open) core_->say(std::string("audio: the dummy driver failed too (") + SDL_GetError() + "), no sound");
         }
-        if (open) Mix_AllocateChannels(kChannels);
+        if (open) {
+            Mix_AllocateChannels(kChannels);
+            Mix_ReserveChannels(kMusicChannel + 1);  // never given to a sound
+            Mix_GroupChannels(kMusicChannel + 1, kChannels - 1, kSoundGroup);
+        }
         {
             std::lock_guard<std::mutex> l(core_->m);
             core_->open = open;
@@ -322,18 +370,53 @@ private:
                                    std::chrono::steady_clock::now().time_since_epoch()).count();
         }
         core_->cv.notify_all();
+        if (!open) return;
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
         for (;;) {
-            std::shared_ptr<SdlSound> next;
+            std::string file;
             {
                 std::unique_lock<std::mutex> l(core_->m);
-                core_->cv.wait(l, [&] { return core_->stop || !toDecode_.empty(); });
+                core_->cv.wait(l, [&] { return core_->stop || !tuneWanted_.empty(); });
                 if (core_->stop) return;
-                next = toDecode_.front().lock();
-                toDecode_.pop_front();
+                file.swap(tuneWanted_);
             }
-            if (next) next->chunk();
+            decodeTune(file);
         }
+    }
+
+    // Decodes the streamed tune whole and takes over from the stream where it is.
+    void decodeTune(const std::string& file) {
+        Mix_Chunk* tune = Mix_LoadWAV((fs::path(root_) / "content" / file).c_str());
+        if (!tune || tune->alen < static_cast<Uint32>(kFrameBytes)) {
+            if (tune) Mix_FreeChunk(tune);
+            return;  // it goes on streamed
+        }
+        std::lock_guard<std::mutex> order(runMutex_);
+        if (tune_) Mix_FreeChunk(tune_);
+        tune_ = tune, tuneFile_ = file, tuneStart_ = 0;
+        auto it = music_.find(file);
+        if (it == music_.end() || !it->second) return;
+        Mix_Music* m = it->second;
+        SDL_LockAudio();  // no mixing between the stream's position and the tune taking over
+        if (streamed_ == file && Mix_PlayingMusic() && !Mix_PausedMusic()) {
+            const double at = Mix_GetMusicPosition(m);
+            if (at >= 0) {
+                Mix_HaltMusic();
+                streamed_.clear();
+                startTuneAt(static_cast<Uint32>(std::llround(at * 44100)) * kFrameBytes);
+            }
+        }
+        SDL_UnlockAudio();
+    }
+
+    // The tune looping for ever from byte `offset`: its samples turned so that they begin there.
+    void startTuneAt(Uint32 offset) {
+        const Uint32 len = tune_->alen - tune_->alen % kFrameBytes;
+        offset %= len;
+        const Uint32 shift = (offset + len - tuneStart_) % len;
+        std::rotate(tune_->abuf, tune_->abuf + shift, tune_->abuf + len);
+        tuneStart_ = offset;
+        Mix_PlayChannel(kMusicChannel, tune_, -1);
     }
 
     bool openDevice() {
@@ -388,12 +471,18 @@ private:
     // guarded by core_->m
     bool ready_ = false;                             // requests are carried out at once from now on
     std::vector<std::function<void()>> pending_;     // requests made before that, in order
-    std::deque<std::weak_ptr<SdlSound>> toDecode_;   // sounds the worker decodes, in the order asked for
     // only the calling thread
     std::map<std::string, std::shared_ptr<SdlSound>> sounds_;
     std::map<std::string, std::shared_ptr<SdlSound>> voiced_;  // by voiceFileKey; null: missing or broken
     // the thread carrying out requests (see music())
     std::map<std::string, Mix_Music*> music_;
+    std::deque<std::shared_ptr<SdlSound>> recent_;  // played last first; their chunks are decoded
+    Mix_Chunk* tune_ = nullptr;                     // the looping music decoded, or null
+    std::string tuneFile_;
+    std::string streamed_;                          // the music streamed for ever now, or ""
+    Uint32 tuneStart_ = 0;                          // the byte of the tune its samples begin with now
+    // guarded by core_->m: the tune the worker is to decode
+    std::string tuneWanted_;
     std::mutex sayMutex_;
     std::map<std::string, bool> said_;
 };

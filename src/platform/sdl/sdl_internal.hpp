@@ -33,10 +33,13 @@ class SurfaceRenderer {
 public:
     // With `incremental`, each draw after the first draws again only what changed since the
     // previous one (as the window does); the default draws every frame whole.
+    // With `exact` false it draws as the window does after a quality change: the pictures keep
+    // their old filter for a few frames while their new textures are made (pending() meanwhile).
     SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW, int outH,
-                    std::shared_ptr<RenderSettings> settings = nullptr, bool incremental = false);
+                    std::shared_ptr<RenderSettings> settings = nullptr, bool incremental = false, bool exact = true);
     ~SurfaceRenderer();
     bool ok() const;
+    bool pending() const;
     const std::string& error() const;
     void draw(const Env& env);
     SDL_Surface* surface() const;  // ARGB8888
@@ -48,11 +51,13 @@ private:
 };
 
 // A renderer that draws into `window` through `renderer` (both owned by the shell).
-// `redraw` is the shell's "draw the next frame" flag, cleared by present().
+// `redraw` is the shell's "draw the next frame" flag, cleared by present(). An `accelerated`
+// renderer keeps no pixels between frames: each frame is drawn whole, and a screenshot is
+// drawn by it too (into a texture of the stage's size, read back).
 std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* renderer, const std::string& dataRoot,
                                              double stageW, double stageH, Log& log,
                                              std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw,
-                                             std::shared_ptr<PictureMasks> masks = nullptr);
+                                             std::shared_ptr<PictureMasks> masks = nullptr, bool accelerated = false);
 // The masks of the pictures it decodes go to `masks` (its own service when null).
 std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,
                                                 std::shared_ptr<RenderSettings> settings,

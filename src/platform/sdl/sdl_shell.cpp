@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 #include "platform/common/basics.hpp"
 #include "platform/common/file_storage.hpp"
@@ -174,6 +176,38 @@ void EventMapper::map(const SDL_Event& e, std::vector<ShellEvent>& out) {
     }
 }
 
+// ---- renderer choice ----------------------------------------------------------------
+
+namespace {
+
+// A GPU the kernel drives: a DRM render node or NVIDIA's own device. Without one no OpenGL
+// driver can be a hardware one, so auto need not make a GL context to find out.
+bool gpuDevicePresent() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return std::filesystem::exists("/dev/nvidiactl", ec);
+}
+
+// The OpenGL driver's name (GL_RENDERER) of the current context, or "".
+std::string glRendererName() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Mesa's rasterisers that run on the CPU.
+bool softwareRasteriser(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast"})
+        if (name.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
 // ---- the shell ----------------------------------------------------------------------
 
 struct SdlShell::Impl {
@@ -186,6 +220,44 @@ struct SdlShell::Impl {
     std::shared_ptr<RenderSettings> settings = std::make_shared<RenderSettings>();
     std::shared_ptr<bool> redraw = std::make_shared<bool>(true);
     Audio* audio = nullptr;  // owned by the backend
+    bool accelerated = false;  // the window's renderer is SDL's accelerated one
+    std::string rendererNote;  // the choice and its reason, logged once by makeBackend
+
+    bool makeWindow(Uint32 flags) {
+        window = SDL_CreateWindow("Little Puzzles", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowW,
+                                  o.windowH, flags);
+        if (!window) error = std::string("SDL_CreateWindow: ") + SDL_GetError();
+        return window != nullptr;
+    }
+    // Tries SDL's accelerated renderer; keeps it when `acceptSoftware` or its driver is a
+    // hardware one. On false the window is gone and the note says why.
+    bool tryAccelerated(Uint32 flags, bool acceptSoftware) {
+        if (!makeWindow(flags | SDL_WINDOW_OPENGL)) return false;
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        std::string why;
+        if (renderer) {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(renderer, &info);
+            const std::string driver = info.name ? info.name : "?";
+            const std::string gl = driver.rfind("opengl", 0) == 0 ? glRendererName() : "";
+            const bool soft = softwareRasteriser(gl) || softwareRasteriser(driver) || driver == "software";
+            const std::string what = driver + (gl.empty() ? "" : " on " + gl);
+            if (!soft || acceptSoftware) {
+                accelerated = true;
+                rendererNote = "renderer: gpu (" + what + (acceptSoftware ? "; asked for" : "; a hardware driver") + ")";
+                return true;
+            }
+            why = what + " rasterises on the CPU";
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        } else {
+            why = std::string("no accelerated renderer: ") + SDL_GetError();
+        }
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        rendererNote = "renderer: software (" + std::string(acceptSoftware ? "gpu asked for, but " : "auto: ") + why + ")";
+        return false;
+    }
 
     explicit Impl(const ShellOptions& opts) : o(opts), mapper(opts.stageW, opts.stageH, opts.kiosk) {}
 };
@@ -203,10 +275,10 @@ SdlShell::SdlShell(const ShellOptions& o) : impl_(std::make_unique<Impl>(o)) {
         m.ok = true;
         return;
     }
-    // The plain software renderer into the window's framebuffer: on machines without a GPU it
-    // draws faster, starts sooner and uses less memory than OpenGL on a software rasteriser
-    // (bench/bench_render.cpp measures both). The loop paces itself, so no vsync.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Without a GPU the plain software renderer into the window's framebuffer draws faster,
+    // starts sooner and uses less memory than OpenGL on a software rasteriser (bench/
+    // bench_render.cpp measures both), so auto takes SDL's accelerated renderer only on a
+    // hardware driver. The loop paces itself, so no vsync.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         m.error = std::string("SDL_Init: ") + SDL_GetError();
@@ -214,16 +286,23 @@ SdlShell::SdlShell(const ShellOptions& o) : impl_(std::make_unique<Impl>(o)) {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    m.window = SDL_CreateWindow("Little Puzzles", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowW, o.windowH,
-                                flags);
-    if (!m.window) {
-        m.error = std::string("SDL_CreateWindow: ") + SDL_GetError();
-        return;
+    bool accelerated = false;
+    if (o.renderer == RendererChoice::Gpu) {
+        accelerated = m.tryAccelerated(flags, true);
+    } else if (o.renderer == RendererChoice::Auto) {
+        if (gpuDevicePresent()) accelerated = m.tryAccelerated(flags, false);
+        else m.rendererNote = "renderer: software (auto: no GPU device in /dev/dri)";
+    } else {
+        m.rendererNote = "renderer: software (asked for)";
     }
-    m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!m.renderer) {
-        m.error = std::string("SDL_CreateRenderer: ") + SDL_GetError();
-        return;
+    if (!accelerated) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!m.makeWindow(flags)) return;
+        m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!m.renderer) {
+            m.error = std::string("SDL_CreateRenderer: ") + SDL_GetError();
+            return;
+        }
     }
     int w = 0, h = 0;
     SDL_GetWindowSize(m.window, &w, &h);
@@ -270,6 +349,7 @@ Backend SdlShell::makeBackend(const BackendOptions& o) {
     if (m.o.headless) return makeHeadlessBackend(o);
     Backend b;
     b.log = makeStderrLog(o.logFile);
+    if (!m.rendererNote.empty()) b.log->line(m.rendererNote);
     b.audio = makeSdlAudio(o.dataRoot, *b.log, true);  // the window does not wait for the audio device
     m.audio = b.audio.get();
     b.capture = makeSdlCapture(*b.log);
@@ -280,7 +360,7 @@ Backend SdlShell::makeBackend(const BackendOptions& o) {
     auto masks = std::make_shared<PictureMasks>(o.dataRoot, *b.log);
     if (m.renderer)
         b.renderer = makeWindowRenderer(m.window, m.renderer, o.dataRoot, m.o.stageW, m.o.stageH, *b.log, m.settings,
-                                        m.redraw, masks);
+                                        m.redraw, masks, m.accelerated);
     b.masks = std::move(masks);
     return b;
 }

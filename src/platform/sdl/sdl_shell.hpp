@@ -10,8 +10,13 @@
 
 namespace lp {
 
+// Which SDL renderer draws the window: the plain software one, SDL's accelerated one, or
+// (auto) the accelerated one only when the machine's OpenGL driver is a hardware one.
+enum class RendererChoice { Auto, Software, Gpu };
+
 struct ShellOptions {
     bool headless = false;      // no window, no audio device (offscreen); time is virtual
+    RendererChoice renderer = RendererChoice::Auto;
     bool fullscreen = false;
     int windowW = 1024, windowH = 768;
     double stageW = 1024, stageH = 768;
