@@ -4,13 +4,11 @@
 // and is decoded again if it plays again (a chunk is never freed while it plays).
 // Decoded for the device (44.1 kHz stereo), the 84 sounds would hold 11 MiB; the
 // few played last hold about 3.
-//
 // Start-up does not wait for the audio: a worker thread opens the device (on a
 // machine without one, giving up on the real driver alone takes SDL ~100 ms)
 // while the game loads and draws its first frame. Requests made meanwhile
 // (music, the intro voice) are kept in order and carried out the moment the
 // device is open.
-//
 // Music that loops for ever starts streamed; meanwhile the worker decodes the tune
 // once (16 s: 2.8 MB) and takes over, sample for sample where the stream was, with
 // the tune looping as a chunk on a channel of its own. Decoding the MP3 was most of
