@@ -33,10 +33,15 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/lp-renderers.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
 shoot() {  # shoot RENDERER: every screen into $WORK/RENDERER
-  local r=$1
+  local r=$1 asan=${ASAN_OPTIONS:-}
+  # The GL driver that SDL loads for the GPU path and unloads at exit leaves a few
+  # allocations behind with no library name left to suppress them by: in the
+  # sanitized build that run checks memory errors but not leaks (the software run
+  # still checks both).
+  [ "$r" = gpu ] && [ -n "${LP_SANITIZED:-}" ] && asan="${asan:+$asan:}detect_leaks=0"
   mkdir -p "$WORK/$r"
   for s in screens.lps screens-scene.lps; do
-    (cd "$WORK/$r" && LITTLE_PUZZLES_DATA=$DATA "$BIN" --window 1024x768 --renderer "$r" --seed 7 \
+    (cd "$WORK/$r" && ASAN_OPTIONS=$asan LITTLE_PUZZLES_DATA=$DATA "$BIN" --window 1024x768 --renderer "$r" --seed 7 \
       --data-dir "$WORK/store-$r-$s" --replay "$SCRIPTS/$s" > /dev/null 2>> "$WORK/$r.err" < /dev/null) ||
       { echo "FAIL --renderer $r: $s failed:"; grep -v '^ALSA\|^sound missing' "$WORK/$r.err" | tail -n 5; exit 1; }
   done
