@@ -26,6 +26,7 @@ void GuideHand::arm(const PuzzleDef& b) {
     const ClipPtr& root = g_.env.root();
     root->on("touchBegin", std::string(kTouchKey) + "Begin", [this](Event&) { touched(); });
     root->on("touchEnd", std::string(kTouchKey) + "End", [this](Event&) { touched(); });
+    g_.env.onApp("keyDown", kKeyKey, [this](const std::string&) { touched(); });
     quietSince_ = g_.env.nowMs();
     schedule(quietSince_ + kQuietMs);
 }
@@ -36,14 +37,15 @@ void GuideHand::disarm() {
         const ClipPtr& root = g_.env.root();
         root->off("touchBegin", std::string(kTouchKey) + "Begin");
         root->off("touchEnd", std::string(kTouchKey) + "End");
+        g_.env.offApp("keyDown", kKeyKey);
     }
     board_ = nullptr;
     ++epoch_;
     pending_ = false;
 }
 
-// Any touch that reaches a clip of the board (it bubbles up to the root):
-// the hand goes at once and the quiet time starts again.
+// Any touch that reaches a clip of the board (it bubbles up to the root), or a
+// key or switch press: the hand goes at once and the quiet time starts again.
 void GuideHand::touched() {
     if (!board_) return;
     hide();

@@ -1,7 +1,7 @@
 // The guiding hand: on a board where no finger has touched for a while since
 // its set-up, the last placement or the last touch, a hand (a clip of its own,
 // never the piece) shows the drag from the front piece to its target twice,
-// then rests. Any touch hides it at once; it takes no touch itself.
+// then rests. Any touch or key press hides it at once; it takes no touch itself.
 #pragma once
 #include <cstdint>
 
@@ -28,6 +28,7 @@ public:
     static constexpr const char* kTickKey = "guideHand";
     static constexpr const char* kDueKey = "guideHandDue";
     static constexpr const char* kTouchKey = "guideHandTouch";
+    static constexpr const char* kKeyKey = "guideHandKey";
 
 private:
     void schedule(double atMs);

@@ -10,6 +10,7 @@
 
 #include "engine/content.hpp"
 #include "engine/env.hpp"
+#include "helpers.hpp"
 
 namespace lp {
 namespace {
@@ -72,20 +73,7 @@ TEST(ContentNumbers, OutOfRangeIsAnErrorNamingFileAndField) {
 
 // ---- files on disk -------------------------------------------------------------------
 
-class ContentFiles : public testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) / ("lp-limits-" + std::to_string(getpid()) + "-" +
-                                                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "classes");
-        fs::create_directories(dir_ / "layouts");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
-    LoadReport load(Env& env, Layout& layout) { return loadContent(dir_.string(), env, layout); }
-    fs::path dir_;
-};
+using ContentFiles = test::ContentDir;
 
 TEST_F(ContentFiles, AnOutOfRangeNumberInTheManifestIsReported) {
     write("manifest.json", R"({"stage": {"width": 1024, "height": 1e400}, "layouts": []})");

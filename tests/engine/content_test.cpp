@@ -233,19 +233,7 @@ TEST(Content, LayoutInstancesKeepTheirAuthoredState) {
 }
 
 // A content folder on disk: a manifest, two class files naming each other's classes, a layout.
-class ContentDir : public testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("lp-content-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "classes");
-        fs::create_directories(dir_ / "layouts");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
-    fs::path dir_;
-};
+using test::ContentDir;
 
 TEST_F(ContentDir, LoadsEverythingTheManifestNames) {
     write("manifest.json", R"({"stage": {"width": 800, "height": 600}, "positions": 18,

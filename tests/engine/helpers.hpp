@@ -1,11 +1,17 @@
 // Small builders for engine tests: classes made of one rectangle per frame.
 #pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/content.hpp"
 #include "engine/env.hpp"
 
 namespace lp::test {
@@ -63,5 +69,22 @@ inline ClipPtr addGroup(Env& env, const ClipPtr& parent, const std::string& name
     parent->addChild(c);
     return c;
 }
+
+// A scratch content folder on disk (classes/ and layouts/ made), one per test, removed after it.
+class ContentDir : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("lp-content-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "classes");
+        std::filesystem::create_directories(dir_ / "layouts");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
+    LoadReport load(Env& env, Layout& layout) { return loadContent(dir_.string(), env, layout); }
+    std::filesystem::path dir_;
+};
 
 }  // namespace lp::test

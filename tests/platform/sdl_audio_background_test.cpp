@@ -15,20 +15,8 @@ namespace {
 
 using test::KeptLog;
 using test::TempDir;
+using test::silentWav;
 using test::writeFile;
-
-// `seconds` of 16-bit mono silence as a WAV file (the mixer decodes by content, so it serves
-// for an .ogg asset). Long enough to be still playing when the test looks.
-std::string silentWav(double seconds) {
-    const uint32_t rate = 22050, samples = static_cast<uint32_t>(rate * seconds), bytes = samples * 2;
-    std::string w;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 255); };
-    auto u16 = [&](uint16_t v) { w += static_cast<char>(v & 255); w += static_cast<char>(v >> 8); };
-    w += "RIFF"; u32(36 + bytes); w += "WAVEfmt "; u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
-    w += "data"; u32(bytes);
-    w += std::string(bytes, '\0');
-    return w;
-}
 
 class BackgroundAudio : public ::testing::Test {
 protected:

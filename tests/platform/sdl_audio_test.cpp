@@ -13,24 +13,12 @@ namespace {
 
 using test::KeptLog;
 using test::TempDir;
+using test::silentWav;
 using test::writeFile;
-
-// A tenth of a second of 16-bit mono silence as a WAV file (the mixer decodes by content,
-// so it serves for an .ogg asset here).
-std::string tinyWav() {
-    const uint32_t rate = 22050, samples = rate / 10, bytes = samples * 2;
-    std::string w;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 255); };
-    auto u16 = [&](uint16_t v) { w += static_cast<char>(v & 255); w += static_cast<char>(v >> 8); };
-    w += "RIFF"; u32(36 + bytes); w += "WAVEfmt "; u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
-    w += "data"; u32(bytes);
-    w += std::string(bytes, '\0');
-    return w;
-}
 
 TEST(SdlAudio, FallsBackToTheDummyDriverAndStillLoads) {
     TempDir data;
-    writeFile(data.path / "content" / "sounds" / "Apple.ogg", tinyWav());
+    writeFile(data.path / "content" / "sounds" / "Apple.ogg", silentWav(0.1));
     writeFile(data.path / "content" / "sounds" / "Broken.ogg", "not a sound at all");
     const char* before = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = before ? before : "";

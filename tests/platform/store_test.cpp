@@ -17,6 +17,19 @@ using test::KeptLog;
 using test::TempDir;
 using test::writeFile;
 
+// A store folder and, beside it, a file no save may touch.
+struct StoreBesideAFile {
+    TempDir root;
+    struct { fs::path path; } dir{root.path / "store"};
+    fs::path target = root.path / "outside" / "precious.txt";
+    KeptLog log;
+    StoreBesideAFile() {
+        fs::create_directories(dir.path);
+        fs::create_directories(target.parent_path());
+        writeFile(target, "keep me");
+    }
+};
+
 TEST(FileStore, ValuesSurviveIntoAnotherStorageOnTheSameFolder) {
     TempDir dir;
     KeptLog log;
@@ -40,13 +53,10 @@ TEST(FileStore, ValuesSurviveIntoAnotherStorageOnTheSameFolder) {
 // Whatever stands where a save's temporary file might go (a link to a file outside the folder,
 // a FIFO, a file) is never opened: the save writes a fresh file of its own.
 TEST(FileStore, ASaveNeverOpensWhatStandsAtATemporaryName) {
-    TempDir root;
-    struct { fs::path path; } dir{root.path / "store"}, outside{root.path / "outside"};
-    fs::create_directories(dir.path);
-    fs::create_directories(outside.path);
-    KeptLog log;
-    const fs::path target = outside.path / "precious.txt";
-    writeFile(target, "keep me");
+    StoreBesideAFile f;
+    auto& dir = f.dir;
+    const fs::path& target = f.target;
+    KeptLog& log = f.log;
     const fs::path tmp = dir.path / "S.json.tmp";
     fs::create_symlink(target, tmp);
     {
@@ -81,13 +91,10 @@ TEST(FileStore, ASaveNeverOpensWhatStandsAtATemporaryName) {
 // Temporary files a crash left behind are cleared at start: only the store's own names, and a
 // link is removed itself, never what it points to.
 TEST(FileStore, StaleTemporaryFilesAreClearedAtStart) {
-    TempDir root;
-    struct { fs::path path; } dir{root.path / "store"}, outside{root.path / "outside"};
-    fs::create_directories(dir.path);
-    fs::create_directories(outside.path);
-    KeptLog log;
-    const fs::path target = outside.path / "precious.txt";
-    writeFile(target, "keep me");
+    StoreBesideAFile f;
+    auto& dir = f.dir;
+    const fs::path& target = f.target;
+    KeptLog& log = f.log;
     writeFile(dir.path / "S.json.tmp", "{\"half\": ");
     writeFile(dir.path / "S.json.tmp-a1B2c3", "{}");
     fs::create_symlink(target, dir.path / "T.json.tmp-zZ9yY8");

@@ -205,6 +205,24 @@ TEST_F(Cheer, AnyTouchHidesTheHandAndTheQuietTimeStartsAgain) {
     }
 }
 
+TEST_F(Cheer, AKeyOrSwitchPressIsInputToo) {
+    // A child playing by keys or one switch touches nothing: each press hides the
+    // hand and starts the quiet time again, as a touch does.
+    for (const char* k : {"Tab", "Space"}) {
+        SCOPED_TRACE(k);
+        enter();
+        ticks(kQuietTicks + 60);
+        ASSERT_EQ(ofClass("Hand").size(), 1u);
+        key(k);
+        EXPECT_TRUE(ofClass("Hand").empty());
+        ticks(kQuietTicks - 1);
+        EXPECT_TRUE(ofClass("Hand").empty());
+        ticks(1);
+        EXPECT_EQ(ofClass("Hand").size(), 1u);
+        tap("Home_btn");
+    }
+}
+
 TEST_F(Cheer, APlacementStartsTheWaitAgainAndTheHandLeadsTheNewPiece) {
     enter();
     ticks(240);
@@ -222,6 +240,7 @@ TEST_F(Cheer, APlacementStartsTheWaitAgainAndTheHandLeadsTheNewPiece) {
 
 TEST_F(Cheer, TheHandNeverOutlivesItsBoard) {
     // Home while it shows: gone, and nothing of it waits or listens on the menu.
+    const size_t menuAppListeners = env.appListenerCount();
     enter();
     ticks(kQuietTicks + 30);
     ASSERT_EQ(ofClass("Hand").size(), 1u);
@@ -230,6 +249,7 @@ TEST_F(Cheer, TheHandNeverOutlivesItsBoard) {
     EXPECT_FALSE(B().guide().shown());
     EXPECT_FALSE(env.ticker().has(GuideHand::kTickKey));
     EXPECT_FALSE(rootHearsTouches());
+    EXPECT_EQ(env.appListenerCount(), menuAppListeners);
     ticks(kQuietTicks * 2);
     EXPECT_TRUE(ofClass("Hand").empty());
     EXPECT_EQ(env.ticker().pendingDelayed(), 0u);
