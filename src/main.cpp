@@ -301,7 +301,6 @@ int main(int argc, char** argv) {
     if (o.puzzle && !outputFailed()) session.app().openTile(*o.puzzle);
     phases["launch_ms"] = sinceStart();
     if (shell) {
-        shell->framebufferReady();
         session.present(true);
         phases["firstframe_ms"] = sinceStart();
         // The same clock as CLOCK_MONOTONIC, so a launcher can take the time from before exec.

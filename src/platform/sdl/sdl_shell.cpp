@@ -2,15 +2,8 @@
 
 #include <SDL.h>
 
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#include <sys/mman.h>
-#include <thread>
-#define LP_PREFAULT_FRAMEBUFFER 1
-#endif
-
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <filesystem>
 
 #include "platform/common/basics.hpp"
@@ -267,35 +260,11 @@ struct SdlShell::Impl {
     }
 
     explicit Impl(const ShellOptions& opts) : o(opts), mapper(opts.stageW, opts.stageH, opts.kiosk) {}
-
-#ifdef LP_PREFAULT_FRAMEBUFFER
-    // The window's pixels (shared memory with the X server) take a page fault each the first
-    // time the first frame writes them: at 3840 x 2160, 33 MB and ~40 ms. A thread maps them
-    // all in at once while the game loads its content and decodes its pictures.
-    std::thread prefault;
-    void prefaultFramebuffer() {
-        SDL_Surface* s = SDL_GetWindowSurface(window);
-        if (!s || !s->pixels) return;
-        constexpr uintptr_t kPage = 4096;
-        const auto start = reinterpret_cast<uintptr_t>(s->pixels) & ~(kPage - 1);
-        const size_t len = static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h) +
-                           (reinterpret_cast<uintptr_t>(s->pixels) - start);
-        prefault = std::thread([start, len] {
-            madvise(reinterpret_cast<void*>(start), len, MADV_POPULATE_WRITE);  // older kernels: EINVAL, no harm
-        });
-    }
-    void framebufferReady() {
-        if (prefault.joinable()) prefault.join();
-    }
-#else
-    void prefaultFramebuffer() {}
-    void framebufferReady() {}
-#endif
 };
 
 SdlShell::SdlShell(const ShellOptions& o) : impl_(std::make_unique<Impl>(o)) {
     Impl& m = *impl_;
-    settleCpuFeatures();  // before any thread of the game's (the audio's, the pictures' decoding)
+    settleCpuFeatures();  // before the threads that use SDL (the audio's, the pictures' decoding)
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");  // Back is the game's, never a quit
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, o.kiosk ? "0" : "1");
     if (o.headless) {
@@ -339,12 +308,10 @@ SdlShell::SdlShell(const ShellOptions& o) : impl_(std::make_unique<Impl>(o)) {
     int w = 0, h = 0;
     SDL_GetWindowSize(m.window, &w, &h);
     m.mapper.setWindowSize(w, h);
-    if (!accelerated) m.prefaultFramebuffer();
     m.ok = true;
 }
 
 SdlShell::~SdlShell() {
-    impl_->framebufferReady();
     if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
     SDL_Quit();
@@ -354,7 +321,6 @@ bool SdlShell::ok() const { return impl_->ok; }
 const std::string& SdlShell::error() const { return impl_->error; }
 uint64_t SdlShell::windowId() const { return impl_->window ? SDL_GetWindowID(impl_->window) : 0; }
 bool SdlShell::needsRedraw() const { return *impl_->redraw; }
-void SdlShell::framebufferReady() { impl_->framebufferReady(); }
 double SdlShell::audioReadyAtMs() const { return impl_->audio ? sdlAudioReadyAtMs(*impl_->audio) : -1; }
 
 std::vector<ShellEvent> SdlShell::waitEvents(int timeoutMs) {

@@ -47,9 +47,6 @@ public:
     // The window was resized or exposed since the last frame was presented: draw one even if
     // nothing in the stage changed. The window renderer's present() clears it.
     bool needsRedraw() const;
-    // Waits until the window's pixels are ready to be drawn (mapped in ahead on a thread
-    // while the game loads). Call before the first frame.
-    void framebufferReady();
     // Waits until the audio device is open and what was asked of it before has been carried out
     // (the intro voice and the music started); returns when that was, in ms of the steady clock.
     // -1 without a backend's audio. The backend must still be alive.
