@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -227,6 +228,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The content loads while the window opens (a browser build has no thread to spare).
+#ifdef __EMSCRIPTEN__
+    constexpr auto kContentLaunch = std::launch::deferred;
+#else
+    constexpr auto kContentLaunch = std::launch::async;
+#endif
+    std::future<lp::LoadedContent> content = std::async(kContentLaunch, lp::loadSessionContent, dataRoot);
+
     std::unique_ptr<lp::SdlShell> shell;
     lp::Backend backend;
     bool pollSignals = true;
@@ -268,6 +277,7 @@ int main(int argc, char** argv) {
     opts.scanMs = o.scanMs;
     opts.settings = lp::resolveSettings(config.settings);
     opts.voicePrefs.configured = opts.settings.voice.value_or("");
+    opts.content = [&content] { return content.get(); };
     Session session(std::move(backend), opts);
     phases["content_ms"] = sinceStart();
     if (!session.traceOpen()) {

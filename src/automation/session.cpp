@@ -27,6 +27,15 @@ struct Session::Traced {
     std::unique_ptr<TracedDevice> device;
 };
 
+LoadedContent loadSessionContent(const std::string& dataRoot) {
+    const std::string contentDir = dataRoot + "/content";
+    const Point stage = stageSizeOf(contentDir);
+    LoadedContent c;
+    c.env = std::make_unique<Env>(stage.x, stage.y);
+    c.report = loadContent(contentDir, *c.env, c.layout);
+    return c;
+}
+
 Session::Session(Backend backend, SessionOptions o)
     : backend_(std::move(backend)), opts_(std::move(o)), trace_(std::make_unique<TraceWriter>()),
       traced_(std::make_unique<Traced>()) {
@@ -58,14 +67,13 @@ Session::Session(Backend backend, SessionOptions o)
         platform_.device = traced_->device.get();
     }
 
-    const std::string contentDir = opts_.dataRoot + "/content";
-    const Point stage = stageSizeOf(contentDir);
-    env_ = std::make_unique<Env>(stage.x, stage.y);
+    LoadedContent content = opts_.content ? opts_.content() : loadSessionContent(opts_.dataRoot);
+    env_ = std::move(content.env);
+    layout_ = std::move(content.layout);
+    report_ = std::move(content.report);
     Env* env = env_.get();
     trace_->setClock([env] { return env->nowMs(); });
     env_->setHitMasks(backend_.masks.get());
-
-    report_ = loadContent(contentDir, *env_, layout_);
     if (backend_.log)
         for (const std::string& e : report_.errors) backend_.log->line(e);
 

@@ -17,6 +17,16 @@ namespace lp {
 class AppRoot;
 class TraceWriter;
 
+// DATA/content loaded into an engine of the stage's size: what a session starts from. It
+// touches nothing else, so it may be loaded on another thread (main.cpp does, while the
+// window opens).
+struct LoadedContent {
+    std::unique_ptr<Env> env;
+    Layout layout;
+    LoadReport report;
+};
+LoadedContent loadSessionContent(const std::string& dataRoot);
+
 struct SessionOptions {
     std::string dataRoot;     // DATA with content/ and art/
     std::string traceFile;    // empty: no trace file
@@ -28,6 +38,8 @@ struct SessionOptions {
     bool tapToPlace = false;  // --tap-to-place: tap to move pieces for this run
     int scanMs = 0;           // --scan MS: the focus steps on by itself (0: off)
     GameSettings settings = {};  // from the settings files and the command line
+    // The content of dataRoot when it is loaded elsewhere; unset: the session loads it.
+    std::function<LoadedContent()> content{};
 };
 
 class Session : public ScriptTarget {

@@ -99,5 +99,25 @@ TEST(SdlAudio, PackFilesAreCheckedWholeAndAFileWrittenAgainIsANewSound) {
     EXPECT_TRUE(apple->loaded());
 }
 
+// Without a sound card ALSA is not tried (it would load, fail to open, and cost ~100 ms to
+// leave); what the user names is tried as named; with a card SDL keeps its own order.
+TEST(SdlAudio, DriversToTry) {
+    const std::vector<std::string> all = {"pulseaudio", "alsa", "sndio", "pipewire", "dsp", "disk", "dummy"};
+    struct Case {
+        const char* asked;
+        bool card;
+        std::vector<std::string> compiled;
+        std::string want;
+    } cases[] = {
+        {nullptr, false, all, "pulseaudio,sndio,pipewire,dsp"},
+        {nullptr, true, all, ""},
+        {"alsa", false, all, "alsa"},
+        {"", false, all, ""},
+        {nullptr, false, {"alsa", "disk", "dummy"}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(audioDriversToTry(c.asked, c.card, c.compiled), c.want) << (c.asked ? c.asked : "(unset)") << " " << c.card;
+}
+
 }  // namespace
 }  // namespace lp

@@ -4,8 +4,8 @@
 // and is decoded again if it plays again (a chunk is never freed while it plays).
 // Decoded for the device (44.1 kHz stereo), the 84 sounds would hold 11 MiB; the
 // few played last hold about 3.
-// Start-up does not wait for the audio: a worker thread opens the device (on a
-// machine without one, giving up on the real driver alone takes SDL ~100 ms)
+// Start-up does not wait for the audio: a worker thread opens the device (without
+// a sound card SDL's ALSA driver is not tried: giving it up took ~100 ms)
 // while the game loads and draws its first frame. Requests made meanwhile
 // (music, the intro voice) are kept in order and carried out the moment the
 // device is open.
@@ -14,8 +14,7 @@
 // the tune looping as a chunk on a channel of its own. Decoding the MP3 was most of
 // what the process did while the menu was still.
 //
-// Only the calling (main) thread writes to the log: the worker's messages wait
-// in a queue until the next call.
+// Only the calling (main) thread writes to the log: the worker's messages wait in a queue.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <sys/resource.h>
@@ -142,9 +141,11 @@ class SdlAudio : public Audio {
 public:
     SdlAudio(std::string dataRoot, Log& log, bool background)
         : root_(std::move(dataRoot)), log_(log), core_(std::make_shared<AudioCore>()) {
-        // The driver the worker falls back to is given as an override hint, made here (on the
-        // calling thread) so the worker only changes its value; SDL_AUDIODRIVER still counts.
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, SDL_getenv("SDL_AUDIODRIVER"), SDL_HINT_OVERRIDE);
+        // The drivers to try, then the one the worker falls back to, are given as an override
+        // hint, made here (on the calling thread) so the worker only changes its value.
+        const std::string drivers = audioDriverHint();
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, drivers.empty() ? nullptr : drivers.c_str(), SDL_HINT_OVERRIDE);
+        settleCpuFeatures();  // the worker and the game's drawing both ask for them
         worker_ = std::thread([this] {
             work();
             // SDL keeps per-thread data (the text of SDL_GetError) for a thread it did not

@@ -70,6 +70,18 @@ std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool 
 // Waits until the requests made before the device was open have been carried out and returns
 // when that was (steady clock, ms); -1 for an audio that is not SDL's.
 double sdlAudioReadyAtMs(Audio& audio);
+// The audio drivers SDL is to try, as its SDL_AUDIODRIVER hint ("": SDL's own order). What
+// the user set (`asked`) holds. Without a sound card ALSA is left out of `compiled` (SDL's
+// drivers in its order), with the drivers SDL only uses when named (disk, dummy): it would
+// load, fail to open, and leaving it for the dummy driver waits ~100 ms for its thread.
+std::string audioDriversToTry(const char* asked, bool soundCard, const std::vector<std::string>& compiled);
+// audioDriversToTry for this machine: SDL_AUDIODRIVER, /dev/snd, SDL's drivers.
+std::string audioDriverHint();
+// Asks SDL for the CPU's features once, on this thread. SDL works them out the first time
+// they are asked for, and a thread asking meanwhile can be told there are none, for good:
+// every later conversion of a mono sound to the device's stereo then fails. Call it before
+// starting a thread that uses SDL.
+void settleCpuFeatures();
 std::unique_ptr<Links> makeSdlLinks(Log& log);
 // The microphone (SDL audio capture); available() is false without a capture device.
 std::unique_ptr<Capture> makeSdlCapture(Log& log);

@@ -264,6 +264,7 @@ struct SdlShell::Impl {
 
 SdlShell::SdlShell(const ShellOptions& o) : impl_(std::make_unique<Impl>(o)) {
     Impl& m = *impl_;
+    settleCpuFeatures();  // before the threads that use SDL (the audio's, the pictures' decoding)
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");  // Back is the game's, never a quit
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, o.kiosk ? "0" : "1");
     if (o.headless) {
