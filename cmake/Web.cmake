@@ -1,7 +1,7 @@
 # The browser build (scripts/web runs it):
 #   emcmake cmake -S . -B build-web/game -DLP_WEB=ON -DLP_WEB_PREFIX=build-web/deps/prefix
-# LP_WEB_PREFIX holds the SDL2 family, freetype and nlohmann-json built from
-# Debian's sources with emscripten. They are linked by full path: emcc swaps
+# LP_WEB_PREFIX holds the SDL2 family, freetype, zlib, libpng, libogg, libvorbis and
+# nlohmann-json built from Debian's sources with emscripten. They are linked by full path: emcc swaps
 # -lSDL2_mixer and friends for its own ports, which download their sources and
 # so fail offline; the static builds install no .pc files either.
 if(NOT EMSCRIPTEN)
@@ -27,7 +27,7 @@ else()
   message(FATAL_ERROR "LP_WEB_EXCEPTIONS must be wasm or js, not ${LP_WEB_EXCEPTIONS}")
 endif()
 
-foreach(lib SDL2_ttf freetype SDL2_mixer SDL2_image SDL2)
+foreach(lib SDL2_ttf freetype z SDL2_mixer SDL2_image SDL2)
   if(NOT EXISTS ${LP_WEB_PREFIX}/lib/lib${lib}.a)
     message(FATAL_ERROR "${LP_WEB_PREFIX}/lib/lib${lib}.a is missing: scripts/web builds it")
   endif()
@@ -44,7 +44,7 @@ add_library(nlohmann_json::nlohmann_json ALIAS lp_web_json)
 add_library(lp_web_sdl INTERFACE)
 target_include_directories(lp_web_sdl SYSTEM INTERFACE ${LP_WEB_PREFIX}/include/SDL2 ${LP_WEB_PREFIX}/include)
 target_link_libraries(lp_web_sdl INTERFACE
-  ${LP_WEB_PREFIX}/lib/libSDL2_ttf.a ${LP_WEB_PREFIX}/lib/libfreetype.a
+  ${LP_WEB_PREFIX}/lib/libSDL2_ttf.a ${LP_WEB_PREFIX}/lib/libfreetype.a ${LP_WEB_PREFIX}/lib/libz.a
   ${LP_WEB_PREFIX}/lib/libSDL2_mixer.a ${LP_WEB_PREFIX}/lib/libSDL2_image.a
   ${LP_WEB_PREFIX}/lib/libSDL2.a)
 
@@ -72,6 +72,50 @@ add_library(lp_automation_core STATIC
   src/automation/trace.cpp src/automation/traced.cpp src/platform/platform.cpp)
 target_link_libraries(lp_automation_core PUBLIC lp_engine)
 
+# --- the game ------------------------------------------------------------------------
+# libpng (the pictures' hit masks) and the Vorbis encoder (the recordings), built
+# by scripts/web like the SDL2 family.
+foreach(lib png16 vorbisenc vorbis ogg)
+  if(NOT EXISTS ${LP_WEB_PREFIX}/lib/lib${lib}.a)
+    message(FATAL_ERROR "${LP_WEB_PREFIX}/lib/lib${lib}.a is missing: scripts/web builds it")
+  endif()
+endforeach()
+add_library(lp_web_media INTERFACE)
+target_include_directories(lp_web_media SYSTEM INTERFACE ${LP_WEB_PREFIX}/include)
+target_link_libraries(lp_web_media INTERFACE
+  ${LP_WEB_PREFIX}/lib/libpng16.a
+  ${LP_WEB_PREFIX}/lib/libvorbisenc.a ${LP_WEB_PREFIX}/lib/libvorbis.a ${LP_WEB_PREFIX}/lib/libogg.a)
+
+file(GLOB LP_PLATFORM_SRC CONFIGURE_DEPENDS
+  src/platform/*.cpp src/platform/common/*.cpp src/platform/render/*.cpp src/platform/headless/*.cpp)
+list(REMOVE_ITEM LP_PLATFORM_SRC ${PROJECT_SOURCE_DIR}/src/platform/platform.cpp)  # in lp_automation_core
+add_library(lp_platform STATIC ${LP_PLATFORM_SRC})
+target_link_libraries(lp_platform PUBLIC lp_automation_core lp_web_media)
+
+file(GLOB LP_SDL_SRC CONFIGURE_DEPENDS src/platform/sdl/*.cpp)
+add_library(lp_platform_sdl STATIC ${LP_SDL_SRC})
+target_link_libraries(lp_platform_sdl PUBLIC lp_platform lp_web_sdl)
+
+file(GLOB_RECURSE LP_GAME_SRC CONFIGURE_DEPENDS
+  src/app/*.cpp src/menu/*.cpp src/puzzle/*.cpp src/reward/*.cpp src/recorder/*.cpp)
+add_library(lp_game STATIC ${LP_GAME_SRC})
+target_link_libraries(lp_game PUBLIC lp_platform)
+target_compile_definitions(lp_game PUBLIC
+  LP_STORE_ID_FULL="${LP_STORE_ID_FULL}"
+  LP_STORE_ID_MOREAPPS1="${LP_STORE_ID_MOREAPPS1}"
+  LP_STORE_ID_MOREAPPS2="${LP_STORE_ID_MOREAPPS2}"
+  LP_STORE_ID_SELF="${LP_STORE_ID_SELF}"
+  LP_PRIVACY_URL="${LP_PRIVACY_URL}"
+  LP_VERSION="${PROJECT_VERSION}")
+
+# The rest of automation (the session, the script runner, the dump) and the command line.
+file(GLOB LP_AUTOMATION_SRC CONFIGURE_DEPENDS src/automation/*.cpp)
+list(REMOVE_ITEM LP_AUTOMATION_SRC ${PROJECT_SOURCE_DIR}/src/automation/script.cpp
+  ${PROJECT_SOURCE_DIR}/src/automation/pacer.cpp ${PROJECT_SOURCE_DIR}/src/automation/trace.cpp
+  ${PROJECT_SOURCE_DIR}/src/automation/traced.cpp)
+add_library(lp_automation STATIC ${LP_AUTOMATION_SRC} src/shell/command_line.cpp)
+target_link_libraries(lp_automation PUBLIC lp_game)
+
 # --- data: the same pictures as the desktop build ----------------------------------
 include(cmake/Art.cmake)
 
@@ -93,5 +137,11 @@ set_target_properties(web_smoke PROPERTIES OUTPUT_NAME smoke SUFFIX ".html"
   LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/shell.html;${LP_ART_STAMP}")
 add_dependencies(web_smoke art)
 
-# Until the game's own page exists, the address of the folder leads to the smoke page.
-configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${LP_WEB_OUT}/index.html COPYONLY)
+# --- the game's page: index.html, index.js, index.wasm, index.data ------------------
+add_executable(web_game src/web/web_main.cpp)
+target_link_libraries(web_game PRIVATE lp_automation lp_platform_sdl)
+target_link_options(web_game PRIVATE ${LP_WEB_LINK_OPTIONS} ${LP_WEB_PRELOAD})
+set_target_properties(web_game PROPERTIES OUTPUT_NAME index SUFFIX ".html"
+  RUNTIME_OUTPUT_DIRECTORY ${LP_WEB_OUT}
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/shell.html;${LP_ART_STAMP}")
+add_dependencies(web_game art)

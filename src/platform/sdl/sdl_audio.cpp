@@ -14,6 +14,10 @@
 // the tune looping as a chunk on a channel of its own. Decoding the MP3 was most of
 // what the process did while the menu was still.
 //
+// In the browser there are no threads: the device opens on the main thread when
+// start() is called (the page's first gesture, before which no sound may play),
+// and the tune plays streamed, decoded a buffer at a time as it plays.
+//
 // Only the calling (main) thread writes to the log: the worker's messages wait
 // in a queue until the next call.
 #include <SDL.h>
@@ -62,6 +66,9 @@ struct AudioCore {
         messages.push_back(std::move(text));
     }
     void waitOpened() {
+#ifdef __EMSCRIPTEN__
+        return;  // nothing opens it meanwhile: before start() there is no device
+#endif
         std::unique_lock<std::mutex> l(m);
         cv.wait(l, [&] { return opened; });
     }
@@ -145,6 +152,10 @@ public:
         // The driver the worker falls back to is given as an override hint, made here (on the
         // calling thread) so the worker only changes its value; SDL_AUDIODRIVER still counts.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, SDL_getenv("SDL_AUDIODRIVER"), SDL_HINT_OVERRIDE);
+#ifdef __EMSCRIPTEN__
+        if (!background) start();
+        return;
+#endif
         worker_ = std::thread([this] {
             work();
             // SDL keeps per-thread data (the text of SDL_GetError) for a thread it did not
@@ -165,7 +176,7 @@ public:
             core_->stop = true;
         }
         core_->cv.notify_all();
-        worker_.join();
+        if (worker_.joinable()) worker_.join();
         flushLog();
         const bool open = core_->open;
         if (open) {
@@ -287,9 +298,20 @@ public:
 
     // When the requests made before the device was open had been carried out (steady clock, ms).
     double readyAtMs() {
+#ifdef __EMSCRIPTEN__
+        if (!ready_) return -1;
+#endif
         std::unique_lock<std::mutex> l(core_->m);
         core_->cv.wait(l, [&] { return ready_; });
         return core_->readyAtMs;
+    }
+
+    // Opens the device on the calling thread, once (the browser's build, which has no worker).
+    void start() {
+        if (started_) return;
+        started_ = true;
+        openAndCatchUp();
+        flushLog();
     }
 
 private:
@@ -329,6 +351,22 @@ private:
 
     // The worker: opens the device, carries out what waited for it, then decodes what was asked for.
     void work() {
+        if (!openAndCatchUp()) return;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
+        for (;;) {
+            std::string file;
+            {
+                std::unique_lock<std::mutex> l(core_->m);
+                core_->cv.wait(l, [&] { return core_->stop || !tuneWanted_.empty(); });
+                if (core_->stop) return;
+                file.swap(tuneWanted_);
+            }
+            decodeTune(file);
+        }
+    }
+
+    // Opens the device and carries out what waited for it; false when no device opened.
+    bool openAndCatchUp() {
         Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
         bool open = openDevice();
         if (!open) {
@@ -368,18 +406,7 @@ private:
                                    std::chrono::steady_clock::now().time_since_epoch()).count();
         }
         core_->cv.notify_all();
-        if (!open) return;
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
-        for (;;) {
-            std::string file;
-            {
-                std::unique_lock<std::mutex> l(core_->m);
-                core_->cv.wait(l, [&] { return core_->stop || !tuneWanted_.empty(); });
-                if (core_->stop) return;
-                file.swap(tuneWanted_);
-            }
-            decodeTune(file);
-        }
+        return open;
     }
 
     // Decodes the streamed tune whole and takes over from the stream where it is.
@@ -465,6 +492,7 @@ private:
     Log& log_;
     std::shared_ptr<AudioCore> core_;
     std::thread worker_;
+    bool started_ = false;                           // start() ran (the browser's build)
     std::mutex runMutex_;                            // one request carried out at a time, in order
     // guarded by core_->m
     bool ready_ = false;                             // requests are carried out at once from now on
@@ -489,6 +517,10 @@ private:
 
 std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool openInBackground) {
     return std::make_unique<SdlAudio>(dataRoot, log, openInBackground);
+}
+
+void startSdlAudio(Audio& audio) {
+    if (auto* a = dynamic_cast<SdlAudio*>(&audio)) a->start();
 }
 
 double sdlAudioReadyAtMs(Audio& audio) {

@@ -70,6 +70,8 @@ std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool 
 // Waits until the requests made before the device was open have been carried out and returns
 // when that was (steady clock, ms); -1 for an audio that is not SDL's.
 double sdlAudioReadyAtMs(Audio& audio);
+// The browser's build opens the device here (no worker thread there); elsewhere a no-op.
+void startSdlAudio(Audio& audio);
 std::unique_ptr<Links> makeSdlLinks(Log& log);
 // The microphone (SDL audio capture); available() is false without a capture device.
 std::unique_ptr<Capture> makeSdlCapture(Log& log);

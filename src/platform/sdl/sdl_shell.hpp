@@ -51,6 +51,9 @@ public:
     // (the intro voice and the music started); returns when that was, in ms of the steady clock.
     // -1 without a backend's audio. The backend must still be alive.
     double audioReadyAtMs() const;
+    // In the browser, opens the audio device (sound may start only after a gesture); the
+    // requests made before it are carried out now. Elsewhere the device opens by itself.
+    void startAudio();
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
