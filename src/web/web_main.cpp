@@ -4,6 +4,7 @@
 // into /data and keeps /store in IndexedDB.
 //
 //   (no options)                  the game; the first touch or key opens the audio
+//   --trace FILE                  also writes the trace's lines to the console
 //   --headless --replay FILE      for tests: the script runs as the desktop's headless
 //                                 replay does (virtual ticks, the same trace); the
 //                                 trace's lines then go to the console, each after
@@ -30,6 +31,7 @@
 #include "automation/script.hpp"
 #include "automation/session.hpp"
 #include "automation/trace.hpp"
+#include "platform/recording.hpp"
 #include "platform/sdl/headless_backend.hpp"
 #include "platform/sdl/sdl_shell.hpp"
 #include "shell/command_line.hpp"
@@ -235,6 +237,7 @@ int main(int argc, char** argv) {
         backend.links = std::make_unique<TabLinks>(backend.log.get());
     }
     backend.storage = std::make_unique<SyncedStorage>(std::move(backend.storage));
+    if (!o.captureFrom.empty() && backend.log) backend.capture = lp::makeWavCapture(o.captureFrom, *backend.log);
 
     lp::SessionOptions opts;
     opts.dataRoot = kDataRoot;
@@ -257,6 +260,10 @@ int main(int argc, char** argv) {
         finish(2);
         return 2;
     }
+    // A live game's trace (--trace) goes to the console as it is made, too.
+    if (!test && !o.trace.empty()) session.traceWriter().setSink([](const std::string& line) {
+        std::printf("lp-trace: %s\n", line.c_str());
+    });
     session.start();
     if (o.puzzle) session.app().openTile(*o.puzzle);
 
