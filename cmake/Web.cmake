@@ -96,17 +96,7 @@ file(GLOB LP_SDL_SRC CONFIGURE_DEPENDS src/platform/sdl/*.cpp)
 add_library(lp_platform_sdl STATIC ${LP_SDL_SRC})
 target_link_libraries(lp_platform_sdl PUBLIC lp_platform lp_web_sdl)
 
-file(GLOB_RECURSE LP_GAME_SRC CONFIGURE_DEPENDS
-  src/app/*.cpp src/menu/*.cpp src/puzzle/*.cpp src/reward/*.cpp src/recorder/*.cpp)
-add_library(lp_game STATIC ${LP_GAME_SRC})
-target_link_libraries(lp_game PUBLIC lp_platform)
-target_compile_definitions(lp_game PUBLIC
-  LP_STORE_ID_FULL="${LP_STORE_ID_FULL}"
-  LP_STORE_ID_MOREAPPS1="${LP_STORE_ID_MOREAPPS1}"
-  LP_STORE_ID_MOREAPPS2="${LP_STORE_ID_MOREAPPS2}"
-  LP_STORE_ID_SELF="${LP_STORE_ID_SELF}"
-  LP_PRIVACY_URL="${LP_PRIVACY_URL}"
-  LP_VERSION="${PROJECT_VERSION}")
+include(cmake/Game.cmake)
 
 # The rest of automation (the session, the script runner, the dump) and the command line.
 file(GLOB LP_AUTOMATION_SRC CONFIGURE_DEPENDS src/automation/*.cpp)
@@ -128,20 +118,19 @@ set(LP_WEB_PRELOAD
   "SHELL:--preload-file ${LP_DATA_DIR}/art@/data/art"
   "SHELL:--preload-file ${LP_WEB_FONT}@/data/fonts/Andika-Bold.ttf")
 
-# --- the smoke page: picture, text, voice, tune and content in a browser ------------
-add_executable(web_smoke tests/web/web_smoke.cpp)
-target_link_libraries(web_smoke PRIVATE lp_engine lp_web_sdl)
-target_link_options(web_smoke PRIVATE ${LP_WEB_LINK_OPTIONS} ${LP_WEB_PRELOAD})
-set_target_properties(web_smoke PROPERTIES OUTPUT_NAME smoke SUFFIX ".html"
-  RUNTIME_OUTPUT_DIRECTORY ${LP_WEB_OUT}
-  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/shell.html;${LP_ART_STAMP}")
-add_dependencies(web_smoke art)
+# A page: TARGET's program as OUT.html, OUT.js, OUT.wasm and OUT.data (the files above)
+# in LP_WEB_OUT.   lp_web_page(TARGET OUT SOURCE LIBRARIES...)
+function(lp_web_page target out source)
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  target_link_options(${target} PRIVATE ${LP_WEB_LINK_OPTIONS} ${LP_WEB_PRELOAD})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${out} SUFFIX ".html"
+    RUNTIME_OUTPUT_DIRECTORY ${LP_WEB_OUT}
+    LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/shell.html;${LP_ART_STAMP}")
+  add_dependencies(${target} art)
+endfunction()
 
-# --- the game's page: index.html, index.js, index.wasm, index.data ------------------
-add_executable(web_game src/web/web_main.cpp)
-target_link_libraries(web_game PRIVATE lp_automation lp_platform_sdl)
-target_link_options(web_game PRIVATE ${LP_WEB_LINK_OPTIONS} ${LP_WEB_PRELOAD})
-set_target_properties(web_game PROPERTIES OUTPUT_NAME index SUFFIX ".html"
-  RUNTIME_OUTPUT_DIRECTORY ${LP_WEB_OUT}
-  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/shell.html;${LP_ART_STAMP}")
-add_dependencies(web_game art)
+# The smoke page: picture, text, voice, tune and content in a browser.
+lp_web_page(web_smoke smoke tests/web/web_smoke.cpp lp_engine lp_web_sdl)
+# The game's page (src/web/web_main.cpp).
+lp_web_page(web_game index src/web/web_main.cpp lp_automation lp_platform_sdl)
