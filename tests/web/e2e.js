@@ -66,11 +66,11 @@ async function replayScript(browser, entry) {
   return { failures, records };
 }
 
-// The game as a visitor opens it: the first frame, then the menu a moment later (shot),
-// silent until the first touch, which opens the audio and is the game's tap too: a tap
-// on the first tile opens its board.
+// The game as a visitor opens it on a tablet: the first frame, then the menu a moment
+// later (shot), silent until the first touch, which opens the audio and is the game's
+// tap too: a finger's tap on the first tile opens its board.
 async function menuScreenshot(browser) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, hasTouch: true });
   try {
     const page = await context.newPage();
     const con = new PageConsole(page, false);
@@ -86,7 +86,7 @@ async function menuScreenshot(browser) {
     const before = await audio();
     if (before !== 'none') failures.push(`the audio was open before any gesture (${before})`);
     const from = con.lines.length;
-    await page.mouse.click(70, 490);  // the first tile (the window shows the stage at 1:1)
+    await page.touchscreen.tap(70, 490);  // the first tile (the window shows the stage at 1:1)
     const isBoard = (t) => {
       if (!t.startsWith('lp-trace: ')) return false;
       const r = JSON.parse(t.slice('lp-trace: '.length));
