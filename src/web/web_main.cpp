@@ -98,7 +98,8 @@ struct WebGame {
     std::unique_ptr<lp::SdlShell> shell;
     std::unique_ptr<lp::Session> session;
     std::unique_ptr<lp::Pacer> pacer;
-    bool audioStarted = false;
+    bool gesture = false;       // the first touch or key came
+    bool audioReady = false;    // the audio's opening is over
     bool redraw = true;
     FrameTimes times;
 };
@@ -106,18 +107,14 @@ struct WebGame {
 WebGame* g_game = nullptr;
 
 // One pass of the live loop: the input since the last frame, the ticks now due, a frame
-// when something changed. The first touch or key also opens the audio: browsers play no
-// sound before a gesture, and the intro voice waits for it.
+// when something changed. From the first touch or key on, the audio opens, a step a frame:
+// browsers play no sound before a gesture, and the intro voice waits for it.
 void frame(void*) {
     WebGame& g = *g_game;
     const double started = emscripten_get_now();
     lp::Session& s = *g.session;
     for (const lp::ShellEvent& e : g.shell->waitEvents(0)) {
-        const bool gesture = e.kind == lp::ShellEvent::Kind::Touch || e.kind == lp::ShellEvent::Kind::Key;
-        if (gesture && !g.audioStarted) {
-            g.audioStarted = true;
-            g.shell->startAudio();
-        }
+        if (e.kind == lp::ShellEvent::Kind::Touch || e.kind == lp::ShellEvent::Kind::Key) g.gesture = true;
         switch (e.kind) {
         case lp::ShellEvent::Kind::Touch: s.touch(e.touch); break;
         case lp::ShellEvent::Kind::Key: s.key(e.key); break;  // Escape is "back"
@@ -129,6 +126,7 @@ void frame(void*) {
         case lp::ShellEvent::Kind::Quit: break;  // a page is closed by the browser, not the game
         }
     }
+    if (g.gesture && !g.audioReady) g.audioReady = g.shell->startAudio();  // a step a frame
     lp::Env& env = s.env();
     g.pacer->beginRound();
     const double now = emscripten_get_now();

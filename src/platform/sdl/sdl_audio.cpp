@@ -14,8 +14,8 @@
 // the tune looping as a chunk on a channel of its own. Decoding the MP3 was most of
 // what the process did while the menu was still.
 //
-// In the browser there are no threads: the device opens on the main thread when
-// start() is called (the page's first gesture, before which no sound may play),
+// In the browser there are no threads: from the page's first gesture on (no sound may
+// play before one) each frame takes one step of the opening on the main thread (step()),
 // and the tune plays streamed, decoded a buffer at a time as it plays.
 //
 // Only the calling (main) thread writes to the log: the worker's messages wait
@@ -67,7 +67,7 @@ struct AudioCore {
     }
     void waitOpened() {
 #ifdef __EMSCRIPTEN__
-        return;  // nothing opens it meanwhile: before start() there is no device
+        return;  // nothing opens it meanwhile: before step() there is no device
 #endif
         std::unique_lock<std::mutex> l(m);
         cv.wait(l, [&] { return opened; });
@@ -153,7 +153,7 @@ public:
         // calling thread) so the worker only changes its value; SDL_AUDIODRIVER still counts.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, SDL_getenv("SDL_AUDIODRIVER"), SDL_HINT_OVERRIDE);
 #ifdef __EMSCRIPTEN__
-        if (!background) start();
+        if (!background) openAndCatchUp();
         return;
 #endif
         worker_ = std::thread([this] {
@@ -306,12 +306,25 @@ public:
         return core_->readyAtMs;
     }
 
-    // Opens the device on the calling thread, once (the browser's build, which has no worker).
-    void start() {
-        if (started_) return;
-        started_ = true;
-        openAndCatchUp();
+    // The browser's build, which has no worker: one step of the opening a call, so that no
+    // frame does it all: the device first, then the requests made before it, one a call.
+    // True once all are carried out (requests are then carried out at once).
+    bool step() {
+        if (!started_) {
+            started_ = true;
+            openNow();
+        } else if (!ready_) {
+            std::lock_guard<std::mutex> order(runMutex_);
+            if (pending_.empty()) {
+                ready_ = true;
+            } else {
+                const std::function<void()> f = std::move(pending_.front());
+                pending_.erase(pending_.begin());
+                f();
+            }
+        }
         flushLog();
+        return ready_;
     }
 
 private:
@@ -367,6 +380,27 @@ private:
 
     // Opens the device and carries out what waited for it; false when no device opened.
     bool openAndCatchUp() {
+        const bool open = openNow();
+        {
+            // A request made meanwhile waits for runMutex_, so it comes after these.
+            std::lock_guard<std::mutex> order(runMutex_);
+            std::vector<std::function<void()>> waiting;
+            {
+                std::lock_guard<std::mutex> l(core_->m);
+                waiting.swap(pending_);
+            }
+            for (auto& f : waiting) f();
+            std::lock_guard<std::mutex> l(core_->m);
+            ready_ = true;
+            core_->readyAtMs = std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now().time_since_epoch()).count();
+        }
+        core_->cv.notify_all();
+        return open;
+    }
+
+    // Opens the device (else SDL's dummy driver); false when neither opened.
+    bool openNow() {
         Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
         bool open = openDevice();
         if (!open) {
@@ -389,21 +423,6 @@ private:
             std::lock_guard<std::mutex> l(core_->m);
             core_->open = open;
             core_->opened = true;
-        }
-        core_->cv.notify_all();
-        {
-            // A request made meanwhile waits for runMutex_, so it comes after these.
-            std::lock_guard<std::mutex> order(runMutex_);
-            std::vector<std::function<void()>> waiting;
-            {
-                std::lock_guard<std::mutex> l(core_->m);
-                waiting.swap(pending_);
-            }
-            for (auto& f : waiting) f();
-            std::lock_guard<std::mutex> l(core_->m);
-            ready_ = true;
-            core_->readyAtMs = std::chrono::duration<double, std::milli>(
-                                   std::chrono::steady_clock::now().time_since_epoch()).count();
         }
         core_->cv.notify_all();
         return open;
@@ -492,7 +511,7 @@ private:
     Log& log_;
     std::shared_ptr<AudioCore> core_;
     std::thread worker_;
-    bool started_ = false;                           // start() ran (the browser's build)
+    bool started_ = false;                           // step() opened the device (the browser's build)
     std::mutex runMutex_;                            // one request carried out at a time, in order
     // guarded by core_->m
     bool ready_ = false;                             // requests are carried out at once from now on
@@ -519,8 +538,13 @@ std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool 
     return std::make_unique<SdlAudio>(dataRoot, log, openInBackground);
 }
 
-void startSdlAudio(Audio& audio) {
-    if (auto* a = dynamic_cast<SdlAudio*>(&audio)) a->start();
+bool startSdlAudio(Audio& audio) {
+#ifdef __EMSCRIPTEN__
+    if (auto* a = dynamic_cast<SdlAudio*>(&audio)) return a->step();
+#else
+    (void)audio;
+#endif
+    return true;
 }
 
 double sdlAudioReadyAtMs(Audio& audio) {

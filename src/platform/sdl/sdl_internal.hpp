@@ -70,8 +70,9 @@ std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool 
 // Waits until the requests made before the device was open have been carried out and returns
 // when that was (steady clock, ms); -1 for an audio that is not SDL's.
 double sdlAudioReadyAtMs(Audio& audio);
-// The browser's build opens the device here (no worker thread there); elsewhere a no-op.
-void startSdlAudio(Audio& audio);
+// The browser's build opens the device here, a step a call (it has no worker thread);
+// true once it is open and the requests made before are carried out. Elsewhere true.
+bool startSdlAudio(Audio& audio);
 std::unique_ptr<Links> makeSdlLinks(Log& log);
 // The microphone (SDL audio capture); available() is false without a capture device.
 std::unique_ptr<Capture> makeSdlCapture(Log& log);
