@@ -60,7 +60,7 @@ set(LP_WEB_LINK_OPTIONS
   -lidbfs.js
   --shell-file ${PROJECT_SOURCE_DIR}/web/shell.html)
 
-# --- what builds for the browser so far -------------------------------------------
+# --- the engine and the parts of automation that need no game ---------------------
 file(GLOB LP_ENGINE_SRC CONFIGURE_DEPENDS src/engine/*.cpp)
 add_library(lp_engine STATIC ${LP_ENGINE_SRC})
 target_include_directories(lp_engine PUBLIC src)
