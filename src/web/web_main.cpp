@@ -42,15 +42,29 @@ const char* const kDataRoot = "/data";          // the page's preloaded files
 const char* const kStoreDir = "/store";         // kept in IndexedDB by the page
 const char* const kTraceFile = "/tmp/trace.jsonl";
 
-// Links open in a new tab of their own (no handle back to the game's page).
+// Links open in a new tab of their own (no handle back to the game's page). A page shipped
+// with the game (file://, the privacy page) is in the page's memory, not on the server:
+// the tab gets a copy of it.
 class TabLinks : public lp::Links {
 public:
     explicit TabLinks(lp::Log* log) : log_(log) {}
     bool open(const std::string& url) override {
         // With noopener the browser hands back no window, opened or not: "handed over".
-        EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
-        if (log_) log_->line("link: " + url + " (a new tab)");
-        return true;
+        const int ok = EM_ASM_INT({
+            var url = UTF8ToString($0);
+            if (url.startsWith('file://')) {
+                try {
+                    var bytes = FS.readFile(decodeURIComponent(url.slice('file://'.length)));
+                    url = URL.createObjectURL(new Blob([bytes], { type: 'text/html' }));
+                } catch (e) {
+                    return 0;
+                }
+            }
+            window.open(url, '_blank', 'noopener');
+            return 1;
+        }, url.c_str());
+        if (log_) log_->line("link: " + url + (ok ? " (a new tab)" : " is not in the page's files"));
+        return ok != 0;
     }
 
 private:

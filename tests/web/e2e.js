@@ -4,8 +4,8 @@
 // each run a load of BASE/index.html with its address. The run's trace is what the page
 // prints after "lp-trace: " until "lp: done STATUS"; it must equal the desktop's, line
 // for line, and so must the exit status. Then the game is opened without a script: its
-// first frame must come, the menu's screenshot goes to SCREENSHOT, and the first touch
-// must open the audio and a board.
+// first frame must come, the menu's screenshot goes to SCREENSHOT, the first touch must
+// open the audio and a board, and a link must open a new tab.
 // Exit 0 only when every run matched and the menu showed without a page error.
 const fs = require('fs');
 const path = require('path');
@@ -103,6 +103,42 @@ async function menuScreenshot(browser) {
   }
 }
 
+// A link opens in a tab of its own and the game's page stays: the settings (the gear
+// held) and their privacy button, whose page comes with the game's files.
+async function linkOpensTab(browser) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  try {
+    const page = await context.newPage();
+    const con = new PageConsole(page, false);
+    await page.goto(base + 'index.html?trace=1');
+    if (await con.waitFor(0, (t) => t.startsWith('lp: first frame'), 60000) === null) return ['no first frame within 60 s'];
+    await page.waitForTimeout(2000);
+    await page.mouse.move(951, 68);  // the gear, held for its 3 s
+    await page.mouse.down();
+    await page.waitForTimeout(3300);
+    await page.mouse.up();
+    await page.waitForTimeout(1000);
+    const tab = context.waitForEvent('page', { timeout: 10000 }).catch(() => null);
+    await page.mouse.click(512, 560);  // Privacy
+    const failures = [];
+    const isLink = (t) => t.startsWith('lp-trace: ') && JSON.parse(t.slice('lp-trace: '.length)).ev === 'link';
+    if (await con.waitFor(0, isLink, 5000) === null) failures.push('the privacy button made no link record');
+    const opened = await tab;
+    if (opened === null) {
+      failures.push('no new tab opened for the link');
+    } else {
+      await opened.waitForLoadState();
+      const text = await opened.textContent('body');
+      if (!/privacy/i.test(text || '')) failures.push(`the new tab does not show the privacy page: ${(text || '').slice(0, 80)}`);
+    }
+    if (page.isClosed()) failures.push("the game's page went away");
+    if (con.pageErrors) failures.push(`${con.pageErrors} page errors`);
+    return failures;
+  } finally {
+    await context.close();
+  }
+}
+
 (async () => {
   const cases = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
   const browser = await launch(executablePath);
@@ -118,13 +154,15 @@ async function menuScreenshot(browser) {
         console.log(`PASS ${entry.name} (${entry.runs.length} run${entry.runs.length > 1 ? 's' : ''}, ${records} records the same)`);
       }
     }
-    const menu = await menuScreenshot(browser);
-    if (menu.length) {
-      ++failed;
-      console.log(`FAIL menu\n  ${menu.join('\n  ')}`);
-    } else {
-      ++passed;
-      console.log('PASS menu');
+    for (const [name, check] of [['menu', menuScreenshot], ['link', linkOpensTab]]) {
+      const failures = await check(browser);
+      if (failures.length) {
+        ++failed;
+        console.log(`FAIL ${name}\n  ${failures.join('\n  ')}`);
+      } else {
+        ++passed;
+        console.log(`PASS ${name}`);
+      }
     }
   } finally {
     await browser.close();
