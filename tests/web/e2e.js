@@ -68,7 +68,8 @@ async function replayScript(browser, entry) {
 
 // The game as a visitor opens it on a tablet: the first frame, then the menu a moment
 // later (shot), silent until the first touch, which opens the audio and is the game's
-// tap too: a finger's tap on the first tile opens its board.
+// tap too: a finger's tap on the first tile opens its board. Then the button asks for
+// full screen.
 async function menuScreenshot(browser) {
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, hasTouch: true });
   try {
@@ -96,6 +97,9 @@ async function menuScreenshot(browser) {
     if (opened === null) failures.push('the first touch did not reach the game: no board opened');
     const after = await audio();
     if (after !== 'running') failures.push(`the first touch did not start the audio (its state: ${after})`);
+    await page.click('#full');
+    await page.waitForTimeout(300);
+    if (!await page.evaluate(() => !!document.fullscreenElement)) failures.push('the full-screen button did not make the page fill the screen');
     if (con.pageErrors) failures.push(`the menu page had ${con.pageErrors} page errors`);
     return failures;
   } finally {
