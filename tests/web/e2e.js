@@ -79,7 +79,7 @@ async function menuScreenshot(browser) {
     const first = await con.waitFor(0, (t) => t.startsWith('lp: first frame'), 60000);
     if (first === null) return [`the game showed no first frame within 60 s; last lines:\n    ${con.lines.slice(-8).join('\n    ')}`];
     console.log(first);
-    await page.waitForTimeout(2000);  // the menu's tiles slide in
+    await page.waitForTimeout(3000);  // the menu's tiles slide in
     await page.screenshot({ path: screenshot });
     console.log(`menu screenshot: ${screenshot}`);
     const failures = [];
@@ -116,10 +116,10 @@ async function linkOpensTab(browser) {
     const con = new PageConsole(page, false);
     await page.goto(base + 'index.html?trace=1');
     if (await con.waitFor(0, (t) => t.startsWith('lp: first frame'), 60000) === null) return ['no first frame within 60 s'];
-    await page.waitForTimeout(2000);
-    await page.mouse.move(951, 68);  // the gear, held for its 3 s
+    await page.waitForTimeout(3000);
+    await page.mouse.move(951, 68);  // the gear, held past its 3 s (a slow machine drops ticks)
     await page.mouse.down();
-    await page.waitForTimeout(3300);
+    await page.waitForTimeout(4500);
     await page.mouse.up();
     await page.waitForTimeout(1000);
     const tab = context.waitForEvent('page', { timeout: 10000 }).catch(() => null);
