@@ -8,8 +8,8 @@ const kCelebrationMs = 6000;
 
 const median = (v) => { const s = v.slice().sort((a, b) => a - b); return s[Math.floor((s.length - 1) / 2)]; };
 
-async function fresh(browser, address) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+async function fresh(browser, address, options = {}) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, ...options });
   const page = await context.newPage();
   const con = new PageConsole(page, false);
   await page.goto(base + address);
@@ -45,6 +45,28 @@ async function fresh(browser, address) {
     const field = (name) => median(rows.map((r) => Number(r.match(new RegExp(`${name} ([0-9.]+)`))[1])));
     console.log(`balloons over ${runs} runs: median of medians ${field('median').toFixed(3)} ms, ` +
                 `median p99 ${field('p99').toFixed(3)} ms`);
+
+    // The longest frame of a first touch on nothing (the audio opens) and of the tap that
+    // opens board 001 (its pictures are decoded in that frame: no threads here).
+    const touch = [], board = [];
+    const longest = async (page, con, act) => {
+      const from = con.lines.length;
+      await page.evaluate(() => Module._lp_frames_begin());
+      await act();
+      await page.waitForTimeout(1500);
+      await page.evaluate(() => Module._lp_frames_end());
+      const line = await con.waitFor(from, (t) => t.startsWith('lp-frames: '), 5000);
+      return Number(line.match(/max ([0-9.]+)/)[1]);
+    };
+    for (let i = 0; i < runs; ++i) {
+      const { context, page, con } = await fresh(browser, 'index.html', { hasTouch: true });
+      await page.waitForTimeout(3000);  // the menu's tiles slide in
+      touch.push(await longest(page, con, () => page.touchscreen.tap(500, 650)));
+      board.push(await longest(page, con, () => page.touchscreen.tap(70, 490)));
+      await context.close();
+    }
+    console.log(`longest frame of the first touch (the audio opens), ms: median ${median(touch).toFixed(1)}: ${touch.join(' ')}`);
+    console.log(`longest frame of the tap that opens board 001, ms: median ${median(board).toFixed(1)}: ${board.join(' ')}`);
   } finally {
     await browser.close();
   }
