@@ -1,7 +1,7 @@
 # The browser build (scripts/web runs it):
 #   emcmake cmake -S . -B build-web/game -DLP_WEB=ON -DLP_WEB_PREFIX=build-web/deps/prefix
-# LP_WEB_PREFIX holds the SDL2 family, freetype and nlohmann-json built from
-# Debian's sources with emscripten. They are linked by full path: emcc swaps
+# LP_WEB_PREFIX holds the SDL2 family, freetype, zlib, libpng, libogg, libvorbis and
+# nlohmann-json built from Debian's sources with emscripten. They are linked by full path: emcc swaps
 # -lSDL2_mixer and friends for its own ports, which download their sources and
 # so fail offline; the static builds install no .pc files either.
 if(NOT EMSCRIPTEN)
@@ -27,7 +27,7 @@ else()
   message(FATAL_ERROR "LP_WEB_EXCEPTIONS must be wasm or js, not ${LP_WEB_EXCEPTIONS}")
 endif()
 
-foreach(lib SDL2_ttf freetype SDL2_mixer SDL2_image SDL2)
+foreach(lib SDL2_ttf freetype z SDL2_mixer SDL2_image SDL2)
   if(NOT EXISTS ${LP_WEB_PREFIX}/lib/lib${lib}.a)
     message(FATAL_ERROR "${LP_WEB_PREFIX}/lib/lib${lib}.a is missing: scripts/web builds it")
   endif()
@@ -44,7 +44,7 @@ add_library(nlohmann_json::nlohmann_json ALIAS lp_web_json)
 add_library(lp_web_sdl INTERFACE)
 target_include_directories(lp_web_sdl SYSTEM INTERFACE ${LP_WEB_PREFIX}/include/SDL2 ${LP_WEB_PREFIX}/include)
 target_link_libraries(lp_web_sdl INTERFACE
-  ${LP_WEB_PREFIX}/lib/libSDL2_ttf.a ${LP_WEB_PREFIX}/lib/libfreetype.a
+  ${LP_WEB_PREFIX}/lib/libSDL2_ttf.a ${LP_WEB_PREFIX}/lib/libfreetype.a ${LP_WEB_PREFIX}/lib/libz.a
   ${LP_WEB_PREFIX}/lib/libSDL2_mixer.a ${LP_WEB_PREFIX}/lib/libSDL2_image.a
   ${LP_WEB_PREFIX}/lib/libSDL2.a)
 
@@ -60,7 +60,7 @@ set(LP_WEB_LINK_OPTIONS
   -lidbfs.js
   --shell-file ${PROJECT_SOURCE_DIR}/web/shell.html)
 
-# --- what builds for the browser so far -------------------------------------------
+# --- the engine and the parts of automation that need no game ---------------------
 file(GLOB LP_ENGINE_SRC CONFIGURE_DEPENDS src/engine/*.cpp)
 add_library(lp_engine STATIC ${LP_ENGINE_SRC})
 target_include_directories(lp_engine PUBLIC src)
@@ -71,6 +71,40 @@ add_library(lp_automation_core STATIC
   src/automation/script.cpp src/automation/pacer.cpp
   src/automation/trace.cpp src/automation/traced.cpp src/platform/platform.cpp)
 target_link_libraries(lp_automation_core PUBLIC lp_engine)
+
+# --- the game ------------------------------------------------------------------------
+# libpng (the pictures' hit masks) and the Vorbis encoder (the recordings), built
+# by scripts/web like the SDL2 family.
+foreach(lib png16 vorbisenc vorbis ogg)
+  if(NOT EXISTS ${LP_WEB_PREFIX}/lib/lib${lib}.a)
+    message(FATAL_ERROR "${LP_WEB_PREFIX}/lib/lib${lib}.a is missing: scripts/web builds it")
+  endif()
+endforeach()
+add_library(lp_web_media INTERFACE)
+target_include_directories(lp_web_media SYSTEM INTERFACE ${LP_WEB_PREFIX}/include)
+target_link_libraries(lp_web_media INTERFACE
+  ${LP_WEB_PREFIX}/lib/libpng16.a
+  ${LP_WEB_PREFIX}/lib/libvorbisenc.a ${LP_WEB_PREFIX}/lib/libvorbis.a ${LP_WEB_PREFIX}/lib/libogg.a)
+
+file(GLOB LP_PLATFORM_SRC CONFIGURE_DEPENDS
+  src/platform/*.cpp src/platform/common/*.cpp src/platform/render/*.cpp src/platform/headless/*.cpp)
+list(REMOVE_ITEM LP_PLATFORM_SRC ${PROJECT_SOURCE_DIR}/src/platform/platform.cpp)  # in lp_automation_core
+add_library(lp_platform STATIC ${LP_PLATFORM_SRC})
+target_link_libraries(lp_platform PUBLIC lp_automation_core lp_web_media)
+
+file(GLOB LP_SDL_SRC CONFIGURE_DEPENDS src/platform/sdl/*.cpp)
+add_library(lp_platform_sdl STATIC ${LP_SDL_SRC})
+target_link_libraries(lp_platform_sdl PUBLIC lp_platform lp_web_sdl)
+
+include(cmake/Game.cmake)
+
+# The rest of automation (the session, the script runner, the dump) and the command line.
+file(GLOB LP_AUTOMATION_SRC CONFIGURE_DEPENDS src/automation/*.cpp)
+list(REMOVE_ITEM LP_AUTOMATION_SRC ${PROJECT_SOURCE_DIR}/src/automation/script.cpp
+  ${PROJECT_SOURCE_DIR}/src/automation/pacer.cpp ${PROJECT_SOURCE_DIR}/src/automation/trace.cpp
+  ${PROJECT_SOURCE_DIR}/src/automation/traced.cpp)
+add_library(lp_automation STATIC ${LP_AUTOMATION_SRC} src/shell/command_line.cpp)
+target_link_libraries(lp_automation PUBLIC lp_game)
 
 # --- data: the same pictures as the desktop build ----------------------------------
 include(cmake/Art.cmake)
@@ -84,14 +118,19 @@ set(LP_WEB_PRELOAD
   "SHELL:--preload-file ${LP_DATA_DIR}/art@/data/art"
   "SHELL:--preload-file ${LP_WEB_FONT}@/data/fonts/Andika-Bold.ttf")
 
-# --- the smoke page: picture, text, voice, tune and content in a browser ------------
-add_executable(web_smoke tests/web/web_smoke.cpp)
-target_link_libraries(web_smoke PRIVATE lp_engine lp_web_sdl)
-target_link_options(web_smoke PRIVATE ${LP_WEB_LINK_OPTIONS} ${LP_WEB_PRELOAD})
-set_target_properties(web_smoke PROPERTIES OUTPUT_NAME smoke SUFFIX ".html"
-  RUNTIME_OUTPUT_DIRECTORY ${LP_WEB_OUT}
-  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/shell.html;${LP_ART_STAMP}")
-add_dependencies(web_smoke art)
+# A page: TARGET's program as OUT.html, OUT.js, OUT.wasm and OUT.data (the files above)
+# in LP_WEB_OUT.   lp_web_page(TARGET OUT SOURCE LIBRARIES...)
+function(lp_web_page target out source)
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  target_link_options(${target} PRIVATE ${LP_WEB_LINK_OPTIONS} ${LP_WEB_PRELOAD})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${out} SUFFIX ".html"
+    RUNTIME_OUTPUT_DIRECTORY ${LP_WEB_OUT}
+    LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/shell.html;${LP_ART_STAMP}")
+  add_dependencies(${target} art)
+endfunction()
 
-# Until the game's own page exists, the address of the folder leads to the smoke page.
-configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${LP_WEB_OUT}/index.html COPYONLY)
+# The smoke page: picture, text, voice, tune and content in a browser.
+lp_web_page(web_smoke smoke tests/web/web_smoke.cpp lp_engine lp_web_sdl)
+# The game's page (src/web/web_main.cpp).
+lp_web_page(web_game index src/web/web_main.cpp lp_automation lp_platform_sdl)

@@ -18,7 +18,7 @@
 
 namespace lp {
 
-struct AppRoot::Parts : Navigation {
+struct AppRoot::Parts final : Navigation {
     Parts(Env& env, const Layout& layout, Platform& platform, Trace* trace, GameSettings settings)
         : g(env, layout, platform, trace, *this, std::move(settings)), difficulty(g), tapToPlace(g), scan(g), voice(g),
           menu(g, difficulty, tapToPlace, scan, voice), startup(g, difficulty, tapToPlace, scan, voice, menu),

@@ -3,45 +3,20 @@
 // page and checks that the store kept what the first visit saved. Exit 0 only
 // when both visits say "smoke: done ok", the second counts visit 2, and no
 // page error happened.
-const { chromium } = require('playwright-core');
+const { launch, PageConsole } = require('./browser.js');
 
 const [url, executablePath, screenshot] = process.argv.slice(2);
-const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
-const lines = [];
-const waiters = [];
-
-// Resolves with the first console line (from `from` on) that `test` accepts, or null after `ms`.
-function waitFor(from, test, ms) {
-  const seen = lines.slice(from).find(test);
-  if (seen !== undefined) return Promise.resolve(seen);
-  return new Promise((resolve) => {
-    const w = { test, resolve };
-    waiters.push(w);
-    setTimeout(() => { waiters.splice(waiters.indexOf(w), 1); resolve(null); }, ms);
-  });
-}
 
 (async () => {
-  const browser = await chromium.launch({
-    executablePath,
-    headless: true,
-    chromiumSandbox: !isRoot,  // the sandbox cannot start as root
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
-  });
-  let pageErrors = 0;
+  const browser = await launch(executablePath);
   const verdicts = [];
+  let pageErrors = 0;
   let secondVisit = null;
   try {
     const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
-    page.on('console', (msg) => {
-      const text = msg.text();
-      console.log(`console.${msg.type()}: ${text}`);
-      lines.push(text);
-      for (const w of waiters.slice()) if (w.test(text)) { waiters.splice(waiters.indexOf(w), 1); w.resolve(text); }
-    });
-    page.on('response', (r) => { if (r.status() >= 400) console.log(`http ${r.status()}: ${r.url()}`); });
-    page.on('pageerror', (e) => { ++pageErrors; console.log(`page error: ${e.message}`); });
+    const con = new PageConsole(page, true);
+    const waitFor = con.waitFor.bind(con);
+    const lines = con.lines;
     const isDone = (t) => t.startsWith('smoke: done');
 
     const started = Date.now();
@@ -62,6 +37,7 @@ function waitFor(from, test, ms) {
     await page.reload();
     verdicts.push(await waitFor(from, isDone, 60000));
     secondVisit = await waitFor(from, (t) => t.startsWith('smoke: store visit '), 1000);
+    pageErrors = con.pageErrors;
   } finally {
     await browser.close();
   }

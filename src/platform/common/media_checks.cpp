@@ -112,8 +112,9 @@ std::string voiceFileKey(const std::string& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     const auto when = std::filesystem::last_write_time(path, ec);
+    // (the clock's count is __int128 in the browser's library: made a long long first)
     return path + "|" + std::to_string(ec ? 0 : size) + "|" +
-           std::to_string(ec ? 0 : when.time_since_epoch().count());
+           std::to_string(ec ? 0 : static_cast<long long>(when.time_since_epoch().count()));
 }
 
 std::string checkMp3File(const std::string& path) {

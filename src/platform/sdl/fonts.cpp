@@ -7,7 +7,12 @@
 namespace lp::render {
 
 namespace {
+// The system's copy (fonts-sil-andika); the browser's page carries its own among its data.
+#ifdef __EMSCRIPTEN__
+constexpr const char* kFontPath = "/data/fonts/Andika-Bold.ttf";
+#else
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/andika/Andika-Bold.ttf";
+#endif
 }  // namespace
 
 Fonts::Fonts(Log& log) : log_(log), ttf_(TTF_Init() == 0) {

@@ -43,6 +43,10 @@ const Picture* PictureStore::known(const std::string& key) const {
 }
 
 void PictureStore::prefetch(const std::vector<std::string>& keys) {
+#ifdef __EMSCRIPTEN__
+    (void)keys;
+    return;  // no threads in the browser: each picture is decoded when it is first drawn
+#endif
     std::vector<std::string> todo;
     for (const std::string& k : keys) {
         auto it = pictures_.find(k);

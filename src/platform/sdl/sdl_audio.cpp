@@ -14,7 +14,12 @@
 // the tune looping as a chunk on a channel of its own. Decoding the MP3 was most of
 // what the process did while the menu was still.
 //
-// Only the calling (main) thread writes to the log: the worker's messages wait in a queue.
+// In the browser there are no threads: from the page's first gesture on (no sound may
+// play before one) each frame takes one step of the opening on the main thread (step()),
+// and the tune plays streamed, decoded a buffer at a time as it plays.
+//
+// Only the calling (main) thread writes to the log: the worker's messages wait
+// in a queue until the next call.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <sys/resource.h>
@@ -61,6 +66,9 @@ struct AudioCore {
         messages.push_back(std::move(text));
     }
     void waitOpened() {
+#ifdef __EMSCRIPTEN__
+        return;  // nothing opens it meanwhile: before step() there is no device
+#endif
         std::unique_lock<std::mutex> l(m);
         cv.wait(l, [&] { return opened; });
     }
@@ -146,6 +154,10 @@ public:
         const std::string drivers = audioDriverHint();
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, drivers.empty() ? nullptr : drivers.c_str(), SDL_HINT_OVERRIDE);
         settleCpuFeatures();  // the worker and the game's drawing both ask for them
+#ifdef __EMSCRIPTEN__
+        if (!background) openAndCatchUp();
+        return;
+#endif
         worker_ = std::thread([this] {
             work();
             // SDL keeps per-thread data (the text of SDL_GetError) for a thread it did not
@@ -166,7 +178,7 @@ public:
             core_->stop = true;
         }
         core_->cv.notify_all();
-        worker_.join();
+        if (worker_.joinable()) worker_.join();
         flushLog();
         const bool open = core_->open;
         if (open) {
@@ -288,9 +300,33 @@ public:
 
     // When the requests made before the device was open had been carried out (steady clock, ms).
     double readyAtMs() {
+#ifdef __EMSCRIPTEN__
+        if (!ready_) return -1;
+#endif
         std::unique_lock<std::mutex> l(core_->m);
         core_->cv.wait(l, [&] { return ready_; });
         return core_->readyAtMs;
+    }
+
+    // The browser's build, which has no worker: one step of the opening a call, so that no
+    // frame does it all: the device first, then the requests made before it, one a call.
+    // True once all are carried out (requests are then carried out at once).
+    bool step() {
+        if (!started_) {
+            started_ = true;
+            openNow();
+        } else if (!ready_) {
+            std::lock_guard<std::mutex> order(runMutex_);
+            if (pending_.empty()) {
+                ready_ = true;
+            } else {
+                const std::function<void()> f = std::move(pending_.front());
+                pending_.erase(pending_.begin());
+                f();
+            }
+        }
+        flushLog();
+        return ready_;
     }
 
 private:
@@ -330,6 +366,43 @@ private:
 
     // The worker: opens the device, carries out what waited for it, then decodes what was asked for.
     void work() {
+        if (!openAndCatchUp()) return;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
+        for (;;) {
+            std::string file;
+            {
+                std::unique_lock<std::mutex> l(core_->m);
+                core_->cv.wait(l, [&] { return core_->stop || !tuneWanted_.empty(); });
+                if (core_->stop) return;
+                file.swap(tuneWanted_);
+            }
+            decodeTune(file);
+        }
+    }
+
+    // Opens the device and carries out what waited for it; false when no device opened.
+    bool openAndCatchUp() {
+        const bool open = openNow();
+        {
+            // A request made meanwhile waits for runMutex_, so it comes after these.
+            std::lock_guard<std::mutex> order(runMutex_);
+            std::vector<std::function<void()>> waiting;
+            {
+                std::lock_guard<std::mutex> l(core_->m);
+                waiting.swap(pending_);
+            }
+            for (auto& f : waiting) f();
+            std::lock_guard<std::mutex> l(core_->m);
+            ready_ = true;
+            core_->readyAtMs = std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now().time_since_epoch()).count();
+        }
+        core_->cv.notify_all();
+        return open;
+    }
+
+    // Opens the device (else SDL's dummy driver); false when neither opened.
+    bool openNow() {
         Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
         bool open = openDevice();
         if (!open) {
@@ -354,33 +427,7 @@ private:
             core_->opened = true;
         }
         core_->cv.notify_all();
-        {
-            // A request made meanwhile waits for runMutex_, so it comes after these.
-            std::lock_guard<std::mutex> order(runMutex_);
-            std::vector<std::function<void()>> waiting;
-            {
-                std::lock_guard<std::mutex> l(core_->m);
-                waiting.swap(pending_);
-            }
-            for (auto& f : waiting) f();
-            std::lock_guard<std::mutex> l(core_->m);
-            ready_ = true;
-            core_->readyAtMs = std::chrono::duration<double, std::milli>(
-                                   std::chrono::steady_clock::now().time_since_epoch()).count();
-        }
-        core_->cv.notify_all();
-        if (!open) return;
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
-        for (;;) {
-            std::string file;
-            {
-                std::unique_lock<std::mutex> l(core_->m);
-                core_->cv.wait(l, [&] { return core_->stop || !tuneWanted_.empty(); });
-                if (core_->stop) return;
-                file.swap(tuneWanted_);
-            }
-            decodeTune(file);
-        }
+        return open;
     }
 
     // Decodes the streamed tune whole and takes over from the stream where it is.
@@ -466,6 +513,7 @@ private:
     Log& log_;
     std::shared_ptr<AudioCore> core_;
     std::thread worker_;
+    bool started_ = false;                           // step() opened the device (the browser's build)
     std::mutex runMutex_;                            // one request carried out at a time, in order
     // guarded by core_->m
     bool ready_ = false;                             // requests are carried out at once from now on
@@ -490,6 +538,15 @@ private:
 
 std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool openInBackground) {
     return std::make_unique<SdlAudio>(dataRoot, log, openInBackground);
+}
+
+bool startSdlAudio(Audio& audio) {
+#ifdef __EMSCRIPTEN__
+    if (auto* a = dynamic_cast<SdlAudio*>(&audio)) return a->step();
+#else
+    (void)audio;
+#endif
+    return true;
 }
 
 double sdlAudioReadyAtMs(Audio& audio) {

@@ -82,6 +82,9 @@ std::string audioDriverHint();
 // every later conversion of a mono sound to the device's stereo then fails. Call it before
 // starting a thread that uses SDL.
 void settleCpuFeatures();
+// The browser's build opens the device here, a step a call (it has no worker thread);
+// true once it is open and the requests made before are carried out. Elsewhere true.
+bool startSdlAudio(Audio& audio);
 std::unique_ptr<Links> makeSdlLinks(Log& log);
 // The microphone (SDL audio capture); available() is false without a capture device.
 std::unique_ptr<Capture> makeSdlCapture(Log& log);

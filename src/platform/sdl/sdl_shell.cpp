@@ -322,6 +322,7 @@ const std::string& SdlShell::error() const { return impl_->error; }
 uint64_t SdlShell::windowId() const { return impl_->window ? SDL_GetWindowID(impl_->window) : 0; }
 bool SdlShell::needsRedraw() const { return *impl_->redraw; }
 double SdlShell::audioReadyAtMs() const { return impl_->audio ? sdlAudioReadyAtMs(*impl_->audio) : -1; }
+bool SdlShell::startAudio() { return !impl_->audio || startSdlAudio(*impl_->audio); }
 
 std::vector<ShellEvent> SdlShell::waitEvents(int timeoutMs) {
     std::vector<ShellEvent> out;

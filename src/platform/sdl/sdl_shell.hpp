@@ -51,6 +51,11 @@ public:
     // (the intro voice and the music started); returns when that was, in ms of the steady clock.
     // -1 without a backend's audio. The backend must still be alive.
     double audioReadyAtMs() const;
+    // In the browser, opens the audio device (sound may start only after a gesture): call
+    // once a frame from the first gesture on until it returns true; each call takes one
+    // step (the device, then each request made before it). Elsewhere the device opens by
+    // itself and this returns true.
+    bool startAudio();
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

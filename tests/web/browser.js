@@ -1,0 +1,45 @@
+// What the browser tests share: Debian's chromium, headless, driven by
+// playwright-core, and a page's console kept as lines that can be waited for.
+const { chromium } = require('playwright-core');
+
+const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+
+function launch(executablePath) {
+  return chromium.launch({
+    executablePath,
+    headless: true,
+    chromiumSandbox: !isRoot,  // the sandbox cannot start as root
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+  });
+}
+
+// Keeps every console line of `page` (and counts its errors); `echo` prints each as it comes.
+class PageConsole {
+  constructor(page, echo) {
+    this.lines = [];
+    this.pageErrors = 0;
+    this.waiters = [];
+    page.on('console', (msg) => {
+      const text = msg.text();
+      if (echo) console.log(`console.${msg.type()}: ${text}`);
+      this.lines.push(text);
+      for (const w of this.waiters.slice()) if (w.test(text)) { this.waiters.splice(this.waiters.indexOf(w), 1); w.resolve(text); }
+    });
+    page.on('response', (r) => { if (r.status() >= 400) console.log(`http ${r.status()}: ${r.url()}`); });
+    page.on('pageerror', (e) => { ++this.pageErrors; console.log(`page error: ${e.message}`); });
+  }
+
+  // Resolves with the first line (from line `from` on) that `test` accepts, or null after `ms`.
+  waitFor(from, test, ms) {
+    const seen = this.lines.slice(from).find(test);
+    if (seen !== undefined) return Promise.resolve(seen);
+    return new Promise((resolve) => {
+      const w = { test, resolve };
+      this.waiters.push(w);
+      setTimeout(() => { const i = this.waiters.indexOf(w); if (i >= 0) this.waiters.splice(i, 1); resolve(null); }, ms);
+    });
+  }
+}
+
+module.exports = { launch, PageConsole };
