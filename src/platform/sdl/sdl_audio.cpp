@@ -37,6 +37,7 @@
 
 #include "platform/common/media_checks.hpp"
 #include "platform/sdl/sdl_internal.hpp"
+#include "platform/sdl/sdl_sound.hpp"
 
 namespace fs = std::filesystem;
 
@@ -44,106 +45,12 @@ namespace lp {
 
 namespace {
 
-constexpr int kChannels = 32;
+constexpr int kChannels = kAudioChannels;
 constexpr size_t kDecodedKept = 12;  // sounds whose chunks stay decoded after they played
 constexpr int kMusicChannel = 0;     // the decoded tune's; sounds play on the others (group 1)
 constexpr int kSoundGroup = 1;
 constexpr int kBackgroundNice = 10;  // the worker's decoding gives way to the game's own thread
 constexpr int kFrameBytes = 4;       // 16-bit stereo
-
-// What the worker and the calling thread share.
-struct AudioCore {
-    std::mutex m;
-    std::condition_variable cv;
-    bool opened = false;                 // the device's opening is over (it may have failed)
-    bool open = false;                   // a device (real or dummy) takes sounds
-    bool stop = false;
-    double readyAtMs = -1;               // steady clock, when the requests made meanwhile had been carried out
-    std::vector<std::string> messages;   // for the log, written by the calling thread
-
-    void say(std::string text) {
-        std::lock_guard<std::mutex> l(m);
-        messages.push_back(std::move(text));
-    }
-    void waitOpened() {
-#ifdef __EMSCRIPTEN__
-        return;  // nothing opens it meanwhile: before step() there is no device
-#endif
-        std::unique_lock<std::mutex> l(m);
-        cv.wait(l, [&] { return opened; });
-    }
-};
-
-class SdlSound : public Sound {
-public:
-    SdlSound(std::string asset, std::string path, std::string rel, std::shared_ptr<AudioCore> core,
-             std::string voice = "")
-        : asset_(std::move(asset)), voice_(std::move(voice)), path_(std::move(path)), rel_(std::move(rel)),
-          core_(std::move(core)) {}
-    ~SdlSound() override {
-        if (chunk_) Mix_FreeChunk(chunk_);
-    }
-    const std::string& asset() const override { return asset_; }
-    const std::string& voice() const override { return voice_; }
-    // Decodes the sound now if that has not happened yet.
-    bool loaded() const override { return chunk() != nullptr; }
-    // From the file, not the device: the same as headless, whatever the mixer's format.
-    double lengthMs() const override {
-        std::call_once(lengthOnce_, [this] { lengthMs_ = path_.empty() ? 0 : oggLengthMs(path_); });
-        return lengthMs_;
-    }
-
-    // The decoded sound, or nullptr (missing or broken file, no device). Decodes it when it
-    // is not decoded now (waiting for the device to be open); a broken file is reported once
-    // and never decoded again.
-    Mix_Chunk* chunk() const {
-        if (path_.empty()) return nullptr;  // the file is missing (logged by sound())
-        std::lock_guard<std::mutex> l(m_);
-        if (chunk_ || broken_) return chunk_;
-        core_->waitOpened();
-        if (!core_->open) return nullptr;
-        chunk_ = Mix_LoadWAV(path_.c_str());
-        if (!chunk_) {
-            broken_ = true;
-            core_->say("sound broken: " + asset_ + " (" + rel_ + "): " + Mix_GetError());
-            return nullptr;
-        }
-        if (checked_) return chunk_;
-        checked_ = true;
-        // The mixer plays an Ogg file cut short (or with a damaged page) up to the damage
-        // without a word; such a sound is left out and reported. Content it took for another
-        // format ("not an Ogg file") stays.
-        const std::string why = checkOggFile(path_);
-        if (!why.empty() && why.rfind("not an", 0) != 0) {
-            core_->say("sound broken: " + asset_ + " (" + rel_ + "): " + why);
-            Mix_FreeChunk(chunk_);
-            chunk_ = nullptr;
-            broken_ = true;
-        }
-        return chunk_;
-    }
-
-    // Frees the decoded chunk unless a channel plays it; true when it holds none now.
-    bool release() const {
-        std::lock_guard<std::mutex> l(m_);
-        if (!chunk_) return true;
-        for (int ch = 0; ch < kChannels; ++ch)
-            if (Mix_Playing(ch) && Mix_GetChunk(ch) == chunk_) return false;
-        Mix_FreeChunk(chunk_);
-        chunk_ = nullptr;
-        return true;
-    }
-
-private:
-    std::string asset_, voice_, path_, rel_;
-    mutable std::once_flag lengthOnce_;
-    mutable double lengthMs_ = 0;
-    std::shared_ptr<AudioCore> core_;
-    mutable std::mutex m_;
-    mutable Mix_Chunk* chunk_ = nullptr;
-    mutable bool broken_ = false;   // not decodable: reported, never tried again
-    mutable bool checked_ = false;  // the file's pages were checked
-};
 
 class SdlAudio : public Audio {
 public:
