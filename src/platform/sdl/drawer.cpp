@@ -23,6 +23,7 @@ Drawer::Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::share
 void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vector<SDL_Rect>* changed) {
     ++frame_;
     madeMs_ = 0;
+    pictures_.collect();  // what was decoded ahead since the last frame
     const bool qualityChanged = followQuality();
     requalify_ = !qualityChanged;  // the frame of the change makes none: it shows the new screen at once
     const double sw = env.stageWidth(), sh = env.stageHeight();
@@ -84,6 +85,7 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     evict(scaled_, kKeepFrames);
     evict(rects_, kKeepFrames);
     evict(texts_, kKeepFrames);
+    ready_.clear();
     pictures_.frameDone();
 }
 
@@ -173,7 +175,9 @@ void Drawer::prefetch(const std::vector<DrawItem>& items) {
     if (keys.size() < 2) return;
     evict(bases_, 0);
     evict(scaled_, 0);
+    pictures_.keepOnly(keys);  // pictures decoded ahead for the screens not taken go
     pictures_.prefetch(keys);
+    scaleAhead(looks);
 }
 
 // A quality change applies to every texture: cached ones switch their filter, and

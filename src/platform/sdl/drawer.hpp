@@ -14,6 +14,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -94,6 +95,12 @@ private:
     SDL_Texture* base(const std::string& key, int64_t tint, uint8_t a);
     SDL_Texture* scaledTexture(const std::string& key, int64_t tint, int pw, int ph, uint8_t a);
     SDL_Texture* makeScaled(const std::string& key, int64_t tint, int pw, int ph, uint8_t a, bool linear);
+    // The picture scaled to pw x ph with its tint and baked alpha; `premultiplied` is made from
+    // `pixels` on first need (linear, untinted). Touches nothing else: safe on a worker.
+    static SurfacePtr scaleSurface(SDL_Surface* pixels, SurfacePtr& premultiplied, int64_t tint, int pw, int ph,
+                                   uint8_t a, bool linear);
+    // The scaled pictures this frame lacks, made on the workers, one job per picture.
+    void scaleAhead(const std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks);
     static SurfacePtr tinted(const Picture& pic, int64_t tint);
     static Layer placeholderOf(const Layer& l);
     static RectLook rectLook(const Layer& l, const Placement& p, double alpha);
@@ -126,6 +133,7 @@ private:
     bool stale_ = false;         // some item of the last frame did
     bool exact_ = false;
     std::map<std::string, int> toMake_;  // this frame's textures still to make, by picture
+    std::map<ScaledKey, SurfacePtr> ready_;  // scaled by scaleAhead, waiting for their texture
     void made(const std::string& key);   // one of them is made
     // the previous frame (incremental drawing)
     std::vector<Shown> shown_;

@@ -175,36 +175,87 @@ SDL_Texture* Drawer::scaledTexture(const std::string& key, int64_t tint, int pw,
 }
 
 SDL_Texture* Drawer::makeScaled(const std::string& key, int64_t tint, int pw, int ph, uint8_t a, bool linear) {
-    Cached& c = scaled_[ScaledKey{key, tint, pw, ph, a, linear}];
+    const ScaledKey sk{key, tint, pw, ph, a, linear};
+    Cached& c = scaled_[sk];
     c.used = frame_;
-    Picture* got = pictures_.pixels(key);
-    if (!got) return nullptr;
-    Picture& pic = *got;
-    SurfacePtr src;
-    SDL_Surface* from = pic.pixels.get();
-    if (tint >= 0) {
-        src = tinted(pic, tint);  // one colour: nothing to premultiply
-        from = src.get();
-    } else if (linear) {
-        if (!pic.premultiplied) {
-            pic.premultiplied.reset(SDL_ConvertSurfaceFormat(pic.pixels.get(), kPixelFormat, 0));
-            if (pic.premultiplied) onPixels(pic.premultiplied.get(), [](PixelView v) { premultiply(v, true); });
-        }
-        if (pic.premultiplied) from = pic.premultiplied.get();
+    SurfacePtr dst;
+    if (auto r = ready_.find(sk); r != ready_.end()) {
+        dst = std::move(r->second);
+        ready_.erase(r);
+    } else {
+        Picture* pic = pictures_.pixels(key);
+        if (!pic) return nullptr;
+        dst = scaleSurface(pic->pixels.get(), pic->premultiplied, tint, pw, ph, a, linear);
     }
-    SurfacePtr dst = newSurface(pw, ph);
-    if (!from || !dst) return base(key, tint, a);
-    const int rc = linear ? SDL_SoftStretchLinear(from, nullptr, dst.get(), nullptr)
-                          : SDL_SoftStretch(from, nullptr, dst.get(), nullptr);
-    if (rc != 0) return base(key, tint, a);
-    onPixels(dst.get(), [&](PixelView v) {
-        if (linear && tint < 0) premultiply(v, false);
-        bakeAlpha(v, a);
-    });
+    if (!dst) return base(key, tint, a);
     c.tex = makeTexture(dst.get());
     c.w = pw, c.h = ph;
     made(key);
     return c.tex.get();
+}
+
+SurfacePtr Drawer::scaleSurface(SDL_Surface* pixels, SurfacePtr& premultiplied, int64_t tint, int pw, int ph,
+                                uint8_t a, bool linear) {
+    SurfacePtr src;
+    SDL_Surface* from = pixels;
+    if (tint >= 0) {
+        src.reset(SDL_ConvertSurfaceFormat(pixels, kPixelFormat, 0));  // one colour: nothing to premultiply
+        if (src) onPixels(src.get(), [&](PixelView v) { render::tint(v, static_cast<uint32_t>(tint)); });
+        from = src.get();
+    } else if (linear) {
+        if (!premultiplied) {
+            premultiplied.reset(SDL_ConvertSurfaceFormat(pixels, kPixelFormat, 0));
+            if (premultiplied) onPixels(premultiplied.get(), [](PixelView v) { premultiply(v, true); });
+        }
+        if (premultiplied) from = premultiplied.get();
+    }
+    SurfacePtr dst = newSurface(pw, ph);
+    if (!from || !dst) return nullptr;
+    const int rc = linear ? SDL_SoftStretchLinear(from, nullptr, dst.get(), nullptr)
+                          : SDL_SoftStretch(from, nullptr, dst.get(), nullptr);
+    if (rc != 0) return nullptr;
+    onPixels(dst.get(), [&](PixelView v) {
+        if (linear && tint < 0) premultiply(v, false);
+        bakeAlpha(v, a);
+    });
+    return dst;
+}
+
+void Drawer::scaleAhead(const std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks) {
+    const bool linear = settings_->quality == Quality::High;
+    struct Job {
+        Picture* pic;
+        std::vector<ScaledKey> keys;
+        std::vector<SurfacePtr> out;
+    };
+    std::map<std::string, Job> jobs;
+    size_t n = 0;
+    for (const auto& [key, tint, pw, ph, a] : looks) {
+        if (pw <= 0 || ph <= 0 || pw > kMaxTexturePx || ph > kMaxTexturePx) continue;
+        Picture* pic = pictures_.pixels(key);
+        if (!pic || (pw == pic->w && ph == pic->h)) continue;  // missing, or drawn at its own size
+        Job& j = jobs[key];
+        j.pic = pic;
+        j.keys.emplace_back(key, tint, pw, ph, a, linear);
+        ++n;
+    }
+    if (n < 2) return;  // one: made when drawn
+    Background& bg = pictures_.background();
+    std::vector<uint64_t> tickets;
+    for (auto& [key, j] : jobs) {
+        Job* job = &j;
+        tickets.push_back(bg.post([job] {
+            job->out.resize(job->keys.size());
+            for (size_t i = 0; i < job->keys.size(); ++i) {
+                const auto& [k, tint, pw, ph, a, lin] = job->keys[i];
+                job->out[i] = scaleSurface(job->pic->pixels.get(), job->pic->premultiplied, tint, pw, ph, a, lin);
+            }
+        }));
+    }
+    for (uint64_t t : tickets) bg.wait(t);
+    for (auto& [key, j] : jobs)
+        for (size_t i = 0; i < j.keys.size(); ++i)
+            if (j.out[i]) ready_.emplace(j.keys[i], std::move(j.out[i]));
 }
 
 // A missing picture shows as a light rounded box with a darker outline.

@@ -29,6 +29,7 @@ std::shared_ptr<RenderResources> makeRenderResources(const std::string& dataRoot
 }
 
 const std::shared_ptr<PictureMasks>& masksOf(const RenderResources& r) { return r.masks; }
+void preparePictures(RenderResources& r, const std::vector<std::string>& pictures) { r.pictures.warm(pictures); }
 
 namespace {
 struct RendererDeleter {
@@ -113,6 +114,10 @@ public:
         return true;
     }
 
+    void prepare(const std::vector<std::string>& pictures) override { preparePictures(*res_, pictures); }
+    bool preparing() const override { return res_->pictures.needsPump(); }
+    void pump(double budgetMs) override { res_->pictures.pump(budgetMs); }
+
 protected:
     Log& log_;
     std::shared_ptr<RenderSettings> settings_;
@@ -194,6 +199,7 @@ class OffscreenRenderer : public SdlRendererBase {
 public:
     using SdlRendererBase::SdlRendererBase;
     void present(const Env&) override {}
+    void prepare(const std::vector<std::string>&) override {}  // nothing to show them on soon
 };
 
 }  // namespace
