@@ -18,6 +18,8 @@ SDL_Rect sdlRect(const Box& b) { return SDL_Rect{b.x, b.y, b.w, b.h}; }
 Drawer::Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::shared_ptr<RenderSettings> settings)
     : r_(r), pictures_(pictures), fonts_(fonts), settings_(std::move(settings)) {
     seenVersion_ = settings_->version;
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vector<SDL_Rect>* changed) {
@@ -85,7 +87,6 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     evict(scaled_, kKeepFrames);
     evict(rects_, kKeepFrames);
     evict(texts_, kKeepFrames);
-    ready_.clear();
     pictures_.frameDone();
 }
 

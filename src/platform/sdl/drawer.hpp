@@ -95,10 +95,20 @@ private:
     SDL_Texture* base(const std::string& key, int64_t tint, uint8_t a);
     SDL_Texture* scaledTexture(const std::string& key, int64_t tint, int pw, int ph, uint8_t a);
     SDL_Texture* makeScaled(const std::string& key, int64_t tint, int pw, int ph, uint8_t a, bool linear);
-    // The picture scaled to pw x ph with its tint and baked alpha; `premultiplied` is made from
+    // The picture scaled into `dst` with its tint and baked alpha; `premultiplied` is made from
     // `pixels` on first need (linear, untinted). Touches nothing else: safe on a worker.
-    static SurfacePtr scaleSurface(SDL_Surface* pixels, SurfacePtr& premultiplied, int64_t tint, int pw, int ph,
-                                   uint8_t a, bool linear);
+    static bool scaleInto(SDL_Surface* pixels, SurfacePtr& premultiplied, int64_t tint, uint8_t a, bool linear,
+                          SDL_Surface* dst);
+    // A texture of pw x ph to scale a picture into, and where to write its pixels: on the
+    // software renderer the texture's own memory (no copy of it is made), else a surface
+    // that finishScaled() copies into the texture.
+    struct ScaledTarget {
+        TexturePtr tex;
+        SurfacePtr surface;
+        bool locked = false;
+    };
+    ScaledTarget startScaled(int pw, int ph);
+    TexturePtr finishScaled(ScaledTarget& t, bool ok);
     // The scaled pictures this frame lacks, made on the workers, one job per picture.
     void scaleAhead(const std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks);
     static SurfacePtr tinted(const Picture& pic, int64_t tint);
@@ -133,7 +143,7 @@ private:
     bool stale_ = false;         // some item of the last frame did
     bool exact_ = false;
     std::map<std::string, int> toMake_;  // this frame's textures still to make, by picture
-    std::map<ScaledKey, SurfacePtr> ready_;  // scaled by scaleAhead, waiting for their texture
+    bool software_ = false;  // textures are plain memory: scaled straight into
     void made(const std::string& key);   // one of them is made
     // the previous frame (incremental drawing)
     std::vector<Shown> shown_;
