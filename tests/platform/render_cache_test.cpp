@@ -173,7 +173,7 @@ TEST_F(RenderCache, PicturesScaledTogetherDrawAsTheyDoOneByOne) {
 TEST_F(RenderCache, PicturesDecodedAheadAreKeptUntilAScreenChangeTakesOthers) {
     render::PictureStore store(data.path.string(), log, nullptr);
     const std::vector<std::string> keys{"test/p0", "test/p1"};
-    store.warm(keys);
+    store.warm({"test/p0", "test/p1", "test/p2"}, 2 * 64 * 64 * 4);  // the budget holds the first two
     auto decoded = [&] {
         store.collect();
         for (const auto& k : keys)

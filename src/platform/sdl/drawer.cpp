@@ -88,6 +88,7 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     evict(rects_, kKeepFrames);
     evict(texts_, kKeepFrames);
     pictures_.frameDone();
+    notePeak();
 }
 
 // What one item of a frame shows, and the output box its pixels fall in (empty: none).
@@ -179,6 +180,7 @@ void Drawer::prefetch(const std::vector<DrawItem>& items) {
     pictures_.keepOnly(keys);  // pictures decoded ahead for the screens not taken go
     pictures_.prefetch(keys);
     scaleAhead(looks);
+    notePeak();
 }
 
 // A quality change applies to every texture: cached ones switch their filter, and
@@ -194,6 +196,23 @@ bool Drawer::followQuality() {
     for (auto& [k, c] : texts_)
         if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
     return true;
+}
+
+uint64_t Drawer::textureBytes() const {
+    uint64_t n = 0;
+    auto add = [&](const auto& m) {
+        for (const auto& [k, c] : m)
+            if (c.tex) n += uint64_t(c.w) * c.h * 4;
+    };
+    add(bases_), add(scaled_), add(rects_), add(texts_);
+    return n;
+}
+
+void Drawer::notePeak() { peakHeld_ = std::max(peakHeld_, textureBytes() + pictures_.heldBytes()); }
+
+uint64_t Drawer::aheadBudget() const {
+    const uint64_t held = textureBytes() + pictures_.heldBytes();
+    return peakHeld_ > held ? peakHeld_ - held : 0;
 }
 
 // Drops what no frame used for more than `keep` frames.

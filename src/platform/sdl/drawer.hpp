@@ -58,6 +58,10 @@ public:
     bool pending() const { return stale_; }
     // Every picture at the current quality, however long that takes (screenshots).
     void setExact(bool exact) { exact_ = exact; }
+    // What decoding ahead may hold: the picture memory (textures and decoded pixels) the frames
+    // held at most so far, less what they hold now. So the pictures of the next screen, decoded
+    // while a screen lighter than the heaviest one shows, never raise the most memory held.
+    uint64_t aheadBudget() const;
 
 private:
     using PicKey = std::tuple<std::string, int64_t, uint8_t>;  // art key, tint (-1: none), baked alpha
@@ -144,6 +148,9 @@ private:
     bool exact_ = false;
     std::map<std::string, int> toMake_;  // this frame's textures still to make, by picture
     bool software_ = false;  // textures are plain memory: scaled straight into
+    uint64_t textureBytes() const;
+    void notePeak();        // after the pictures of a frame are decoded and made
+    uint64_t peakHeld_ = 0;  // the most picture memory held so far
     void made(const std::string& key);   // one of them is made
     // the previous frame (incremental drawing)
     std::vector<Shown> shown_;

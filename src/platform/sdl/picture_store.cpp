@@ -15,8 +15,6 @@ namespace lp::render {
 namespace {
 constexpr uint64_t kKeepPictureFrames = 1;
 constexpr unsigned kDecodeThreads = 4;
-// Decoded ahead at most: about two boards' pictures (a backdrop of 1024 x 768 is 3 MiB).
-constexpr uint64_t kWarmBytes = 10ull << 20;
 }  // namespace
 
 PictureStore::PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks)
@@ -57,7 +55,7 @@ void PictureStore::prefetch(const std::vector<std::string>& keys) {
     for (const std::string& k : todo) settle(k);  // in key order: the masks and the log see the same order every run
 }
 
-void PictureStore::warm(const std::vector<std::string>& keys) {
+void PictureStore::warm(const std::vector<std::string>& keys, uint64_t budget) {
     bg_->collect();
     std::set<std::string> next;
     uint64_t bytes = 0;
@@ -67,7 +65,7 @@ void PictureStore::warm(const std::vector<std::string>& keys) {
         if (const Picture* p = known(k)) size = uint64_t(p->w) * p->h * 4;
         else if (const auto s = readPngSize((fs::path(root_) / ("art/" + k + ".png")).string()))
             size = uint64_t(s->w) * s->h * 4;
-        if (bytes + size > kWarmBytes) break;  // the rest are less wanted
+        if (bytes + size > budget) break;  // the rest are less wanted
         bytes += size;
         next.insert(k);
     }
@@ -81,6 +79,13 @@ void PictureStore::keepOnly(const std::vector<std::string>& keys) {
     for (const std::string& k : warm_)
         if (!keep.count(k)) release(k);
     warm_.clear();
+}
+
+uint64_t PictureStore::heldBytes() const {
+    uint64_t n = 0;
+    for (const auto& [key, p] : pictures_)
+        if (p && !warm_.count(key)) n += uint64_t(p->w) * p->h * 4 * ((p->pixels ? 1 : 0) + (p->premultiplied ? 1 : 0));
+    return n;
 }
 
 void PictureStore::frameDone() {

@@ -29,8 +29,8 @@ struct Picture {
 // A picture larger than kMaxPictureSide on a side is refused before it is decoded, as a broken one.
 //
 // Decoding ahead: warm() decodes, in the background, the pictures of the screens that may come
-// next, and keeps their pixels (up to kWarmBytes of them) until the next warm() or a screen
-// change (keepOnly), so entering one of those screens finds its pictures decoded.
+// next, and keeps their pixels (as many as a budget of bytes allows) until the next warm() or a
+// screen change (keepOnly), so entering one of those screens finds its pictures decoded.
 class PictureStore {
 public:
     PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks);
@@ -43,9 +43,11 @@ public:
     const Picture* known(const std::string& key) const;
     // Decodes, several at once, those of `keys` that are not decoded now; returns when they are.
     void prefetch(const std::vector<std::string>& keys);
-    // Decodes in the background those of `keys` (most wanted first) that fit in kWarmBytes,
-    // and keeps their pixels until the next warm() or keepOnly(). Returns at once.
-    void warm(const std::vector<std::string>& keys);
+    // Decodes in the background those of `keys` (most wanted first) whose pixels fit in
+    // `budget` bytes, and keeps their pixels until the next warm() or keepOnly(). Returns at once.
+    void warm(const std::vector<std::string>& keys, uint64_t budget);
+    // Bytes of decoded pixels held now, those kept for warm() left out.
+    uint64_t heldBytes() const;
     // A screen change: pixels kept for warm() that `keys` do not name go now.
     void keepOnly(const std::vector<std::string>& keys);
     // Hands over the pictures decoded in the background since the last call (main thread).

@@ -29,7 +29,9 @@ std::shared_ptr<RenderResources> makeRenderResources(const std::string& dataRoot
 }
 
 const std::shared_ptr<PictureMasks>& masksOf(const RenderResources& r) { return r.masks; }
-void preparePictures(RenderResources& r, const std::vector<std::string>& pictures) { r.pictures.warm(pictures); }
+void preparePictures(RenderResources& r, const std::vector<std::string>& pictures, uint64_t budget) {
+    r.pictures.warm(pictures, budget);
+}
 
 namespace {
 struct RendererDeleter {
@@ -114,10 +116,6 @@ public:
         return true;
     }
 
-    void prepare(const std::vector<std::string>& pictures) override { preparePictures(*res_, pictures); }
-    bool preparing() const override { return res_->pictures.needsPump(); }
-    void pump(double budgetMs) override { res_->pictures.pump(budgetMs); }
-
 protected:
     Log& log_;
     std::shared_ptr<RenderSettings> settings_;
@@ -157,6 +155,11 @@ public:
     }
 
     bool pending() const override { return drawer_.pending(); }
+    void prepare(const std::vector<std::string>& pictures) override {
+        preparePictures(*res_, pictures, drawer_.aheadBudget());
+    }
+    bool preparing() const override { return res_->pictures.needsPump(); }
+    void pump(double budgetMs) override { res_->pictures.pump(budgetMs); }
 
     // On an accelerated renderer the stage is drawn by it, so a screenshot shows what it draws.
     bool screenshot(const Env& env, const std::string& file) override {
@@ -199,7 +202,6 @@ class OffscreenRenderer : public SdlRendererBase {
 public:
     using SdlRendererBase::SdlRendererBase;
     void present(const Env&) override {}
-    void prepare(const std::vector<std::string>&) override {}  // nothing to show them on soon
 };
 
 }  // namespace
