@@ -195,6 +195,21 @@ TEST_F(RenderCache, PicturesDecodedAheadAreKeptUntilAScreenChangeTakesOthers) {
     EXPECT_TRUE(log.mentions("picture missing: test/p0"));
 }
 
+// Decoding ahead may fill what the heaviest frame so far held and the current one does not:
+// nothing while the heaviest shows, the pictures gone since then once a lighter one does.
+TEST_F(RenderCache, DecodingAheadMayHoldWhatTheHeaviestFrameHeldBeyondThisOne) {
+    SurfaceRenderer out(makeRenderResources(data.path.string(), log), 1024, 768);
+    ASSERT_TRUE(out.ok()) << out.error();
+    out.draw(env);
+    EXPECT_EQ(out.aheadBudget(), 0u);
+    clips[1]->setVisible(false);  // the 150 x 150 one
+    for (int i = 0; i < 6; ++i) out.draw(env);  // its texture is dropped after a few frames
+    EXPECT_EQ(out.aheadBudget(), 150u * 150 * 4);
+    clips[1]->setVisible(true);
+    out.draw(env);
+    EXPECT_EQ(out.aheadBudget(), 0u);
+}
+
 // Each step changes the scene the way the game does; after each, the frame drawn over the
 // previous one (only what changed) must equal the frame drawn whole.
 TEST_F(RenderCache, DrawingOnlyWhatChangedGivesTheWholeFramesPixels) {

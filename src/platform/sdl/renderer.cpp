@@ -66,6 +66,7 @@ SurfaceRenderer::SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW,
 SurfaceRenderer::~SurfaceRenderer() = default;
 bool SurfaceRenderer::ok() const { return impl_->drawer != nullptr; }
 bool SurfaceRenderer::pending() const { return impl_->drawer && impl_->drawer->pending(); }
+uint64_t SurfaceRenderer::aheadBudget() const { return impl_->drawer ? impl_->drawer->aheadBudget() : 0; }
 const std::string& SurfaceRenderer::error() const { return impl_->error; }
 SDL_Surface* SurfaceRenderer::surface() const { return impl_->surface.get(); }
 

@@ -43,6 +43,8 @@ public:
     ~SurfaceRenderer();
     bool ok() const;
     bool pending() const;
+    // Bytes of pictures that decoding ahead may hold now (Drawer::aheadBudget).
+    uint64_t aheadBudget() const;
     const std::string& error() const;
     void draw(const Env& env);
     SDL_Surface* surface() const;  // ARGB8888
