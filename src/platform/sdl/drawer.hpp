@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/env.hpp"
@@ -152,6 +153,7 @@ private:
     void notePeak();        // after the pictures of a frame are decoded and made
     uint64_t peakHeld_ = 0;  // the most picture memory held so far
     void made(const std::string& key);   // one of them is made
+    std::unordered_map<std::string, uint64_t> madeAt_;  // frame of each picture's last texture made
     // the previous frame (incremental drawing)
     std::vector<Shown> shown_;
     int lastW_ = -1, lastH_ = -1;

@@ -138,11 +138,17 @@ SDL_Texture* Drawer::base(const std::string& key, int64_t tint, uint8_t a) {
     return c.tex.get();
 }
 
+// A picture whose textures were made in the frame before too is being animated (a sparkle
+// growing, a piece squashed, a fade): it keeps its pixels for the next step rather than being
+// decoded again for it each frame; the store gives them back once the frames stop using it.
 void Drawer::made(const std::string& key) {
+    uint64_t& at = madeAt_[key];
+    const bool animated = at > 0 && at + 1 >= frame_;
+    at = frame_;
     auto it = toMake_.find(key);
     if (it == toMake_.end() || --it->second > 0) return;
     toMake_.erase(it);
-    pictures_.release(key);
+    if (!animated) pictures_.release(key);
 }
 
 // The picture's alpha in one flat colour (silhouettes).
