@@ -88,7 +88,7 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     evict(rects_, kKeepFrames);
     evict(texts_, kKeepFrames);
     pictures_.frameDone();
-    notePeak();
+    peakTextures_ = std::max(peakTextures_, textureBytes());
 }
 
 // What one item of a frame shows, and the output box its pixels fall in (empty: none).
@@ -180,7 +180,6 @@ void Drawer::prefetch(const std::vector<DrawItem>& items) {
     pictures_.keepOnly(keys);  // pictures decoded ahead for the screens not taken go
     pictures_.prefetch(keys);
     scaleAhead(looks);
-    notePeak();
 }
 
 // A quality change applies to every texture: cached ones switch their filter, and
@@ -208,11 +207,9 @@ uint64_t Drawer::textureBytes() const {
     return n;
 }
 
-void Drawer::notePeak() { peakHeld_ = std::max(peakHeld_, textureBytes() + pictures_.heldBytes()); }
-
 uint64_t Drawer::aheadBudget() const {
     const uint64_t held = textureBytes() + pictures_.heldBytes();
-    return peakHeld_ > held ? peakHeld_ - held : 0;
+    return peakTextures_ > held ? peakTextures_ - held : 0;
 }
 
 // Drops what no frame used for more than `keep` frames.

@@ -59,9 +59,11 @@ public:
     bool pending() const { return stale_; }
     // Every picture at the current quality, however long that takes (screenshots).
     void setExact(bool exact) { exact_ = exact; }
-    // What decoding ahead may hold: the picture memory (textures and decoded pixels) the frames
-    // held at most so far, less what they hold now. So the pictures of the next screen, decoded
-    // while a screen lighter than the heaviest one shows, never raise the most memory held.
+    // What decoding ahead may hold: the textures the heaviest screen so far held, less the
+    // picture memory (textures and decoded pixels) held now. So the next screen's pictures,
+    // decoded while a lighter screen shows, hold no more than the heaviest screen did, and a
+    // screen change, which holds the new screen's pixels and textures anyway, holds no more
+    // for them having been decoded ahead.
     uint64_t aheadBudget() const;
 
 private:
@@ -150,8 +152,7 @@ private:
     std::map<std::string, int> toMake_;  // this frame's textures still to make, by picture
     bool software_ = false;  // textures are plain memory: scaled straight into
     uint64_t textureBytes() const;
-    void notePeak();        // after the pictures of a frame are decoded and made
-    uint64_t peakHeld_ = 0;  // the most picture memory held so far
+    uint64_t peakTextures_ = 0;  // the most texture memory a frame held at its end so far
     void made(const std::string& key);   // one of them is made
     std::unordered_map<std::string, uint64_t> madeAt_;  // frame of each picture's last texture made
     // the previous frame (incremental drawing)
