@@ -12,6 +12,9 @@
 #include <thread>
 
 #include "engine/env.hpp"
+#include "platform/common/background.hpp"
+#include "platform/sdl/drawer.hpp"
+#include "platform/sdl/fonts.hpp"
 #include "platform/sdl/picture_store.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 #include "test_support.hpp"
@@ -310,6 +313,45 @@ TEST_F(RenderCache, AQualityChangeShowsAtOnceThenEndsInTheNewQualitysPixels) {
         EXPECT_EQ(pixelsOf(window.surface()), pixelsOf(exact.surface()));
         EXPECT_NE(pixelsOf(exact.surface()), before);  // the filters do differ here
     }
+}
+
+// Where pictures decode on the drawing thread (the browser), a screen whose pictures are not
+// decoded yet is held back, a slice of decoding a frame, the output keeping the last frame;
+// then it shows exactly as it would have at once. The first frame never waits.
+TEST_F(RenderCache, ANewScreenWaitsForItsPicturesASliceAFrameWhereDecodingHasNoThreads) {
+    auto frameOf = [&](bool spread, int* heldFrames) {
+        render::PictureStore store(data.path.string(), log, nullptr, makeCooperative());
+        render::Fonts fonts(log);
+        render::SurfacePtr out = render::newSurface(1024, 768);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(out.get());
+        EXPECT_NE(r, nullptr) << SDL_GetError();
+        std::vector<uint32_t> shown;
+        {
+            render::Drawer drawer(r, store, fonts, std::make_shared<RenderSettings>());
+            drawer.spreadDecoding(spread, 0);  // a slice is one picture
+            for (size_t j = 0; j < clips.size(); ++j) clips[j]->setVisible(j == 0);
+            drawer.draw(env, 1024, 768);
+            EXPECT_FALSE(drawer.held());  // the first frame shows at once
+            const std::vector<uint32_t> before = pixelsOf(out.get());
+            showAll(true);  // two pictures more: the new screen
+            for (*heldFrames = 0; *heldFrames < 10; ++*heldFrames) {
+                drawer.draw(env, 1024, 768);
+                if (!drawer.held()) break;
+                EXPECT_TRUE(drawer.pending());  // the loop comes back for it
+                EXPECT_EQ(pixelsOf(out.get()), before);
+            }
+            EXPECT_FALSE(drawer.pending());
+            shown = pixelsOf(out.get());
+        }
+        SDL_DestroyRenderer(r);
+        return shown;
+    };
+    int held = 0, heldAtOnce = 0;
+    const std::vector<uint32_t> spread = frameOf(true, &held), atOnce = frameOf(false, &heldAtOnce);
+    EXPECT_EQ(held, 1);  // p1 decoded in the held frame, p2 in the frame that shows
+    EXPECT_EQ(heldAtOnce, 0);
+    EXPECT_EQ(spread, atOnce);
+    EXPECT_TRUE(log.lines.empty());
 }
 
 }  // namespace

@@ -190,6 +190,7 @@ public:
 
     size_t pending() const override { return jobs_.all.size(); }
     bool needsPump() const override { return !jobs_.queued.empty(); }
+    bool cooperative() const override { return true; }
 
 private:
     static void runWork(Job& job) {

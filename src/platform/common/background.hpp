@@ -31,6 +31,8 @@ public:
     virtual size_t pending() const = 0;
     // Work is queued that only pump() will run (cooperative): the loop must not sleep on it.
     virtual bool needsPump() const = 0;
+    // Work runs on the calling thread only (in pump() and wait()): no threads.
+    virtual bool cooperative() const { return false; }
 };
 
 // `threads` workers (at least one); `atThreadExit` runs on each worker as it ends.

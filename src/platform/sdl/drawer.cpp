@@ -23,17 +23,21 @@ Drawer::Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::share
 }
 
 void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vector<SDL_Rect>* changed) {
-    ++frame_;
     madeMs_ = 0;
     pictures_.collect();  // what was decoded ahead since the last frame
-    const bool qualityChanged = followQuality();
-    requalify_ = !qualityChanged;  // the frame of the change makes none: it shows the new screen at once
     const double sw = env.stageWidth(), sh = env.stageHeight();
     map_ = showAll(outW, outH, sw, sh);
+    const std::vector<DrawItem> items = env.drawList();
+    if (holdForPictures(items)) {  // (the output keeps the last frame: nothing of this one is drawn)
+        if (changed) changed->clear();
+        return;
+    }
+    ++frame_;
+    const bool qualityChanged = followQuality();
+    requalify_ = !qualityChanged;  // the frame of the change makes none: it shows the new screen at once
     const Point tl = map_.toOutput(0, 0), br = map_.toOutput(sw, sh);
     const Box stage{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
                     static_cast<int>(std::lround(br.x - tl.x)), static_cast<int>(std::lround(br.y - tl.y))};
-    const std::vector<DrawItem> items = env.drawList();
     prefetch(items);
     std::vector<Shown> now;
     now.reserve(items.size());
@@ -151,9 +155,8 @@ Placement Drawer::placement(const DrawItem& item) const {
 //
 // A picture's pixels go as soon as the last texture this frame makes of it is made, so a
 // screen change holds the new pictures' pixels and their textures together only briefly.
-void Drawer::prefetch(const std::vector<DrawItem>& items) {
-    std::vector<std::string> keys;
-    std::set<std::tuple<std::string, int64_t, int, int, uint8_t>> looks;  // textures to make, by look
+void Drawer::neededPictures(const std::vector<DrawItem>& items, std::vector<std::string>& keys,
+                            std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks) {
     for (const DrawItem& item : items) {
         if (!item.layer || item.layer->kind != Layer::Kind::Image || item.alpha <= 0) continue;
         const Layer& l = *item.layer;
@@ -172,6 +175,12 @@ void Drawer::prefetch(const std::vector<DrawItem>& items) {
         looks.emplace(l.image, l.tint ? static_cast<int64_t>(*l.tint & 0xffffff) : -1, px(l.w * p.scaleX()),
                       px(l.h * p.scaleY()), alpha255(item.alpha));
     }
+}
+
+void Drawer::prefetch(const std::vector<DrawItem>& items) {
+    std::vector<std::string> keys;
+    std::set<std::tuple<std::string, int64_t, int, int, uint8_t>> looks;  // textures to make, by look
+    neededPictures(items, keys, looks);
     toMake_.clear();
     for (const auto& lk : looks) ++toMake_[std::get<0>(lk)];
     if (keys.size() < 2) return;
@@ -205,6 +214,27 @@ uint64_t Drawer::textureBytes() const {
     };
     add(bases_), add(scaled_), add(rects_), add(texts_);
     return n;
+}
+
+bool Drawer::holdForPictures(const std::vector<DrawItem>& items) {
+    held_ = false;
+    // The first frame (nothing shown to keep) and screenshots show at once.
+    if (!spread_ || exact_ || shown_.empty() || !pictures_.decodesInSlices()) return false;
+    std::vector<std::string> keys;
+    std::set<std::tuple<std::string, int64_t, int, int, uint8_t>> looks;
+    neededPictures(items, keys, looks);
+    if (keys.size() < 2 || heldFrames_ >= kMaxHeldFrames || pictures_.decodeLater(keys) == 0) {
+        heldFrames_ = 0;
+        return false;
+    }
+    pictures_.pump(sliceMs_);
+    if (pictures_.decodeLater(keys) == 0) {
+        heldFrames_ = 0;
+        return false;  // the last of them decoded in this slice: the frame shows now
+    }
+    ++heldFrames_;
+    held_ = true;
+    return true;
 }
 
 uint64_t Drawer::aheadBudget() const {

@@ -56,7 +56,15 @@ public:
     void drawAllNext() { drawAll_ = true; }
     // The last frame drew some pictures from textures of the previous quality: the next
     // frames make their new ones, a few per frame, and draw them again.
-    bool pending() const { return stale_; }
+    bool pending() const { return stale_ || held_; }
+    // Where pictures decode on the drawing thread a job at a time (the browser): a new screen
+    // whose pictures are not decoded yet is held back, the last frame staying on the output,
+    // while they decode a few per frame, so no frame stalls on all of them at once.
+    void spreadDecoding(bool on, double sliceMs = kHeldPumpMs) { spread_ = on, sliceMs_ = sliceMs; }
+    // The last draw() was held back: it drew nothing and the output keeps the frame before.
+    bool held() const { return held_; }
+    static constexpr int kMaxHeldFrames = 30;  // then the screen shows, decoded or not
+    static constexpr double kHeldPumpMs = 8;   // decoding time a held frame may take
     // Every picture at the current quality, however long that takes (screenshots).
     void setExact(bool exact) { exact_ = exact; }
     // What decoding ahead may hold: the textures the heaviest screen so far held, less the
@@ -83,6 +91,12 @@ private:
     Shown shownOf(const DrawItem& item);
     Placement placement(const DrawItem& item) const;
     void prefetch(const std::vector<DrawItem>& items);
+    // The pictures of `items` that have no texture of the look they are drawn with.
+    void neededPictures(const std::vector<DrawItem>& items, std::vector<std::string>& keys,
+                        std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks);
+    // With spreadDecoding: decodes a slice of the pictures the frame lacks; true when the
+    // frame is to be held back for them.
+    bool holdForPictures(const std::vector<DrawItem>& items);
     bool followQuality();
     template <class Map>
     void evict(Map& m, uint64_t keep);
@@ -149,6 +163,10 @@ private:
     bool drewStale_ = false;     // the item being drawn used an old-quality texture
     bool stale_ = false;         // some item of the last frame did
     bool exact_ = false;
+    bool spread_ = false;
+    bool held_ = false;
+    int heldFrames_ = 0;
+    double sliceMs_ = kHeldPumpMs;
     std::map<std::string, int> toMake_;  // this frame's textures still to make, by picture
     bool software_ = false;  // textures are plain memory: scaled straight into
     uint64_t textureBytes() const;

@@ -17,11 +17,22 @@ constexpr uint64_t kKeepPictureFrames = 1;
 constexpr unsigned kDecodeThreads = 4;
 }  // namespace
 
-PictureStore::PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks)
-    : root_(std::move(dataRoot)), log_(log), masks_(std::move(masks)) {
+PictureStore::PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks,
+                           std::unique_ptr<Background> bg)
+    : root_(std::move(dataRoot)), log_(log), masks_(std::move(masks)), bg_(std::move(bg)) {
     IMG_Init(IMG_INIT_PNG);  // once here, before any decoding thread asks for it
     // SDL's per-thread error text, which only its own threads free.
-    bg_ = makeBackground(kDecodeThreads, [] { SDL_TLSCleanup(); });
+    if (!bg_) bg_ = makeBackground(kDecodeThreads, [] { SDL_TLSCleanup(); });
+}
+
+size_t PictureStore::decodeLater(const std::vector<std::string>& keys) {
+    bg_->collect();
+    size_t busy = 0;
+    for (const std::string& k : keys) {
+        if (wanted(k)) startDecode(k);
+        busy += decoding_.count(k);
+    }
+    return busy;
 }
 
 Picture* PictureStore::pixels(const std::string& key) {

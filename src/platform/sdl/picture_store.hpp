@@ -33,7 +33,9 @@ struct Picture {
 // screen change (keepOnly), so entering one of those screens finds its pictures decoded.
 class PictureStore {
 public:
-    PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks);
+    // `bg`: where pictures are decoded (default: the build's kind, makeBackground).
+    PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks,
+                 std::unique_ptr<Background> bg = nullptr);
 
     // nullptr when the picture is missing or broken (logged once by name). The pixels are there.
     Picture* pixels(const std::string& key);
@@ -52,6 +54,11 @@ public:
     void keepOnly(const std::vector<std::string>& keys);
     // Hands over the pictures decoded in the background since the last call (main thread).
     void collect() { bg_->collect(); }
+    // Starts decoding, in the background, those of `keys` not decoded now; how many of them
+    // are still being decoded (0: all are decoded, or missing).
+    size_t decodeLater(const std::vector<std::string>& keys);
+    // Pictures are decoded on this thread only, a job at a time in pump() (no threads).
+    bool decodesInSlices() const { return bg_->cooperative(); }
     // Background work waits for pump() (a build without threads): the loop must not sleep.
     bool needsPump() const { return bg_->needsPump(); }
     void pump(double budgetMs) { bg_->pump(budgetMs); }

@@ -131,7 +131,9 @@ public:
                    double stageH, Log& log, std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw,
                    std::shared_ptr<PictureMasks> masks, bool accelerated)
         : SdlRendererBase(dataRoot, stageW, stageH, log, settings, std::move(masks)), window_(window), renderer_(renderer),
-          redraw_(std::move(redraw)), drawer_(renderer, res_->pictures, res_->fonts, settings_), accelerated_(accelerated) {}
+          redraw_(std::move(redraw)), drawer_(renderer, res_->pictures, res_->fonts, settings_), accelerated_(accelerated) {
+        drawer_.spreadDecoding(true);  // where pictures decode on this thread (the browser)
+    }
 
     // Only what changed is drawn and sent to the screen; all of it after an expose or a resize,
     // and every frame on an accelerated renderer (its back buffer keeps nothing).
@@ -140,6 +142,7 @@ public:
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
         if (accelerated_) {
             drawer_.draw(env, w, h, false);
+            if (drawer_.held()) return;  // the screen keeps the last frame meanwhile
             SDL_RenderPresent(renderer_);
             if (redraw_) *redraw_ = false;
             return;
