@@ -177,8 +177,8 @@ void Session::recordFrame(double drawMs) {
 // ahead, once per screen (and again when the menu's strip has come to rest elsewhere).
 void Session::prepareAhead() {
     Renderer& r = *backend_.renderer;
+    if (env_->moving()) return;  // (decoding on this thread would take from the moving frames)
     if (r.preparing()) r.pump(kPumpMs);
-    if (env_->moving()) return;
     std::vector<int> ahead = app_->positionsAhead();
     ahead.insert(ahead.begin(), app_->currentPosition());
     if (ahead == preparedFor_) return;
