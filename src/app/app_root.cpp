@@ -71,6 +71,22 @@ void AppRoot::openTile(int tile) {
 }
 int AppRoot::currentPosition() const { return p_->g.position_; }
 GameContext& AppRoot::context() { return p_->g; }
+
+std::vector<int> AppRoot::positionsAhead() const {
+    const Layout& layout = p_->g.layout;
+    const int here = currentPosition();
+    std::vector<int> out;
+    if (here == 1) {
+        for (const std::string& label : p_->menu.boardsInView())
+            for (const auto& [pos, l] : layout.labels)
+                if (l == label) out.push_back(pos);
+        out.push_back(1);  // the settings card and the other panels, hidden until opened
+        return out;
+    }
+    if (const PuzzleDef* b = p_->boards.board(); b && b->position == here && b->next > 0) out.push_back(b->next);  // its last placement leads there
+    out.push_back(1);
+    return out;
+}
 Startup& AppRoot::startup() { return p_->startup; }
 Menu& AppRoot::menu() { return p_->menu; }
 BoardPlay& AppRoot::boards() { return p_->boards; }

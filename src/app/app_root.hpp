@@ -41,6 +41,10 @@ public:
     void openTile(int tile);
     // The current screen position, 1 to 18.
     int currentPosition() const;
+    // The positions the child may reach next from here, the likeliest first: from the menu the
+    // boards of the tiles in view (nearest the centre first) and the menu's own panels; from
+    // a board the screen its last placement leads to and the menu; from any other, the menu.
+    std::vector<int> positionsAhead() const;
     // The fields by their names, for dumps ("count", "overlap", "shuffledDeck", ...).
     nlohmann::json dumpFields() const;
 

@@ -141,7 +141,10 @@ std::optional<Point> Session::locate(const std::string& name) {
 void Session::present(bool force) {
     if (!backend_.renderer) return;
     const uint64_t gen = env_->generation();
-    if (!force && presented_ && gen == drawnGeneration_ && !backend_.renderer->pending()) return;
+    if (!force && presented_ && gen == drawnGeneration_ && !backend_.renderer->pending()) {
+        prepareAhead();
+        return;
+    }
     const double drawStart = opts_.timing ? wallMs() : 0;
     backend_.renderer->present(*env_);
     drawnGeneration_ = gen;
@@ -170,10 +173,26 @@ void Session::recordFrame(double drawMs) {
     frameCpuMs_ = threadCpuMs();  // the record's own cost is left out
 }
 
+// The screen is still: the pictures of the screens the child may reach from it are decoded
+// ahead, once per screen (and again when the menu's strip has come to rest elsewhere).
+void Session::prepareAhead() {
+    Renderer& r = *backend_.renderer;
+    if (r.preparing()) r.pump(kPumpMs);
+    if (env_->moving()) return;
+    std::vector<int> ahead = app_->positionsAhead();
+    ahead.insert(ahead.begin(), app_->currentPosition());
+    if (ahead == preparedFor_) return;
+    preparedFor_ = ahead;
+    std::vector<std::string> pictures;
+    for (size_t i = 1; i < ahead.size(); ++i)
+        for (std::string& k : imagesAt(layout_, *env_, ahead[i])) pictures.push_back(std::move(k));
+    r.prepare(pictures);
+}
+
 bool Session::moving() const {
     // Delayed calls alone are not movement: the loop sleeps until the next one is due. A
     // renderer still finishing its last frame needs the loop's next passes too.
-    return env_->moving() || (backend_.renderer && backend_.renderer->pending());
+    return env_->moving() || (backend_.renderer && (backend_.renderer->pending() || backend_.renderer->preparing()));
 }
 
 }  // namespace lp

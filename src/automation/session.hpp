@@ -95,6 +95,10 @@ private:
     std::function<bool()> stopCheck_;
     uint64_t drawnGeneration_ = 0;
     bool presented_ = false;
+    // pictures decoded ahead while the screen is still
+    static constexpr double kPumpMs = 4;  // a still frame's time for it, when it has no threads
+    void prepareAhead();
+    std::vector<int> preparedFor_;  // the position and those ahead of it, when last prepared
     // timing records (opts_.timing)
     void recordFrame(double drawMs);
     double frameCpuMs_ = 0;          // thread CPU time at the end of the previous frame

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "engine/content_fields.hpp"
@@ -442,6 +443,32 @@ LoadReport loadContent(const std::string& contentDir, Env& env, Layout& layout) 
     prune(layout, env);
     mergeImages(layout.images, images);
     return rep;
+}
+
+std::vector<std::string> imagesAt(const Layout& layout, const Env& env, int position) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    std::set<const ClipClass*> walked;
+    auto classOf = [&](const ChildDef& d) {
+        return d.inlineClass ? std::shared_ptr<const ClipClass>(d.inlineClass) : env.classOf(d.cls);
+    };
+    std::vector<std::shared_ptr<const ClipClass>> todo;  // depth-first, in stacking order
+    auto walk = [&](std::shared_ptr<const ClipClass> root) {
+        todo.assign(1, std::move(root));
+        while (!todo.empty()) {
+            auto c = std::move(todo.back());
+            todo.pop_back();
+            if (!c || !walked.insert(c.get()).second) continue;
+            for (const FrameDef& f : c->frames)
+                for (const Layer& l : f.layers)
+                    if (l.kind == Layer::Kind::Image && !l.image.empty() && seen.insert(l.image).second)
+                        out.push_back(l.image);
+            for (auto it = c->children.rbegin(); it != c->children.rend(); ++it) todo.push_back(classOf(*it));
+        }
+    };
+    for (const PlacedInstance& p : layout.instances)
+        if (p.first <= position && position <= p.last) walk(classOf(p.def));
+    return out;
 }
 
 }  // namespace lp

@@ -44,6 +44,10 @@ LoadReport loadContent(const std::string& contentDir, Env& env, Layout& layout);
 // as loadContent (1024 x 768 when it names none or a bad one; loadContent reports it).
 Point stageSizeOf(const std::string& contentDir);
 
+// The image keys of the instances shown at `position`, their classes' every frame and children
+// included, each once, in stacking order (bottom first): what entering it may draw.
+std::vector<std::string> imagesAt(const Layout& layout, const Env& env, int position);
+
 // Parses one class or layout document (used by loadContent and the tests).
 LoadReport parseClasses(const std::string& fileName, const std::string& jsonText, Env& env, std::vector<std::string>& images);
 LoadReport parseLayout(const std::string& fileName, const std::string& jsonText, Layout& layout);

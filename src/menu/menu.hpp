@@ -48,6 +48,10 @@ public:
     // Opens a tile as an accepted tap does; a panel's control is tapped.
     void choose(const ClipPtr& c);
 
+    // The labels of the boards whose tiles stand on the stage now, the nearest to its centre
+    // first (what a child may open next: decoded ahead).
+    std::vector<std::string> boardsInView() const;
+
     // Adds the strip's fields to a dump record.
     void dump(nlohmann::json& out) const;
 

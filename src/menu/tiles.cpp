@@ -89,6 +89,24 @@ const char* kSettingsControls[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckb
 constexpr double kRevealMargin = 24;  // room for the focus ring beside a revealed tile
 }  // namespace
 
+std::vector<std::string> Menu::boardsInView() const {
+    std::vector<std::pair<double, std::string>> near;
+    const double w = g_.env.stageWidth();
+    for (int i = 1; i <= kTiles && swipedragA; ++i) {
+        const PuzzleDef* b = boardForTile(i);
+        ClipPtr t = swipedragA->find("option" + std::to_string(i));
+        if (!b || !t || !t->visible()) continue;
+        const Affine m = t->stageTransform();
+        const double half = t->width() / 2, x = m.tx;  // the tile's registration point, on the stage
+        if (x + 2 * half < 0 || x - 2 * half > w) continue;
+        near.emplace_back(std::abs(x - w / 2), b->label);
+    }
+    std::sort(near.begin(), near.end());
+    std::vector<std::string> out;
+    for (auto& [d, label] : near) out.push_back(label);
+    return out;
+}
+
 std::vector<ClipPtr> Menu::focusables() const {
     std::vector<ClipPtr> out;
     ClipPtr settings = g_.named("settings"), credits = g_.named("credits");

@@ -125,6 +125,14 @@ public:
     // The last frame shown still lacks something it will draw better on the next ones (the
     // pictures of a new quality, made a few per frame): present again even if nothing moved.
     virtual bool pending() const { return false; }
+    // The pictures of the screens that may come next (art keys, most wanted first): decoded
+    // ahead, away from the frame, and kept while they fit in a bounded amount of memory, so
+    // that the frame that shows them need not decode them. A hint: it changes no frame.
+    virtual void prepare(const std::vector<std::string>& pictures) { (void)pictures; }
+    // Work of prepare() waits for the loop's own time (a build without threads): while this
+    // holds the loop calls pump() instead of sleeping.
+    virtual bool preparing() const { return false; }
+    virtual void pump(double budgetMs) { (void)budgetMs; }
 };
 
 // A pack file larger than this is refused (a spoken name lasts a second or two: ~20 KB).

@@ -1,5 +1,6 @@
 // The screen sequence, start-up, lifecycle and the sound catalogue.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "support/game_fixture.hpp"
@@ -144,6 +145,39 @@ TEST_F(Shell, EveryFieldIsInTheDumpAndUnsetReadsNull) {
     EXPECT_TRUE(f["difference"].is_null());
     EXPECT_EQ(f["delaytouch"], 500.0);
     EXPECT_EQ(f["dragoffset"], 3.0);
+}
+
+// What the renderer decodes ahead: from the menu the boards of the tiles in view, the one
+// nearest the centre first, then the menu's own panels; from a board its next stage or its
+// celebration, and the menu; from a celebration only the menu (the next board is a tap away
+// from the menu, not from there).
+TEST_F(Shell, PositionsAheadAreThoseOneStepAway) {
+    ClipPtr strip = clip("swipedragA");
+    for (int tile : {1, 3, 6}) {
+        SCOPED_TRACE(tile);
+        const double centre = env.stageWidth() / 2;
+        strip->setX(strip->x() + centre - strip->find("option" + std::to_string(tile))->stagePosition().x);
+        const std::vector<int> ahead = app->positionsAhead();
+        ASSERT_GE(ahead.size(), 2u);
+        EXPECT_EQ(ahead.front(), 2 * tile);  // board 00N is at position 2N
+        EXPECT_EQ(ahead.back(), 1);
+        double last = 0;
+        for (size_t i = 0; i + 1 < ahead.size(); ++i) {  // on the stage, nearer the centre first
+            const int n = ahead[i] / 2;
+            const double x = strip->find("option" + std::to_string(n))->stagePosition().x;
+            EXPECT_GT(x, -200) << n;
+            EXPECT_LT(x, env.stageWidth() + 200) << n;
+            EXPECT_GE(std::abs(x - centre), last) << n;
+            last = std::abs(x - centre);
+        }
+    }
+    const std::map<int, std::vector<int>> fromHere{{2, {3, 1}}, {3, {1}}, {14, {15, 1}}, {16, {17, 1}}, {17, {18, 1}}, {18, {1}}};
+    for (const auto& [p, want] : fromHere) {
+        reach(p);
+        ASSERT_EQ(app->currentPosition(), p);
+        EXPECT_EQ(app->positionsAhead(), want) << "from " << p;
+        tap("Home_btn");
+    }
 }
 
 }  // namespace

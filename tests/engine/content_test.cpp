@@ -232,6 +232,47 @@ TEST(Content, LayoutInstancesKeepTheirAuthoredState) {
     EXPECT_DOUBLE_EQ(c->scaleY(), 2);
 }
 
+// What entering a position may draw: every frame's pictures of its instances and their children,
+// each once, bottom first; other positions' instances not; a class that holds itself ends.
+TEST(Content, ImagesAtAPositionAreThoseItsInstancesMayShow) {
+    Env env;
+    auto image = [](const std::string& key) {
+        Layer l;
+        l.image = key, l.w = l.h = 10;
+        return l;
+    };
+    auto def = [](const std::string& name, const std::string& cls) {
+        ChildDef d;
+        d.name = name, d.cls = cls;
+        return d;
+    };
+    auto cls = [&](const std::string& name, std::vector<std::vector<std::string>> frames,
+                   std::vector<std::string> children) {
+        auto c = std::make_shared<ClipClass>();
+        c->name = name;
+        for (auto& f : frames) {
+            c->frames.emplace_back();
+            for (auto& k : f) c->frames.back().layers.push_back(image(k));
+        }
+        for (auto& k : children) c->children.push_back(def(k, k));
+        env.addClass(c);
+    };
+    cls("Piece", {{"noto/apple"}, {"noto/apple", "art/glow"}}, {});
+    cls("Board", {{"art/bg-orchard"}}, {"Piece", "Piece", "Loop"});
+    cls("Loop", {{"art/ring"}}, {"Loop"});
+    cls("Home", {{"art/home"}}, {});
+    cls("Tile", {{"art/tile"}}, {});
+    Layout layout;
+    layout.instances = {{def("home", "Home"), 1, 18},
+                        {def("board", "Board"), 2, 2},
+                        {def("tile", "Tile"), 1, 1},
+                        {def("gone", "NoSuchClass"), 2, 2}};
+    EXPECT_EQ(imagesAt(layout, env, 2),
+              (std::vector<std::string>{"art/home", "art/bg-orchard", "noto/apple", "art/glow", "art/ring"}));
+    EXPECT_EQ(imagesAt(layout, env, 1), (std::vector<std::string>{"art/home", "art/tile"}));
+    EXPECT_TRUE(imagesAt(layout, env, 19).empty());
+}
+
 // A content folder on disk: a manifest, two class files naming each other's classes, a layout.
 using test::ContentDir;
 

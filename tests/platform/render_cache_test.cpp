@@ -7,9 +7,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "engine/env.hpp"
+#include "platform/sdl/picture_store.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 #include "test_support.hpp"
 
@@ -131,6 +134,80 @@ TEST_F(RenderCache, APictureOnScreenIsNeverDecodedAgainOneOffScreenIs) {
     out.draw(env);
     EXPECT_NE(pixelsOf(out.surface()), first);
     EXPECT_TRUE(log.mentions("picture missing: test/p0"));
+}
+
+// Pictures scaled in one frame are scaled on the workers: the frame equals one that scaled them
+// one by one, with either filter, tinted or not.
+TEST_F(RenderCache, PicturesScaledTogetherDrawAsTheyDoOneByOne) {
+    clips[0]->setScaleX(1.7);
+    clips[2]->setScaleY(0.6);
+    auto silhouette = std::make_shared<ClipClass>();  // p0 as a flat shape, scaled
+    silhouette->name = "T";
+    silhouette->frames.resize(1);
+    Layer l;
+    l.image = "test/p0", l.w = l.h = 100, l.tint = 0x334455;
+    silhouette->frames[0].layers.push_back(l);
+    env.addClass(silhouette);
+    clips.push_back(env.create("T"));
+    clips.back()->setY(300);
+    env.root()->addChild(clips.back());
+    for (Quality q : {Quality::Low, Quality::High}) {
+        SCOPED_TRACE(q == Quality::Low ? "low" : "high");
+        auto settings = std::make_shared<RenderSettings>();
+        settings->quality = q;
+        SurfaceRenderer together(makeRenderResources(data.path.string(), log), 1024, 768, settings);
+        ASSERT_TRUE(together.ok()) << together.error();
+        together.draw(env);
+        SurfaceRenderer alone(makeRenderResources(data.path.string(), log), 1024, 768, settings);
+        for (size_t i = 0; i < clips.size(); ++i) {
+            for (size_t j = 0; j < clips.size(); ++j) clips[j]->setVisible(j <= i);
+            alone.draw(env);
+        }
+        EXPECT_EQ(pixelsOf(alone.surface()), pixelsOf(together.surface()));
+    }
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// Decoded ahead: the pictures of a screen to come are decoded in the background and kept
+// until a screen change takes others; then they go like any picture off screen.
+TEST_F(RenderCache, PicturesDecodedAheadAreKeptUntilAScreenChangeTakesOthers) {
+    render::PictureStore store(data.path.string(), log, nullptr);
+    const std::vector<std::string> keys{"test/p0", "test/p1"};
+    store.warm({"test/p0", "test/p1", "test/p2"}, 2 * 64 * 64 * 4);  // the budget holds the first two
+    auto decoded = [&] {
+        store.collect();
+        for (const auto& k : keys)
+            if (!store.known(k) || !store.known(k)->pixels) return false;
+        return true;
+    };
+    for (int i = 0; i < 2000 && !decoded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(decoded());
+    EXPECT_EQ(store.known("test/p2"), nullptr);  // not asked for
+    for (int i = 0; i < 3; ++i) fs::remove(file(i));
+    for (int i = 0; i < 5; ++i) store.frameDone();  // frames that draw other things keep them
+    ASSERT_NE(store.pixels("test/p0"), nullptr);
+    EXPECT_EQ(store.pixels("test/p0")->w, 64);
+
+    store.keepOnly({"test/p0"});  // the screen that came shows p0 only
+    EXPECT_FALSE(store.known("test/p1")->pixels);
+    for (int i = 0; i < 5; ++i) store.frameDone();
+    EXPECT_EQ(store.pixels("test/p0"), nullptr);  // no longer kept: looked for again, and gone
+    EXPECT_TRUE(log.mentions("picture missing: test/p0"));
+}
+
+// Decoding ahead may fill what the heaviest frame so far held and the current one does not:
+// nothing while the heaviest shows, the pictures gone since then once a lighter one does.
+TEST_F(RenderCache, DecodingAheadMayHoldWhatTheHeaviestFrameHeldBeyondThisOne) {
+    SurfaceRenderer out(makeRenderResources(data.path.string(), log), 1024, 768);
+    ASSERT_TRUE(out.ok()) << out.error();
+    out.draw(env);
+    EXPECT_EQ(out.aheadBudget(), 0u);
+    clips[1]->setVisible(false);  // the 150 x 150 one
+    for (int i = 0; i < 6; ++i) out.draw(env);  // its texture is dropped after a few frames
+    EXPECT_EQ(out.aheadBudget(), 150u * 150 * 4);
+    clips[1]->setVisible(true);
+    out.draw(env);
+    EXPECT_EQ(out.aheadBudget(), 0u);
 }
 
 // Each step changes the scene the way the game does; after each, the frame drawn over the

@@ -18,11 +18,14 @@ SDL_Rect sdlRect(const Box& b) { return SDL_Rect{b.x, b.y, b.w, b.h}; }
 Drawer::Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::shared_ptr<RenderSettings> settings)
     : r_(r), pictures_(pictures), fonts_(fonts), settings_(std::move(settings)) {
     seenVersion_ = settings_->version;
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vector<SDL_Rect>* changed) {
     ++frame_;
     madeMs_ = 0;
+    pictures_.collect();  // what was decoded ahead since the last frame
     const bool qualityChanged = followQuality();
     requalify_ = !qualityChanged;  // the frame of the change makes none: it shows the new screen at once
     const double sw = env.stageWidth(), sh = env.stageHeight();
@@ -85,6 +88,7 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     evict(rects_, kKeepFrames);
     evict(texts_, kKeepFrames);
     pictures_.frameDone();
+    peakTextures_ = std::max(peakTextures_, textureBytes());
 }
 
 // What one item of a frame shows, and the output box its pixels fall in (empty: none).
@@ -173,7 +177,9 @@ void Drawer::prefetch(const std::vector<DrawItem>& items) {
     if (keys.size() < 2) return;
     evict(bases_, 0);
     evict(scaled_, 0);
+    pictures_.keepOnly(keys);  // pictures decoded ahead for the screens not taken go
     pictures_.prefetch(keys);
+    scaleAhead(looks);
 }
 
 // A quality change applies to every texture: cached ones switch their filter, and
@@ -189,6 +195,21 @@ bool Drawer::followQuality() {
     for (auto& [k, c] : texts_)
         if (c.tex) SDL_SetTextureScaleMode(c.tex.get(), scaleMode());
     return true;
+}
+
+uint64_t Drawer::textureBytes() const {
+    uint64_t n = 0;
+    auto add = [&](const auto& m) {
+        for (const auto& [k, c] : m)
+            if (c.tex) n += uint64_t(c.w) * c.h * 4;
+    };
+    add(bases_), add(scaled_), add(rects_), add(texts_);
+    return n;
+}
+
+uint64_t Drawer::aheadBudget() const {
+    const uint64_t held = textureBytes() + pictures_.heldBytes();
+    return peakTextures_ > held ? peakTextures_ - held : 0;
 }
 
 // Drops what no frame used for more than `keep` frames.

@@ -14,8 +14,10 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/env.hpp"
@@ -57,6 +59,12 @@ public:
     bool pending() const { return stale_; }
     // Every picture at the current quality, however long that takes (screenshots).
     void setExact(bool exact) { exact_ = exact; }
+    // What decoding ahead may hold: the textures the heaviest screen so far held, less the
+    // picture memory (textures and decoded pixels) held now. So the next screen's pictures,
+    // decoded while a lighter screen shows, hold no more than the heaviest screen did, and a
+    // screen change, which holds the new screen's pixels and textures anyway, holds no more
+    // for them having been decoded ahead.
+    uint64_t aheadBudget() const;
 
 private:
     using PicKey = std::tuple<std::string, int64_t, uint8_t>;  // art key, tint (-1: none), baked alpha
@@ -94,6 +102,22 @@ private:
     SDL_Texture* base(const std::string& key, int64_t tint, uint8_t a);
     SDL_Texture* scaledTexture(const std::string& key, int64_t tint, int pw, int ph, uint8_t a);
     SDL_Texture* makeScaled(const std::string& key, int64_t tint, int pw, int ph, uint8_t a, bool linear);
+    // The picture scaled into `dst` with its tint and baked alpha; `premultiplied` is made from
+    // `pixels` on first need (linear, untinted). Touches nothing else: safe on a worker.
+    static bool scaleInto(SDL_Surface* pixels, SurfacePtr& premultiplied, int64_t tint, uint8_t a, bool linear,
+                          SDL_Surface* dst);
+    // A texture of pw x ph to scale a picture into, and where to write its pixels: on the
+    // software renderer the texture's own memory (no copy of it is made), else a surface
+    // that finishScaled() copies into the texture.
+    struct ScaledTarget {
+        TexturePtr tex;
+        SurfacePtr surface;
+        bool locked = false;
+    };
+    ScaledTarget startScaled(int pw, int ph);
+    TexturePtr finishScaled(ScaledTarget& t, bool ok);
+    // The scaled pictures this frame lacks, made on the workers, one job per picture.
+    void scaleAhead(const std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks);
     static SurfacePtr tinted(const Picture& pic, int64_t tint);
     static Layer placeholderOf(const Layer& l);
     static RectLook rectLook(const Layer& l, const Placement& p, double alpha);
@@ -126,7 +150,11 @@ private:
     bool stale_ = false;         // some item of the last frame did
     bool exact_ = false;
     std::map<std::string, int> toMake_;  // this frame's textures still to make, by picture
+    bool software_ = false;  // textures are plain memory: scaled straight into
+    uint64_t textureBytes() const;
+    uint64_t peakTextures_ = 0;  // the most texture memory a frame held at its end so far
     void made(const std::string& key);   // one of them is made
+    std::unordered_map<std::string, uint64_t> madeAt_;  // frame of each picture's last texture made
     // the previous frame (incremental drawing)
     std::vector<Shown> shown_;
     int lastW_ = -1, lastH_ = -1;

@@ -138,11 +138,17 @@ SDL_Texture* Drawer::base(const std::string& key, int64_t tint, uint8_t a) {
     return c.tex.get();
 }
 
+// A picture whose textures were made in the frame before too is being animated (a sparkle
+// growing, a piece squashed, a fade): it keeps its pixels for the next step rather than being
+// decoded again for it each frame; the store gives them back once the frames stop using it.
 void Drawer::made(const std::string& key) {
+    uint64_t& at = madeAt_[key];
+    const bool animated = at > 0 && at + 1 >= frame_;
+    at = frame_;
     auto it = toMake_.find(key);
     if (it == toMake_.end() || --it->second > 0) return;
     toMake_.erase(it);
-    pictures_.release(key);
+    if (!animated) pictures_.release(key);
 }
 
 // The picture's alpha in one flat colour (silhouettes).
@@ -177,34 +183,126 @@ SDL_Texture* Drawer::scaledTexture(const std::string& key, int64_t tint, int pw,
 SDL_Texture* Drawer::makeScaled(const std::string& key, int64_t tint, int pw, int ph, uint8_t a, bool linear) {
     Cached& c = scaled_[ScaledKey{key, tint, pw, ph, a, linear}];
     c.used = frame_;
-    Picture* got = pictures_.pixels(key);
-    if (!got) return nullptr;
-    Picture& pic = *got;
-    SurfacePtr src;
-    SDL_Surface* from = pic.pixels.get();
-    if (tint >= 0) {
-        src = tinted(pic, tint);  // one colour: nothing to premultiply
-        from = src.get();
-    } else if (linear) {
-        if (!pic.premultiplied) {
-            pic.premultiplied.reset(SDL_ConvertSurfaceFormat(pic.pixels.get(), kPixelFormat, 0));
-            if (pic.premultiplied) onPixels(pic.premultiplied.get(), [](PixelView v) { premultiply(v, true); });
-        }
-        if (pic.premultiplied) from = pic.premultiplied.get();
-    }
-    SurfacePtr dst = newSurface(pw, ph);
-    if (!from || !dst) return base(key, tint, a);
-    const int rc = linear ? SDL_SoftStretchLinear(from, nullptr, dst.get(), nullptr)
-                          : SDL_SoftStretch(from, nullptr, dst.get(), nullptr);
-    if (rc != 0) return base(key, tint, a);
-    onPixels(dst.get(), [&](PixelView v) {
-        if (linear && tint < 0) premultiply(v, false);
-        bakeAlpha(v, a);
-    });
-    c.tex = makeTexture(dst.get());
+    Picture* pic = pictures_.pixels(key);
+    if (!pic) return nullptr;
+    ScaledTarget t = startScaled(pw, ph);
+    const bool ok = t.surface && scaleInto(pic->pixels.get(), pic->premultiplied, tint, a, linear, t.surface.get());
+    TexturePtr tex = finishScaled(t, ok);
+    if (!tex) return base(key, tint, a);
+    c.tex = std::move(tex);
     c.w = pw, c.h = ph;
     made(key);
     return c.tex.get();
+}
+
+Drawer::ScaledTarget Drawer::startScaled(int pw, int ph) {
+    ScaledTarget t;
+    if (software_) {
+        t.tex.reset(SDL_CreateTexture(r_, kPixelFormat, SDL_TEXTUREACCESS_STREAMING, pw, ph));
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (t.tex && SDL_LockTexture(t.tex.get(), nullptr, &pixels, &pitch) == 0) {
+            t.locked = true;
+            t.surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(pixels, pw, ph, 32, pitch, kPixelFormat));
+            if (t.surface) return t;
+        }
+        if (t.locked) SDL_UnlockTexture(t.tex.get());
+        t = ScaledTarget{};
+    }
+    t.surface = newSurface(pw, ph);
+    return t;
+}
+
+TexturePtr Drawer::finishScaled(ScaledTarget& t, bool ok) {
+    TexturePtr tex;
+    if (t.locked) {
+        t.surface.reset();  // only a view of the texture's memory
+        SDL_UnlockTexture(t.tex.get());
+        if (ok) {
+            tex = std::move(t.tex);
+            SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(tex.get(), scaleMode());
+        }
+    } else if (ok && t.surface) {
+        tex = makeTexture(t.surface.get());
+    }
+    t = ScaledTarget{};
+    return tex;
+}
+
+bool Drawer::scaleInto(SDL_Surface* pixels, SurfacePtr& premultiplied, int64_t tint, uint8_t a, bool linear,
+                       SDL_Surface* dst) {
+    SurfacePtr src;
+    SDL_Surface* from = pixels;
+    if (tint >= 0) {
+        src.reset(SDL_ConvertSurfaceFormat(pixels, kPixelFormat, 0));  // one colour: nothing to premultiply
+        if (src) onPixels(src.get(), [&](PixelView v) { render::tint(v, static_cast<uint32_t>(tint)); });
+        from = src.get();
+    } else if (linear) {
+        if (!premultiplied) {
+            premultiplied.reset(SDL_ConvertSurfaceFormat(pixels, kPixelFormat, 0));
+            if (premultiplied) onPixels(premultiplied.get(), [](PixelView v) { premultiply(v, true); });
+        }
+        if (premultiplied) from = premultiplied.get();
+    }
+    if (!from) return false;
+    const int rc = linear ? SDL_SoftStretchLinear(from, nullptr, dst, nullptr) : SDL_SoftStretch(from, nullptr, dst, nullptr);
+    if (rc != 0) return false;
+    onPixels(dst, [&](PixelView v) {
+        if (linear && tint < 0) premultiply(v, false);
+        bakeAlpha(v, a);
+    });
+    return true;
+}
+
+void Drawer::scaleAhead(const std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks) {
+    const bool linear = settings_->quality == Quality::High;
+    struct Look {
+        ScaledKey key;
+        ScaledTarget target;
+        bool ok = false;
+    };
+    struct Job {
+        Picture* pic = nullptr;
+        std::vector<Look> looks;
+    };
+    std::map<std::string, Job> jobs;
+    size_t n = 0;
+    for (const auto& [key, tint, pw, ph, a] : looks) {
+        if (pw <= 0 || ph <= 0 || pw > kMaxTexturePx || ph > kMaxTexturePx) continue;
+        Picture* pic = pictures_.pixels(key);
+        if (!pic || (pw == pic->w && ph == pic->h)) continue;  // missing, or drawn at its own size
+        Job& j = jobs[key];
+        j.pic = pic;
+        j.looks.push_back(Look{ScaledKey{key, tint, pw, ph, a, linear}, {}, false});
+        ++n;
+    }
+    if (n < 2) return;  // one: made when drawn
+    for (auto& [key, j] : jobs)
+        for (Look& l : j.looks) l.target = startScaled(std::get<2>(l.key), std::get<3>(l.key));
+    Background& bg = pictures_.background();
+    std::vector<uint64_t> tickets;
+    for (auto& [key, j] : jobs) {
+        Job* job = &j;
+        tickets.push_back(bg.post([job] {
+            for (Look& l : job->looks) {
+                const auto& [k, tint, pw, ph, a, lin] = l.key;
+                l.ok = l.target.surface &&
+                       scaleInto(job->pic->pixels.get(), job->pic->premultiplied, tint, a, lin, l.target.surface.get());
+            }
+        }));
+    }
+    for (uint64_t t : tickets) bg.wait(t);
+    for (auto& [key, j] : jobs)
+        for (Look& l : j.looks) {
+            TexturePtr tex = finishScaled(l.target, l.ok);
+            if (!tex) continue;  // made (or its fallback) when drawn
+            Cached& c = scaled_[l.key];
+            c.tex = std::move(tex);
+            c.w = std::get<2>(l.key), c.h = std::get<3>(l.key);
+            c.used = frame_;
+            made(key);
+        }
 }
 
 // A missing picture shows as a light rounded box with a darker outline.

@@ -2,9 +2,8 @@
 
 #include <SDL_image.h>
 
-#include <atomic>
+#include <algorithm>
 #include <filesystem>
-#include <thread>
 
 #include "platform/common/png_header.hpp"
 
@@ -21,9 +20,12 @@ constexpr unsigned kDecodeThreads = 4;
 PictureStore::PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks)
     : root_(std::move(dataRoot)), log_(log), masks_(std::move(masks)) {
     IMG_Init(IMG_INIT_PNG);  // once here, before any decoding thread asks for it
+    // SDL's per-thread error text, which only its own threads free.
+    bg_ = makeBackground(kDecodeThreads, [] { SDL_TLSCleanup(); });
 }
 
 Picture* PictureStore::pixels(const std::string& key) {
+    settle(key);
     Picture* p = entry(key);
     if (p && !p->pixels) {
         Decoded d = decode(key);
@@ -48,34 +50,52 @@ void PictureStore::prefetch(const std::vector<std::string>& keys) {
     return;  // no threads in the browser: each picture is decoded when it is first drawn
 #endif
     std::vector<std::string> todo;
-    for (const std::string& k : keys) {
-        auto it = pictures_.find(k);
-        if (it == pictures_.end() ? !failed(k) : it->second && !it->second->pixels) todo.push_back(k);
-    }
+    for (const std::string& k : keys)
+        if (wanted(k) || decoding_.count(k)) todo.push_back(k);
     std::sort(todo.begin(), todo.end());
     todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
-    if (todo.size() < 2) return;  // one picture: no thread needed
-    std::vector<Decoded> out(todo.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next++) < todo.size();) out[i] = decode(todo[i]);
-    };
-    const unsigned n = std::min<unsigned>(kDecodeThreads, static_cast<unsigned>(todo.size()));
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < n; ++t)
-        threads.emplace_back([&] {
-            work();
-            SDL_TLSCleanup();  // SDL's per-thread error text, which only its own threads free
-        });
-    work();
-    for (auto& t : threads) t.join();
-    for (size_t i = 0; i < todo.size(); ++i) adopt(todo[i], std::move(out[i]));
+    if (todo.size() < 2 && !(todo.size() == 1 && decoding_.count(todo[0]))) return;  // one: decoded when drawn
+    for (const std::string& k : todo) startDecode(k);
+    for (const std::string& k : todo) settle(k);  // in key order: the masks and the log see the same order every run
+}
+
+void PictureStore::warm(const std::vector<std::string>& keys, uint64_t budget) {
+    bg_->collect();
+    std::set<std::string> next;
+    uint64_t bytes = 0;
+    for (const std::string& k : keys) {
+        if (next.count(k) || failed(k)) continue;
+        uint64_t size = 0;
+        if (const Picture* p = known(k)) size = uint64_t(p->w) * p->h * 4;
+        else if (const auto s = readPngSize((fs::path(root_) / ("art/" + k + ".png")).string()))
+            size = uint64_t(s->w) * s->h * 4;
+        if (bytes + size > budget) break;  // the rest are less wanted
+        bytes += size;
+        next.insert(k);
+    }
+    for (const std::string& k : next)
+        if (wanted(k)) startDecode(k);
+    warm_ = std::move(next);  // those no longer named go at the end of the next frame
+}
+
+void PictureStore::keepOnly(const std::vector<std::string>& keys) {
+    const std::set<std::string> keep(keys.begin(), keys.end());
+    for (const std::string& k : warm_)
+        if (!keep.count(k)) release(k);
+    warm_.clear();
+}
+
+uint64_t PictureStore::heldBytes() const {
+    uint64_t n = 0;
+    for (const auto& [key, p] : pictures_)
+        if (p && !warm_.count(key)) n += uint64_t(p->w) * p->h * 4 * ((p->pixels ? 1 : 0) + (p->premultiplied ? 1 : 0));
+    return n;
 }
 
 void PictureStore::frameDone() {
     ++frames_;
     for (auto& [key, p] : pictures_) {
-        if (p && p->pixels && p->used + kKeepPictureFrames < frames_) {
+        if (p && p->pixels && p->used + kKeepPictureFrames < frames_ && !warm_.count(key)) {
             p->pixels.reset();
             p->premultiplied.reset();
         }
@@ -90,6 +110,7 @@ void PictureStore::release(const std::string& key) {
 }
 
 Picture* PictureStore::entry(const std::string& key) {
+    settle(key);
     auto it = pictures_.find(key);
     if (it != pictures_.end()) return it->second.get();
     Decoded d = decode(key);
@@ -99,6 +120,27 @@ Picture* PictureStore::entry(const std::string& key) {
 bool PictureStore::failed(const std::string& key) const {
     auto it = pictures_.find(key);
     return it != pictures_.end() && !it->second;
+}
+
+bool PictureStore::wanted(const std::string& key) const {
+    if (decoding_.count(key)) return false;
+    auto it = pictures_.find(key);
+    return it == pictures_.end() || (it->second && !it->second->pixels);
+}
+
+void PictureStore::startDecode(const std::string& key) {
+    if (decoding_.count(key)) return;
+    auto out = std::make_shared<Decoded>();
+    decoding_[key] = bg_->post([this, key, out] { *out = decode(key); },
+                               [this, key, out] {
+                                   decoding_.erase(key);
+                                   adopt(key, std::move(*out));
+                               });
+}
+
+void PictureStore::settle(const std::string& key) {
+    auto it = decoding_.find(key);
+    if (it != decoding_.end()) bg_->wait(it->second);
 }
 
 PictureStore::Decoded PictureStore::decode(const std::string& key) const {

@@ -2,10 +2,12 @@
 // goes to the picture-mask service as it is decoded, so it is not decoded again there.
 #pragma once
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/common/background.hpp"
 #include "platform/common/picture_masks.hpp"
 #include "platform/sdl/sdl_pixels.hpp"
 
@@ -23,8 +25,12 @@ struct Picture {
 // draws as textures anyway: the pixels only serve to make those, and a picture whose pixels
 // no texture was made from for kKeepPictureFrames frames gives them back (decoded again when
 // a new size or alpha is needed). Size and opacity stay. The pictures a frame needs afresh
-// (a board being entered) are decoded in parallel. A picture larger than kMaxPictureSide on
-// a side is refused before it is decoded, as a broken one.
+// (a board being entered) are decoded in parallel, on the store's background workers.
+// A picture larger than kMaxPictureSide on a side is refused before it is decoded, as a broken one.
+//
+// Decoding ahead: warm() decodes, in the background, the pictures of the screens that may come
+// next, and keeps their pixels (as many as a budget of bytes allows) until the next warm() or a
+// screen change (keepOnly), so entering one of those screens finds its pictures decoded.
 class PictureStore {
 public:
     PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks);
@@ -35,8 +41,22 @@ public:
     Picture* info(const std::string& key) { return entry(key); }
     // What the store knows of a picture, without decoding; nullptr when never seen or missing.
     const Picture* known(const std::string& key) const;
-    // Decodes, several at once, those of `keys` that are not decoded now.
+    // Decodes, several at once, those of `keys` that are not decoded now; returns when they are.
     void prefetch(const std::vector<std::string>& keys);
+    // Decodes in the background those of `keys` (most wanted first) whose pixels fit in
+    // `budget` bytes, and keeps their pixels until the next warm() or keepOnly(). Returns at once.
+    void warm(const std::vector<std::string>& keys, uint64_t budget);
+    // Bytes of decoded pixels held now, those kept for warm() left out.
+    uint64_t heldBytes() const;
+    // A screen change: pixels kept for warm() that `keys` do not name go now.
+    void keepOnly(const std::vector<std::string>& keys);
+    // Hands over the pictures decoded in the background since the last call (main thread).
+    void collect() { bg_->collect(); }
+    // Background work waits for pump() (a build without threads): the loop must not sleep.
+    bool needsPump() const { return bg_->needsPump(); }
+    void pump(double budgetMs) { bg_->pump(budgetMs); }
+    // The workers, for other work on pictures (scaling them for a frame).
+    Background& background() { return *bg_; }
     // One more frame drawn; pictures no texture was made from for a while give their pixels back.
     void frameDone();
     // The picture's pixels go now (no more textures are to be made from them soon).
@@ -51,6 +71,9 @@ private:
 
     Picture* entry(const std::string& key);
     bool failed(const std::string& key) const;
+    bool wanted(const std::string& key) const;  // not decoded now, nor being decoded, nor missing
+    void startDecode(const std::string& key);   // in the background
+    void settle(const std::string& key);        // a background decode of it is over and adopted
     Decoded decode(const std::string& key) const;  // safe on any thread: touches nothing of the store
     Picture* adopt(const std::string& key, Decoded d);
     void report(const std::string& key, const Decoded& d);
@@ -60,6 +83,9 @@ private:
     std::shared_ptr<PictureMasks> masks_;
     uint64_t frames_ = 0;
     std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;  // null: missing or broken
+    std::unordered_map<std::string, uint64_t> decoding_;  // key -> its background job
+    std::set<std::string> warm_;                          // pixels kept for warm()
+    std::unique_ptr<Background> bg_;  // last: its workers end before what they decode into goes
 };
 
 }  // namespace lp::render

@@ -29,6 +29,9 @@ std::shared_ptr<RenderResources> makeRenderResources(const std::string& dataRoot
 }
 
 const std::shared_ptr<PictureMasks>& masksOf(const RenderResources& r) { return r.masks; }
+void preparePictures(RenderResources& r, const std::vector<std::string>& pictures, uint64_t budget) {
+    r.pictures.warm(pictures, budget);
+}
 
 namespace {
 struct RendererDeleter {
@@ -63,6 +66,7 @@ SurfaceRenderer::SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW,
 SurfaceRenderer::~SurfaceRenderer() = default;
 bool SurfaceRenderer::ok() const { return impl_->drawer != nullptr; }
 bool SurfaceRenderer::pending() const { return impl_->drawer && impl_->drawer->pending(); }
+uint64_t SurfaceRenderer::aheadBudget() const { return impl_->drawer ? impl_->drawer->aheadBudget() : 0; }
 const std::string& SurfaceRenderer::error() const { return impl_->error; }
 SDL_Surface* SurfaceRenderer::surface() const { return impl_->surface.get(); }
 
@@ -152,6 +156,11 @@ public:
     }
 
     bool pending() const override { return drawer_.pending(); }
+    void prepare(const std::vector<std::string>& pictures) override {
+        preparePictures(*res_, pictures, drawer_.aheadBudget());
+    }
+    bool preparing() const override { return res_->pictures.needsPump(); }
+    void pump(double budgetMs) override { res_->pictures.pump(budgetMs); }
 
     // On an accelerated renderer the stage is drawn by it, so a screenshot shows what it draws.
     bool screenshot(const Env& env, const std::string& file) override {

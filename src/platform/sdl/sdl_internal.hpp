@@ -26,6 +26,9 @@ struct RenderResources;
 std::shared_ptr<RenderResources> makeRenderResources(const std::string& dataRoot, Log& log,
                                                      std::shared_ptr<PictureMasks> masks = nullptr);
 const std::shared_ptr<PictureMasks>& masksOf(const RenderResources& r);
+// Decodes these pictures ahead, in the background, as many as `budget` bytes of pixels hold
+// (the window renderer's prepare()).
+void preparePictures(RenderResources& r, const std::vector<std::string>& pictures, uint64_t budget);
 
 // Draws frames with SDL's software renderer into a surface of any size (the stage shown
 // "show all" in it): screenshots, tests and benchmarks.
@@ -40,6 +43,8 @@ public:
     ~SurfaceRenderer();
     bool ok() const;
     bool pending() const;
+    // Bytes of pictures that decoding ahead may hold now (Drawer::aheadBudget).
+    uint64_t aheadBudget() const;
     const std::string& error() const;
     void draw(const Env& env);
     SDL_Surface* surface() const;  // ARGB8888
