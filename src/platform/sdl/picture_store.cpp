@@ -109,6 +109,13 @@ void PictureStore::release(const std::string& key) {
     it->second->premultiplied.reset();
 }
 
+void PictureStore::adoptDecoded(std::vector<std::pair<std::string, Decoded>> decoded) {
+    for (auto& [key, d] : decoded) {
+        if (decoding_.count(key) || pictures_.count(key)) continue;
+        adopt(key, std::move(d));
+    }
+}
+
 Picture* PictureStore::entry(const std::string& key) {
     settle(key);
     auto it = pictures_.find(key);
@@ -143,9 +150,11 @@ void PictureStore::settle(const std::string& key) {
     if (it != decoding_.end()) bg_->wait(it->second);
 }
 
-PictureStore::Decoded PictureStore::decode(const std::string& key) const {
+PictureStore::Decoded PictureStore::decode(const std::string& key) const { return decodeFile(root_, key); }
+
+PictureStore::Decoded PictureStore::decodeFile(const std::string& dataRoot, const std::string& key) {
     Decoded d;
-    const fs::path path = fs::path(root_) / ("art/" + key + ".png");
+    const fs::path path = fs::path(dataRoot) / ("art/" + key + ".png");
     // The decoder allocates what the header claims before it reads a row: look first.
     if (const auto size = readPngSize(path.string())) {
         if (std::string why = pictureSizeProblem(*size); !why.empty()) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/common/background.hpp"
@@ -33,6 +34,16 @@ struct Picture {
 // screen change (keepOnly), so entering one of those screens finds its pictures decoded.
 class PictureStore {
 public:
+    // One picture decoded (or why it could not be).
+    struct Decoded {
+        SurfacePtr pixels;
+        std::string error;  // why there are no pixels
+        const char* what = "missing";
+    };
+    // DATA/art/KEY.png decoded into kPixelFormat. Safe on any thread once IMG_Init and the
+    // CPU's features are settled (settleCpuFeatures()).
+    static Decoded decodeFile(const std::string& dataRoot, const std::string& key);
+
     PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks);
 
     // nullptr when the picture is missing or broken (logged once by name). The pixels are there.
@@ -61,14 +72,12 @@ public:
     void frameDone();
     // The picture's pixels go now (no more textures are to be made from them soon).
     void release(const std::string& key);
+    // Takes pictures decoded elsewhere (before the store existed), in the order given; those
+    // the store already holds are left as they are. Kept like decoded pictures: until a frame
+    // has passed without a texture made from them.
+    void adoptDecoded(std::vector<std::pair<std::string, Decoded>> decoded);
 
 private:
-    struct Decoded {
-        SurfacePtr pixels;
-        std::string error;  // why there are no pixels
-        const char* what = "missing";
-    };
-
     Picture* entry(const std::string& key);
     bool failed(const std::string& key) const;
     bool wanted(const std::string& key) const;  // not decoded now, nor being decoded, nor missing
