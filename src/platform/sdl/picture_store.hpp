@@ -39,10 +39,15 @@ public:
         SurfacePtr pixels;
         std::string error;  // why there are no pixels
         const char* what = "missing";
+        // Worked out where it was decoded when `looked` (decodeFile), so the store takes a
+        // picture it has not seen at no cost.
+        bool looked = false;
+        bool opaque = false;
+        PictureMask mask;
     };
-    // DATA/art/KEY.png decoded into kPixelFormat. Safe on any thread once IMG_Init and the
-    // CPU's features are settled (settleCpuFeatures()).
-    static Decoded decodeFile(const std::string& dataRoot, const std::string& key);
+    // DATA/art/KEY.png decoded into kPixelFormat (with its opacity and hit mask when `look`).
+    // Safe on any thread once IMG_Init and the CPU's features are settled (settleCpuFeatures()).
+    static Decoded decodeFile(const std::string& dataRoot, const std::string& key, bool look = true);
 
     PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks);
 
@@ -83,7 +88,8 @@ private:
     bool wanted(const std::string& key) const;  // not decoded now, nor being decoded, nor missing
     void startDecode(const std::string& key);   // in the background
     void settle(const std::string& key);        // a background decode of it is over and adopted
-    Decoded decode(const std::string& key) const;  // safe on any thread: touches nothing of the store
+    // Safe on any thread: touches nothing of the store. `look`: the picture is new to the store.
+    Decoded decode(const std::string& key, bool look) const;
     Picture* adopt(const std::string& key, Decoded d);
     void report(const std::string& key, const Decoded& d);
 
