@@ -1,5 +1,8 @@
 #include "platform/sdl/early_pictures.hpp"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -70,7 +73,11 @@ void EarlyPictures::start(std::vector<std::string> keys) {
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     m.keys = std::move(keys);
     m.out.resize(m.keys.size());
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+#ifdef __linux__
+    cpu_set_t set;  // the cores this process may run on (taskset), not all the machine's
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = std::max(1, CPU_COUNT(&set));
+#endif
     const size_t n = std::min<size_t>({kThreads, cores, m.keys.size()});
     m.left = n;
     for (size_t i = 0; i < n; ++i) m.workers.push_back(std::async(std::launch::async, [&m] { m.work(); }));
