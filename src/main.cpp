@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
     if (timing) {
         // ms from the start of main; audio_clock_ms: the intro voice and the music had started
         if (shell) phases["audio_clock_ms"] = std::round(shell->audioReadyAtMs() * 100) / 100;
-        if (early) {
+        if (early && early->decodedAtMs() >= 0) {
             // the menu's pictures decoded while the window opened: when they were done, and
             // how long the first frame waited for them
             const double doneMs = early->decodedAtMs() - Ms(started.time_since_epoch()).count();

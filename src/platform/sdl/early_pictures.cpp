@@ -69,15 +69,18 @@ void EarlyPictures::start(std::vector<std::string> keys) {
     std::lock_guard<std::mutex> lock(m.m);
     if (m.started) return;
     m.started = true;
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    m.keys = std::move(keys);
-    m.out.resize(m.keys.size());
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 #ifdef __linux__
     cpu_set_t set;  // the cores this process may run on (taskset), not all the machine's
     if (sched_getaffinity(0, sizeof set, &set) == 0) cores = std::max(1, CPU_COUNT(&set));
 #endif
+    // On one core the decoding would only take turns with the window's opening and the
+    // audio's, and end later than the first frame's own decoding does (measured): leave it.
+    if (cores < 2) return;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    m.keys = std::move(keys);
+    m.out.resize(m.keys.size());
     const size_t n = std::min<size_t>({kThreads, cores, m.keys.size()});
     m.left = n;
     for (size_t i = 0; i < n; ++i) m.workers.push_back(std::async(std::launch::async, [&m] { m.work(); }));

@@ -20,8 +20,8 @@ public:
     EarlyPictures(const EarlyPictures&) = delete;
     EarlyPictures& operator=(const EarlyPictures&) = delete;
 
-    // Starts decoding `keys` (any thread; the first call only). A build without threads
-    // decodes nothing here: each picture is decoded when first drawn.
+    // Starts decoding `keys` (any thread; the first call only). A build without threads, or
+    // a process with one core, decodes nothing here: each picture is decoded when first drawn.
     void start(std::vector<std::string> keys);
     // Waits for the decoding and hands every picture to `store` in key order (main thread).
     // Once: later calls, or a call before start(), hand over nothing.
