@@ -25,6 +25,7 @@
 #include "automation/script.hpp"
 #include "automation/session.hpp"
 #include "automation/trace.hpp"
+#include "platform/sdl/early_pictures.hpp"
 #include "platform/sdl/headless_backend.hpp"
 #include "platform/recording.hpp"
 #include "platform/sdl/sdl_shell.hpp"
@@ -234,7 +235,16 @@ int main(int argc, char** argv) {
 #else
     constexpr auto kContentLaunch = std::launch::async;
 #endif
-    std::future<lp::LoadedContent> content = std::async(kContentLaunch, lp::loadSessionContent, dataRoot);
+    // A window's first frame is the menu (unless --puzzle opens a board): once the content
+    // thread knows the menu's pictures, they decode while the window opens too.
+    std::shared_ptr<lp::EarlyPictures> early;
+    if (!o.headless && !o.puzzle && kContentLaunch == std::launch::async)
+        early = std::make_shared<lp::EarlyPictures>(dataRoot);
+    std::future<lp::LoadedContent> content = std::async(kContentLaunch, [dataRoot, early] {
+        lp::LoadedContent c = lp::loadSessionContent(dataRoot);
+        if (early) early->start(lp::imagesAt(c.layout, *c.env, 1));
+        return c;
+    });
 
     std::unique_ptr<lp::SdlShell> shell;
     lp::Backend backend;
@@ -246,6 +256,7 @@ int main(int argc, char** argv) {
         lp::ShellOptions so;
         so.fullscreen = o.fullscreen || kiosk;  // a classroom kiosk fills the screen
         so.kiosk = kiosk;
+        so.early = early;
         so.windowW = o.windowW;
         so.windowH = o.windowH;
         so.renderer = o.renderer == "gpu"        ? lp::RendererChoice::Gpu
@@ -314,6 +325,13 @@ int main(int argc, char** argv) {
     if (timing) {
         // ms from the start of main; audio_clock_ms: the intro voice and the music had started
         if (shell) phases["audio_clock_ms"] = std::round(shell->audioReadyAtMs() * 100) / 100;
+        if (early && early->decodedAtMs() >= 0) {
+            // the menu's pictures decoded while the window opened: when they were done, and
+            // how long the first frame waited for them
+            const double doneMs = early->decodedAtMs() - Ms(started.time_since_epoch()).count();
+            phases["pictures_ms"] = std::round(doneMs * 100) / 100;
+            phases["pictures_wait_ms"] = std::round(early->waitedMs() * 100) / 100;
+        }
         session.trace().record("startup", phases);
     }
 

@@ -266,7 +266,8 @@ def measure_startup(r, runs):
             problems.append("intro voice not started before the first frame")
         if not any(x["ev"] == "music" and x.get("action") == "play" for x in before):
             problems.append("music not started before the first frame")
-    keys = [k for k in ("window_ms", "backend_ms", "content_ms", "launch_ms", "firstframe_ms") if phases and k in phases[0]]
+    keys = [k for k in ("window_ms", "backend_ms", "content_ms", "launch_ms", "pictures_ms", "pictures_wait_ms",
+            "firstframe_ms") if phases and k in phases[0]]
     detail = ", ".join("%s %.0f" % (k[:-3], statistics.median(ph[k] for ph in phases)) for k in keys)
     if phases and "audio_ms" in phases[0]:
         detail += " ms; from exec: frame shown %.0f, voice+music started %.0f" % (

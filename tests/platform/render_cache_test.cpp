@@ -3,8 +3,10 @@
 // and is decoded afresh when it comes back, to the same pixels; several new
 // pictures in one frame (decoded together) draw as they would one by one; and a
 // frame that draws again only what changed leaves the pixels a whole frame would; and a
-// quality change shows at once, then ends in the pixels of the new quality.
+// quality change shows at once, then ends in the pixels of the new quality. Pictures decoded
+// before the renderer existed are taken as its own.
 #include <SDL.h>
+#include <sched.h>
 #include <SDL_image.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "engine/env.hpp"
 #include "platform/common/background.hpp"
 #include "platform/sdl/drawer.hpp"
+#include "platform/sdl/early_pictures.hpp"
 #include "platform/sdl/fonts.hpp"
 #include "platform/sdl/picture_store.hpp"
 #include "platform/sdl/sdl_internal.hpp"
@@ -196,6 +199,47 @@ TEST_F(RenderCache, PicturesDecodedAheadAreKeptUntilAScreenChangeTakesOthers) {
     for (int i = 0; i < 5; ++i) store.frameDone();
     EXPECT_EQ(store.pixels("test/p0"), nullptr);  // no longer kept: looked for again, and gone
     EXPECT_TRUE(log.mentions("picture missing: test/p0"));
+}
+
+// The first screen's pictures, decoded before the store exists, are taken whole: pixels,
+// size and hit mask, so nothing is decoded again (the files are gone by then); a missing one
+// is reported as when it is drawn; one the store decoded itself meanwhile stays its own.
+// They are handed over once, and only once named.
+TEST_F(RenderCache, PicturesDecodedBeforeTheStoreAreTakenWholeOnce) {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 2)
+        GTEST_SKIP() << "one core: nothing is decoded early there, each picture when first drawn";
+    auto masks = std::make_shared<PictureMasks>(data.path.string(), log);
+    render::PictureStore store(data.path.string(), log, masks);
+    EarlyPictures early(data.path.string());
+    early.handTo(store);  // nothing named yet
+    EXPECT_EQ(store.known("test/p0"), nullptr);
+
+    early.start({"test/p2", "test/p0", "test/none", "test/p1", "test/p0"});
+    early.start({"test/other"});  // the first call only
+    const render::Picture* own = store.pixels("test/p1");
+    ASSERT_NE(own, nullptr);
+    early.handTo(store);
+    EXPECT_GE(early.decodedAtMs(), 0);
+    for (int i = 0; i < 3; ++i) fs::remove(file(i));
+
+    for (const char* key : {"test/p0", "test/p2"}) {
+        SCOPED_TRACE(key);
+        render::Picture* p = store.pixels(key);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->w, 64);
+        EXPECT_FALSE(p->opaque);
+    }
+    EXPECT_TRUE(masks->opaqueAt("test/p0", 0.9, 0.1));
+    EXPECT_FALSE(masks->opaqueAt("test/p0", 0.1, 0.9));
+    EXPECT_EQ(store.known("test/p1"), own);
+    EXPECT_EQ(store.known("test/none"), nullptr);
+    EXPECT_TRUE(log.mentions("picture missing: test/none"));
+    EXPECT_EQ(store.known("test/other"), nullptr);
+
+    early.handTo(store);  // once: nothing more
+    for (int i = 0; i < 3; ++i) store.frameDone();
+    EXPECT_EQ(store.pixels("test/p0"), nullptr);  // given back like any picture, and gone
 }
 
 // Decoding ahead may fill what the heaviest frame so far held and the current one does not:

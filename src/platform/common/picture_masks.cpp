@@ -90,13 +90,24 @@ bool PictureMasks::opaqueAt(const std::string& image, double u, double v) const 
     return !m || m->opaqueAt(u, v);
 }
 
-void PictureMasks::adopt(const std::string& key, int w, int h, const void* argb, int pitch) {
-    std::lock_guard<std::mutex> hold(lock_);
-    auto& slot = masks_[key];
-    if (slot) return;
+PictureMask maskOf(int w, int h, const void* argb, int pitch) {
     MaskBuilder b(w, h);
     for (int y = 0; y < h; ++y) b.addRow(y, static_cast<const uint8_t*>(argb) + static_cast<size_t>(y) * pitch + 3, 4);
-    slot = std::make_unique<PictureMask>(b.take());
+    return b.take();
+}
+
+void PictureMasks::adopt(const std::string& key, int w, int h, const void* argb, int pitch) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (masks_[key]) return;
+    }
+    adopt(key, maskOf(w, h, argb, pitch));
+}
+
+void PictureMasks::adopt(const std::string& key, PictureMask mask) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto& slot = masks_[key];
+    if (!slot) slot = std::make_unique<PictureMask>(std::move(mask));
 }
 
 }  // namespace lp

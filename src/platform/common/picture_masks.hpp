@@ -39,6 +39,9 @@ private:
     PictureMask mask_;
 };
 
+// The mask of a decoded picture (ARGB8888 rows of `pitch` bytes); any thread.
+PictureMask maskOf(int w, int h, const void* argb, int pitch);
+
 class PictureMasks : public HitMasks {
 public:
     // Pictures are DATA/art/KEY.png; a missing, broken or oversized one is logged once by name.
@@ -48,6 +51,8 @@ public:
     // Takes the mask of a picture someone else decoded (ARGB8888 rows of `pitch` bytes), so it
     // is not decoded again; a mask already known stays.
     void adopt(const std::string& key, int w, int h, const void* argb, int pitch);
+    // Takes a mask built elsewhere (maskOf, on the thread that decoded the picture).
+    void adopt(const std::string& key, PictureMask mask);
     // The mask of a picture, decoding it on first use; nullptr when it cannot be had.
     const PictureMask* mask(const std::string& key) const;
 

@@ -39,7 +39,7 @@ Picture* PictureStore::pixels(const std::string& key) {
     settle(key);
     Picture* p = entry(key);
     if (p && !p->pixels) {
-        Decoded d = decode(key);
+        Decoded d = decode(key, false);
         if (!d.pixels) {
             report(key, d);
             return nullptr;
@@ -120,11 +120,18 @@ void PictureStore::release(const std::string& key) {
     it->second->premultiplied.reset();
 }
 
+void PictureStore::adoptDecoded(std::vector<std::pair<std::string, Decoded>> decoded) {
+    for (auto& [key, d] : decoded) {
+        if (decoding_.count(key) || pictures_.count(key)) continue;
+        adopt(key, std::move(d));
+    }
+}
+
 Picture* PictureStore::entry(const std::string& key) {
     settle(key);
     auto it = pictures_.find(key);
     if (it != pictures_.end()) return it->second.get();
-    Decoded d = decode(key);
+    Decoded d = decode(key, true);
     return adopt(key, std::move(d));
 }
 
@@ -142,7 +149,8 @@ bool PictureStore::wanted(const std::string& key) const {
 void PictureStore::startDecode(const std::string& key) {
     if (decoding_.count(key)) return;
     auto out = std::make_shared<Decoded>();
-    decoding_[key] = bg_->post([this, key, out] { *out = decode(key); },
+    const bool look = !pictures_.count(key);
+    decoding_[key] = bg_->post([this, key, out, look] { *out = decode(key, look); },
                                [this, key, out] {
                                    decoding_.erase(key);
                                    adopt(key, std::move(*out));
@@ -154,9 +162,13 @@ void PictureStore::settle(const std::string& key) {
     if (it != decoding_.end()) bg_->wait(it->second);
 }
 
-PictureStore::Decoded PictureStore::decode(const std::string& key) const {
+PictureStore::Decoded PictureStore::decode(const std::string& key, bool look) const {
+    return decodeFile(root_, key, look);
+}
+
+PictureStore::Decoded PictureStore::decodeFile(const std::string& dataRoot, const std::string& key, bool look) {
     Decoded d;
-    const fs::path path = fs::path(root_) / ("art/" + key + ".png");
+    const fs::path path = fs::path(dataRoot) / ("art/" + key + ".png");
     // The decoder allocates what the header claims before it reads a row: look first.
     if (const auto size = readPngSize(path.string())) {
         if (std::string why = pictureSizeProblem(*size); !why.empty()) {
@@ -176,7 +188,15 @@ PictureStore::Decoded PictureStore::decode(const std::string& key) const {
     if (!d.pixels) {
         d.error = SDL_GetError();
         d.what = "broken";
+        return d;
     }
+    if (!look) return d;
+    d.looked = true;
+    SDL_Surface* s = d.pixels.get();
+    onPixels(s, [&](PixelView v) {
+        d.opaque = allOpaque(v);
+        d.mask = maskOf(s->w, s->h, v.px, s->pitch);
+    });
     return d;
 }
 
@@ -190,11 +210,14 @@ Picture* PictureStore::adopt(const std::string& key, Decoded d) {
         slot = std::make_unique<Picture>();
         SDL_Surface* s = d.pixels.get();
         slot->w = s->w, slot->h = s->h;
-        onPixels(s, [&](PixelView v) { slot->opaque = allOpaque(v); });
-        if (masks_) {
-            SDL_LockSurface(s);
-            masks_->adopt(key, s->w, s->h, s->pixels, s->pitch);
-            SDL_UnlockSurface(s);
+        if (d.looked) {
+            slot->opaque = d.opaque;
+            if (masks_) masks_->adopt(key, std::move(d.mask));
+        } else {
+            onPixels(s, [&](PixelView v) {
+                slot->opaque = allOpaque(v);
+                if (masks_) masks_->adopt(key, s->w, s->h, v.px, s->pitch);
+            });
         }
     }
     slot->pixels = std::move(d.pixels);

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/common/background.hpp"
@@ -33,6 +34,21 @@ struct Picture {
 // screen change (keepOnly), so entering one of those screens finds its pictures decoded.
 class PictureStore {
 public:
+    // One picture decoded (or why it could not be).
+    struct Decoded {
+        SurfacePtr pixels;
+        std::string error;  // why there are no pixels
+        const char* what = "missing";
+        // Worked out where it was decoded when `looked` (decodeFile), so the store takes a
+        // picture it has not seen at no cost.
+        bool looked = false;
+        bool opaque = false;
+        PictureMask mask;
+    };
+    // DATA/art/KEY.png decoded into kPixelFormat (with its opacity and hit mask when `look`).
+    // Safe on any thread once IMG_Init and the CPU's features are settled (settleCpuFeatures()).
+    static Decoded decodeFile(const std::string& dataRoot, const std::string& key, bool look = true);
+
     // `bg`: where pictures are decoded (default: the build's kind, makeBackground).
     PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks,
                  std::unique_ptr<Background> bg = nullptr);
@@ -68,20 +84,19 @@ public:
     void frameDone();
     // The picture's pixels go now (no more textures are to be made from them soon).
     void release(const std::string& key);
+    // Takes pictures decoded elsewhere (before the store existed), in the order given; those
+    // the store already holds are left as they are. Kept like decoded pictures: until a frame
+    // has passed without a texture made from them.
+    void adoptDecoded(std::vector<std::pair<std::string, Decoded>> decoded);
 
 private:
-    struct Decoded {
-        SurfacePtr pixels;
-        std::string error;  // why there are no pixels
-        const char* what = "missing";
-    };
-
     Picture* entry(const std::string& key);
     bool failed(const std::string& key) const;
     bool wanted(const std::string& key) const;  // not decoded now, nor being decoded, nor missing
     void startDecode(const std::string& key);   // in the background
     void settle(const std::string& key);        // a background decode of it is over and adopted
-    Decoded decode(const std::string& key) const;  // safe on any thread: touches nothing of the store
+    // Safe on any thread: touches nothing of the store. `look`: the picture is new to the store.
+    Decoded decode(const std::string& key, bool look) const;
     Picture* adopt(const std::string& key, Decoded d);
     void report(const std::string& key, const Decoded& d);
 

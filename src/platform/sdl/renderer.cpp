@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/sdl/drawer.hpp"
+#include "platform/sdl/early_pictures.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 
 namespace lp {
@@ -129,15 +130,20 @@ class WindowRenderer : public SdlRendererBase {
 public:
     WindowRenderer(SDL_Window* window, SDL_Renderer* renderer, const std::string& dataRoot, double stageW,
                    double stageH, Log& log, std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw,
-                   std::shared_ptr<PictureMasks> masks, bool accelerated)
+                   std::shared_ptr<PictureMasks> masks, bool accelerated, std::shared_ptr<EarlyPictures> early)
         : SdlRendererBase(dataRoot, stageW, stageH, log, settings, std::move(masks)), window_(window), renderer_(renderer),
-          redraw_(std::move(redraw)), drawer_(renderer, res_->pictures, res_->fonts, settings_), accelerated_(accelerated) {
+          redraw_(std::move(redraw)), drawer_(renderer, res_->pictures, res_->fonts, settings_), accelerated_(accelerated),
+          early_(std::move(early)) {
         drawer_.spreadDecoding(true);  // where pictures decode on this thread (the browser)
     }
 
     // Only what changed is drawn and sent to the screen; all of it after an expose or a resize,
     // and every frame on an accelerated renderer (its back buffer keeps nothing).
     void present(const Env& env) override {
+        if (early_) {
+            early_->handTo(res_->pictures);
+            early_.reset();
+        }
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
         if (accelerated_) {
@@ -199,6 +205,7 @@ private:
     render::Drawer drawer_;
     std::vector<SDL_Rect> changed_;
     bool accelerated_;
+    std::shared_ptr<EarlyPictures> early_;  // until the first frame
 };
 
 // Draws nothing on present(): headless runs only draw for screenshots.
@@ -213,9 +220,10 @@ public:
 std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* renderer, const std::string& dataRoot,
                                              double stageW, double stageH, Log& log,
                                              std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw,
-                                             std::shared_ptr<PictureMasks> masks, bool accelerated) {
+                                             std::shared_ptr<PictureMasks> masks, bool accelerated,
+                                             std::shared_ptr<EarlyPictures> early) {
     return std::make_unique<WindowRenderer>(window, renderer, dataRoot, stageW, stageH, log, std::move(settings),
-                                            std::move(redraw), std::move(masks), accelerated);
+                                            std::move(redraw), std::move(masks), accelerated, std::move(early));
 }
 
 std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,

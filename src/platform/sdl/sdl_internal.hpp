@@ -14,6 +14,8 @@
 
 namespace lp {
 
+class EarlyPictures;
+
 // Display settings the device changes and the renderers follow.
 struct RenderSettings {
     Quality quality = Quality::High;
@@ -58,11 +60,13 @@ private:
 // A renderer that draws into `window` through `renderer` (both owned by the shell).
 // `redraw` is the shell's "draw the next frame" flag, cleared by present(). An `accelerated`
 // renderer keeps no pixels between frames: each frame is drawn whole, and a screenshot is
-// drawn by it too (into a texture of the stage's size, read back).
+// drawn by it too (into a texture of the stage's size, read back). The first frame takes the
+// pictures of `early` (when given) before it draws.
 std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* renderer, const std::string& dataRoot,
                                              double stageW, double stageH, Log& log,
                                              std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw,
-                                             std::shared_ptr<PictureMasks> masks = nullptr, bool accelerated = false);
+                                             std::shared_ptr<PictureMasks> masks = nullptr, bool accelerated = false,
+                                             std::shared_ptr<EarlyPictures> early = nullptr);
 // The masks of the pictures it decodes go to `masks` (its own service when null).
 std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,
                                                 std::shared_ptr<RenderSettings> settings,

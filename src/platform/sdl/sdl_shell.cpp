@@ -362,7 +362,7 @@ Backend SdlShell::makeBackend(const BackendOptions& o) {
     auto masks = std::make_shared<PictureMasks>(o.dataRoot, *b.log);
     if (m.renderer)
         b.renderer = makeWindowRenderer(m.window, m.renderer, o.dataRoot, m.o.stageW, m.o.stageH, *b.log, m.settings,
-                                        m.redraw, masks, m.accelerated);
+                                        m.redraw, masks, m.accelerated, m.o.early);
     b.masks = std::move(masks);
     return b;
 }

@@ -10,6 +10,8 @@
 
 namespace lp {
 
+class EarlyPictures;
+
 // Which SDL renderer draws the window: the plain software one, SDL's accelerated one, or
 // (auto) the accelerated one only when the machine's OpenGL driver is a hardware one.
 enum class RendererChoice { Auto, Software, Gpu };
@@ -21,6 +23,8 @@ struct ShellOptions {
     int windowW = 1024, windowH = 768;
     double stageW = 1024, stageH = 768;
     bool kiosk = false;
+    // The first screen's pictures, decoding while the window opens: the first frame takes them.
+    std::shared_ptr<EarlyPictures> early{};
 };
 
 struct ShellEvent {
