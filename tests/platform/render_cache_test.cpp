@@ -6,7 +6,6 @@
 // quality change shows at once, then ends in the pixels of the new quality. Pictures decoded
 // before the renderer existed are taken as its own.
 #include <SDL.h>
-#include <sched.h>
 #include <SDL_image.h>
 
 #include <chrono>
@@ -206,8 +205,7 @@ TEST_F(RenderCache, PicturesDecodedAheadAreKeptUntilAScreenChangeTakesOthers) {
 // is reported as when it is drawn; one the store decoded itself meanwhile stays its own.
 // They are handed over once, and only once named.
 TEST_F(RenderCache, PicturesDecodedBeforeTheStoreAreTakenWholeOnce) {
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 2)
+    if (usableCores() < 2)
         GTEST_SKIP() << "one core: nothing is decoded early there, each picture when first drawn";
     auto masks = std::make_shared<PictureMasks>(data.path.string(), log);
     render::PictureStore store(data.path.string(), log, masks);

@@ -210,17 +210,21 @@ std::unique_ptr<Background> makeWorkerPool(unsigned threads, std::function<void(
 
 std::unique_ptr<Background> makeCooperative() { return std::make_unique<Cooperative>(); }
 
+unsigned usableCores() {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    cpu_set_t set;  // the cores this process may run on (taskset), not all the machine's
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = std::max(1, CPU_COUNT(&set));
+#endif
+    return cores;
+}
+
 std::unique_ptr<Background> makeBackground(unsigned threads, std::function<void()> atThreadExit) {
 #ifdef __EMSCRIPTEN__
     (void)threads, (void)atThreadExit;
     return makeCooperative();
 #else
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-#ifdef __linux__
-    cpu_set_t set;  // the cores this process may run on (taskset), not all the machine's
-    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = std::max(1, CPU_COUNT(&set));
-#endif
-    return makeWorkerPool(std::min(threads, cores), std::move(atThreadExit));
+    return makeWorkerPool(std::min(threads, usableCores()), std::move(atThreadExit));
 #endif
 }
 

@@ -39,6 +39,8 @@ public:
 std::unique_ptr<Background> makeWorkerPool(unsigned threads, std::function<void()> atThreadExit = {});
 // No threads: work runs in pump() and wait() only.
 std::unique_ptr<Background> makeCooperative();
+// The cores this process may run on (taskset), not all the machine's; at least 1.
+unsigned usableCores();
 // The build's kind: cooperative without threads (the browser), else a pool of up to
 // `threads` workers, fewer on a machine with fewer cores.
 std::unique_ptr<Background> makeBackground(unsigned threads, std::function<void()> atThreadExit = {});

@@ -1,8 +1,5 @@
 #include "platform/sdl/early_pictures.hpp"
 
-#ifdef __linux__
-#include <sched.h>
-#endif
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -14,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/common/background.hpp"
 #include "platform/sdl/picture_store.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 
@@ -69,11 +67,7 @@ void EarlyPictures::start(std::vector<std::string> keys) {
     std::lock_guard<std::mutex> lock(m.m);
     if (m.started) return;
     m.started = true;
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-#ifdef __linux__
-    cpu_set_t set;  // the cores this process may run on (taskset), not all the machine's
-    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = std::max(1, CPU_COUNT(&set));
-#endif
+    const unsigned cores = usableCores();
     // On one core the decoding would only take turns with the window's opening and the
     // audio's, and end later than the first frame's own decoding does (measured): leave it.
     if (cores < 2) return;
