@@ -11,6 +11,9 @@ file(CREATE_LINK ${PROJECT_SOURCE_DIR}/content ${LP_DATA_DIR}/content SYMBOLIC)
 #    content/art/*.svg into DATA/art, re-rendering only what changed.
 find_program(LP_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
 find_program(LP_RSVG_CONVERT NAMES rsvg-convert REQUIRED)
+# The packer (tools/art/png-pack.cpp) runs on this machine, so it is built with the
+# machine's own compiler and libpng, also when the game itself is cross-built.
+find_program(LP_HOST_CXX NAMES c++ g++ clang++ HINTS /usr/bin REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 
 set(LP_ART_TOOLS ${PROJECT_SOURCE_DIR}/tools/art)
 set(LP_NOTO_CACHE ${CMAKE_BINARY_DIR}/noto-cache)
@@ -28,6 +31,16 @@ file(GLOB LP_OWN_ART CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/art/*.svg)
 # The layouts name the silhouettes' rims, which the art build makes.
 file(GLOB LP_LAYOUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/layouts/*.json)
 cmake_host_system_information(RESULT LP_ART_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
+set(LP_PNG_PACK ${LP_ART_WORK}/png-pack)
+add_custom_command(
+  OUTPUT ${LP_PNG_PACK}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${LP_ART_WORK}
+  COMMAND ${LP_HOST_CXX} -std=c++17 -O2 -Wall -Wextra -o ${LP_PNG_PACK}
+          ${LP_ART_TOOLS}/png-pack.cpp -lpng
+  DEPENDS ${LP_ART_TOOLS}/png-pack.cpp
+  COMMENT "Building the picture packer"
+  VERBATIM)
+
 add_custom_command(
   OUTPUT ${LP_ART_STAMP}
   COMMAND ${LP_PYTHON3} ${LP_ART_TOOLS}/build-art
@@ -38,7 +51,8 @@ add_custom_command(
           --work ${LP_ART_WORK}
           --jobs ${LP_ART_JOBS}
           --stamp ${LP_ART_STAMP}
-  DEPENDS ${LP_NOTO_CACHE}/icons.json
+          --pack ${LP_PNG_PACK}
+  DEPENDS ${LP_NOTO_CACHE}/icons.json ${LP_PNG_PACK}
           ${LP_ART_TOOLS}/build-art ${LP_ART_TOOLS}/recipes.py ${LP_ART_TOOLS}/noto-icons.txt
           ${LP_OWN_ART} ${LP_LAYOUTS}
   COMMENT "Rendering the pictures into ${LP_DATA_DIR}/art"
@@ -53,5 +67,5 @@ endif()
 if(LP_BUILD_TESTS)
   add_test(NAME art.check
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/art/check-art ${LP_DATA_DIR}/art
-                   ${LP_NOTO_CACHE}/icons.json)
+                   ${LP_NOTO_CACHE}/icons.json ${LP_PNG_PACK})
 endif()
