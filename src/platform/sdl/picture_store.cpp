@@ -1,8 +1,12 @@
 #include "platform/sdl/picture_store.hpp"
 
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/common/png_header.hpp"
@@ -15,12 +19,106 @@ namespace lp::render {
 namespace {
 constexpr uint64_t kKeepPictureFrames = 1;
 constexpr unsigned kDecodeThreads = 4;
+
+// Reading a PNG straight into an ARGB8888 surface with libpng. Its errors end in a longjmp,
+// which skips destructors: the functions that call setjmp (readHeader, readRows) hold
+// nothing that has one, and everything else lives in their callers.
+struct PngFile {
+    FILE* file;
+    explicit PngFile(const fs::path& p) : file(std::fopen(p.c_str(), "rb")) {}
+    ~PngFile() {
+        if (file) std::fclose(file);
+    }
+    PngFile(const PngFile&) = delete;
+    PngFile& operator=(const PngFile&) = delete;
+};
+
+struct PngRead {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    char error[160] = "";
+    PngRead() {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
+        if (png) info = png_create_info_struct(png);
+        if (!info) png_destroy_read_struct(&png, nullptr, nullptr);
+    }
+    ~PngRead() {
+        if (png) png_destroy_read_struct(&png, &info, nullptr);
+    }
+    PngRead(const PngRead&) = delete;
+    PngRead& operator=(const PngRead&) = delete;
+
+    static void onError(png_structp png, png_const_charp message) {
+        auto* self = static_cast<PngRead*>(png_get_error_ptr(png));
+        std::snprintf(self->error, sizeof self->error, "%s", message);
+        png_longjmp(png, 1);
+    }
+    static void onWarning(png_structp, png_const_charp) {}  // a damaged side chunk is left out, the picture stays
+};
+
+// The opacity and hit mask of a picture, a row at a time while the row is fresh in cache.
+struct RowLook {
+    int w;
+    bool opaque = true;
+    MaskBuilder mask;
+    RowLook(int w, int h) : w(w), mask(w, h) {}
+    void add(int y, const uint8_t* argb) {
+        if (opaque)
+            for (int x = 0; x < w && opaque; ++x) opaque = argb[x * 4 + 3] == 255;
+        mask.addRow(y, argb + 3, 4);
+    }
+};
+
+// The header read and the rows asked for as 8-bit B, G, R, A bytes (ARGB8888 words on a
+// little-endian machine): palettes and grey expanded, transparency keys made alpha, 16-bit
+// samples cut to their high byte, an opaque alpha added where there is none.
+bool readHeader(PngRead& r, FILE* file, int& w, int& h, bool& interlaced) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_init_io(r.png, file);
+#ifdef PNG_IGNORE_ADLER32
+    // The chunks' CRCs and the deflate stream's own checks still catch a damaged file.
+    png_set_option(r.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+    png_read_info(r.png, r.info);
+    png_set_expand(r.png);
+    png_set_strip_16(r.png);
+    png_set_gray_to_rgb(r.png);
+    if constexpr (std::endian::native == std::endian::little) png_set_bgr(r.png);
+    else png_set_swap_alpha(r.png);
+    png_set_add_alpha(r.png, 0xff, std::endian::native == std::endian::little ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+    interlaced = png_set_interlace_handling(r.png) > 1;
+    png_read_update_info(r.png, r.info);
+    w = static_cast<int>(png_get_image_width(r.png, r.info));
+    h = static_cast<int>(png_get_image_height(r.png, r.info));
+    if (png_get_rowbytes(r.png, r.info) != static_cast<size_t>(w) * 4) png_error(r.png, "unexpected row format");
+    return true;
+}
+
+// The rows into `s` (as wide and high as the header says); each looked at as it is read when
+// `look` is given and the picture is not interlaced.
+bool readRows(PngRead& r, SDL_Surface* s, bool interlaced, RowLook* look) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    auto* px = static_cast<uint8_t*>(s->pixels);
+    if (interlaced) {
+        // Each pass fills in more of every row: whole rows only after the last.
+        const int passes = png_set_interlace_handling(r.png);
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = 0; y < s->h; ++y) png_read_row(r.png, px + static_cast<size_t>(y) * s->pitch, nullptr);
+        return true;
+    }
+    for (int y = 0; y < s->h; ++y) {
+        uint8_t* row = px + static_cast<size_t>(y) * s->pitch;
+        png_read_row(r.png, row, nullptr);
+        if (look) look->add(y, row);
+    }
+    return true;
+}
 }  // namespace
 
 PictureStore::PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks,
                            std::unique_ptr<Background> bg)
     : root_(std::move(dataRoot)), log_(log), masks_(std::move(masks)), bg_(std::move(bg)) {
-    IMG_Init(IMG_INIT_PNG);  // once here, before any decoding thread asks for it
+    IMG_Init(IMG_INIT_PNG);  // once, for the screenshots' writer
     // SDL's per-thread error text, which only its own threads free.
     if (!bg_) bg_ = makeBackground(kDecodeThreads, [] { SDL_TLSCleanup(); });
 }
@@ -177,26 +275,50 @@ PictureStore::Decoded PictureStore::decodeFile(const std::string& dataRoot, cons
             return d;
         }
     }
-    SurfacePtr raw(IMG_Load(path.c_str()));
-    if (!raw) {
-        d.error = SDL_GetError();
+    PngFile f(path);
+    if (!f.file) {
+        d.error = "cannot be opened";
         std::error_code ec;
         if (fs::exists(path, ec)) d.what = "broken";
         return d;
     }
-    d.pixels.reset(SDL_ConvertSurfaceFormat(raw.get(), kPixelFormat, 0));
-    if (!d.pixels) {
-        d.error = SDL_GetError();
+    PngRead r;
+    if (!r.png) {
+        d.error = "out of memory";
+        d.what = "broken";
+        return d;
+    }
+    int w = 0, h = 0;
+    bool interlaced = false;
+    if (!readHeader(r, f.file, w, h, interlaced)) {
+        d.error = r.error;
+        d.what = "broken";
+        return d;
+    }
+    // Every byte is written by the rows: the memory is not cleared first.
+    void* mem = SDL_SIMDAlloc(static_cast<size_t>(w) * h * 4);
+    SDL_Surface* s = mem ? SDL_CreateRGBSurfaceWithFormatFrom(mem, w, h, 32, w * 4, kPixelFormat) : nullptr;
+    if (!s) {
+        SDL_SIMDFree(mem);
+        d.error = "out of memory";
+        d.what = "broken";
+        return d;
+    }
+    s->flags = (s->flags & ~SDL_PREALLOC) | SDL_SIMD_ALIGNED;  // the surface frees it
+    d.pixels.reset(s);
+    RowLook rows(w, h);
+    if (!readRows(r, s, interlaced, look ? &rows : nullptr)) {
+        d.pixels.reset();
+        d.error = r.error;
         d.what = "broken";
         return d;
     }
     if (!look) return d;
+    if (interlaced)  // the rows were complete only after the last pass
+        for (int y = 0; y < h; ++y) rows.add(y, static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
     d.looked = true;
-    SDL_Surface* s = d.pixels.get();
-    onPixels(s, [&](PixelView v) {
-        d.opaque = allOpaque(v);
-        d.mask = maskOf(s->w, s->h, v.px, s->pitch);
-    });
+    d.opaque = rows.opaque;
+    d.mask = rows.mask.take();
     return d;
 }
 

@@ -46,7 +46,7 @@ public:
         PictureMask mask;
     };
     // DATA/art/KEY.png decoded into kPixelFormat (with its opacity and hit mask when `look`).
-    // Safe on any thread once IMG_Init and the CPU's features are settled (settleCpuFeatures()).
+    // Safe on any thread once the CPU's features are settled (settleCpuFeatures()).
     static Decoded decodeFile(const std::string& dataRoot, const std::string& key, bool look = true);
 
     // `bg`: where pictures are decoded (default: the build's kind, makeBackground).
