@@ -34,6 +34,25 @@ TEST(PictureMask, SmallPicturesKeepOneCellPerPixel) {
     EXPECT_EQ(m.cells, (std::vector<bool>{true, false, true, false, true, false}));
 }
 
+// Sizes that do not divide into the cells: each pixel still lands in cell x * cells / width,
+// as a pixel-by-pixel count gives it.
+TEST(PictureMask, EveryPixelFallsInItsOwnCellWhateverTheSize) {
+    struct Size { int w, h; };
+    for (const Size s : {Size{150, 70}, Size{65, 65}, Size{1000, 7}, Size{4095, 3}, Size{64, 64}, Size{127, 1}}) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        std::vector<uint8_t> alpha(static_cast<size_t>(s.w) * s.h, 0);
+        for (size_t i = 0; i < alpha.size(); ++i)
+            if ((i * 2654435761u >> 7) % 97 == 0) alpha[i] = 255;  // a sprinkle of opaque pixels
+        alpha.back() = 255;  // the last pixel, in the last cell
+        const int cw = std::min(kMaskCells, s.w), ch = std::min(kMaskCells, s.h);
+        std::vector<bool> want(static_cast<size_t>(cw) * ch, false);
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x)
+                if (alpha[static_cast<size_t>(y) * s.w + x] > kOpaqueAlpha) want[(y * ch / s.h) * cw + x * cw / s.w] = true;
+        EXPECT_EQ(maskOf(s.w, s.h, alpha).cells, want);
+    }
+}
+
 TEST(PictureMasks, AMaskHandedOverIsNotDecodedAgainAndStays) {
     test::TempDir data;  // no art at all: only what was handed over is known
     test::KeptLog log;

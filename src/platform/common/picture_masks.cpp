@@ -28,8 +28,19 @@ MaskBuilder::MaskBuilder(int w, int h) : pw_(w), ph_(h) {
 void MaskBuilder::addRow(int y, const uint8_t* alpha, int stride) {
     if (y < 0 || y >= ph_) return;
     const size_t row = static_cast<size_t>(y * mask_.h / ph_) * mask_.w;
-    for (int x = 0; x < pw_; ++x)
-        if (alpha[static_cast<size_t>(x) * stride] > kOpaqueAlpha) mask_.cells[row + x * mask_.w / pw_] = true;
+    // Cell c takes pixels x with x * w / pw == c: from the end of the cell before it up to
+    // ceil((c + 1) * pw / w). A cell already opaque is not looked at again.
+    int x = 0;
+    for (int c = 0; c < mask_.w; ++c) {
+        const int end = static_cast<int>((static_cast<int64_t>(c + 1) * pw_ + mask_.w - 1) / mask_.w);
+        if (!mask_.cells[row + c])
+            for (int i = x; i < end; ++i)
+                if (alpha[static_cast<size_t>(i) * stride] > kOpaqueAlpha) {
+                    mask_.cells[row + c] = true;
+                    break;
+                }
+        x = end;
+    }
 }
 
 namespace {

@@ -63,8 +63,12 @@ struct RowLook {
     MaskBuilder mask;
     RowLook(int w, int h) : w(w), mask(w, h) {}
     void add(int y, const uint8_t* argb) {
-        if (opaque)
-            for (int x = 0; x < w && opaque; ++x) opaque = argb[x * 4 + 3] == 255;
+        if (opaque) {
+            uint32_t all = 0xffffffffu;  // the alpha of every pixel, and-ed: a loop without a branch
+            const auto* px = reinterpret_cast<const uint32_t*>(argb);
+            for (int x = 0; x < w; ++x) all &= px[x];
+            opaque = (all >> 24) == 255;
+        }
         mask.addRow(y, argb + 3, 4);
     }
 };
