@@ -19,7 +19,7 @@ async function fresh(browser, address, options = {}) {
 }
 
 (async () => {
-  const browser = await launch(executablePath);
+  const browser = await launch(executablePath, { gesturePolicy: true });  // the first touch starts the audio
   try {
     const firsts = [];
     for (let i = 0; i < runs; ++i) {
