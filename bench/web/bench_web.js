@@ -19,7 +19,7 @@ async function fresh(browser, address, options = {}) {
 }
 
 (async () => {
-  const browser = await launch(executablePath);
+  const browser = await launch(executablePath, { gesturePolicy: true });  // the first touch starts the audio
   try {
     const firsts = [];
     for (let i = 0; i < runs; ++i) {
@@ -48,7 +48,7 @@ async function fresh(browser, address, options = {}) {
 
     // The longest frame of a first touch on nothing (the audio opens) and of the tap that
     // opens board 001 (its pictures are decoded in that frame: no threads here).
-    const touch = [], board = [];
+    const touch = [], board = [], home = [];
     const longest = async (page, con, act) => {
       const from = con.lines.length;
       await page.evaluate(() => Module._lp_frames_begin());
@@ -63,10 +63,13 @@ async function fresh(browser, address, options = {}) {
       await page.waitForTimeout(3000);  // the menu's tiles slide in
       touch.push(await longest(page, con, () => page.touchscreen.tap(500, 650)));
       board.push(await longest(page, con, () => page.touchscreen.tap(70, 490)));
+      await page.waitForTimeout(1500);  // the board's pieces slide in
+      home.push(await longest(page, con, () => page.touchscreen.tap(64, 64)));  // Home: the menu's pictures
       await context.close();
     }
     console.log(`longest frame of the first touch (the audio opens), ms: median ${median(touch).toFixed(1)}: ${touch.join(' ')}`);
     console.log(`longest frame of the tap that opens board 001, ms: median ${median(board).toFixed(1)}: ${board.join(' ')}`);
+    console.log(`longest frame of Home back to the menu, ms: median ${median(home).toFixed(1)}: ${home.join(' ')}`);
   } finally {
     await browser.close();
   }

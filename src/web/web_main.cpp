@@ -296,6 +296,9 @@ int main(int argc, char** argv) {
         return status;
     }
 
+    // Opening the device takes the browser a while: done now, behind the page's progress bar,
+    // not in the frame of the first touch (which only resumes it).
+    g->shell->openAudioSilent();
     session.present(true);
     EM_ASM({
         performance.mark('lp-first-frame');

@@ -59,6 +59,21 @@ TEST_P(BackgroundContract, ADonePartMayPostMoreWork) {
     EXPECT_EQ(second, 2);
 }
 
+// A job in steps: every step runs, in order, before its done part; wait() finishes one that
+// a pump left half done.
+TEST_P(BackgroundContract, AJobInStepsRunsEveryStepBeforeItsDonePart) {
+    auto bg = make();
+    std::vector<int> steps;
+    int doneAfter = -1;
+    const uint64_t t = bg->postSteps([&] { steps.push_back(int(steps.size())); return steps.size() == 5; },
+                                     [&] { doneAfter = int(steps.size()); });
+    bg->pump(0);
+    bg->wait(t);
+    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(doneAfter, 5);
+    EXPECT_EQ(bg->pending(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, BackgroundContract, ::testing::Values("pool", "cooperative"),
                          [](const auto& info) { return info.param; });
 
@@ -80,6 +95,29 @@ TEST(CooperativeBackground, RunsQueuedWorkOnlyInPumpAndStopsAtItsBudget) {
     bg->pump(1000);
     EXPECT_EQ(ran, 3);
     EXPECT_EQ(collected, 3);
+    EXPECT_FALSE(bg->needsPump());
+}
+
+// A long job in steps is spread over pumps like a queue of short ones: a spent budget still
+// takes one step, and the jobs behind it wait until its last step.
+TEST(CooperativeBackground, AJobInStepsTakesAStepAPumpWhenTheBudgetIsSpent) {
+    auto bg = makeCooperative();
+    int steps = 0, collected = 0, after = 0;
+    bg->postSteps([&] { return ++steps == 3; }, [&] { ++collected; });
+    bg->post([&] { ++after; });
+    bg->pump(0);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(collected, 0);
+    EXPECT_TRUE(bg->needsPump());
+    bg->pump(0);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(after, 0);
+    bg->pump(0);  // the last step: the job is over and handed over
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(collected, 1);
+    EXPECT_EQ(after, 0);
+    bg->pump(1000);
+    EXPECT_EQ(after, 1);
     EXPECT_FALSE(bg->needsPump());
 }
 

@@ -359,7 +359,7 @@ TEST_F(RenderCache, AQualityChangeShowsAtOnceThenEndsInTheNewQualitysPixels) {
 
 // Where pictures decode on the drawing thread (the browser), a screen whose pictures are not
 // decoded yet is held back, a slice of decoding a frame, the output keeping the last frame;
-// then it shows exactly as it would have at once. The first frame never waits.
+// then it shows exactly as it would have at once, in a frame of its own. The first frame never waits.
 TEST_F(RenderCache, ANewScreenWaitsForItsPicturesASliceAFrameWhereDecodingHasNoThreads) {
     auto frameOf = [&](bool spread, int* heldFrames) {
         render::PictureStore store(data.path.string(), log, nullptr, makeCooperative());
@@ -390,7 +390,10 @@ TEST_F(RenderCache, ANewScreenWaitsForItsPicturesASliceAFrameWhereDecodingHasNoT
     };
     int held = 0, heldAtOnce = 0;
     const std::vector<uint32_t> spread = frameOf(true, &held), atOnce = frameOf(false, &heldAtOnce);
-    EXPECT_EQ(held, 1);  // p1 decoded in the held frame, p2 in the frame that shows
+    // The frame of the change only starts the decoding; p1 decodes in the second held frame,
+    // p2 in the third; the next frame only draws the screen (a slice that used its time leaves
+    // the drawing to the next frame).
+    EXPECT_EQ(held, 3);
     EXPECT_EQ(heldAtOnce, 0);
     EXPECT_EQ(spread, atOnce);
     EXPECT_TRUE(log.lines.empty());

@@ -4,13 +4,17 @@ const { chromium } = require('playwright-core');
 
 const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
 
-function launch(executablePath) {
+// `gesturePolicy`: the browser's own rule that no sound starts before a gesture, as a
+// visitor's browser has it; without it, pages may play at once (the replays need no gesture).
+function launch(executablePath, { gesturePolicy = false } = {}) {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  if (!gesturePolicy) args.push('--autoplay-policy=no-user-gesture-required');
   return chromium.launch({
     executablePath,
     headless: true,
     chromiumSandbox: !isRoot,  // the sandbox cannot start as root
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+    args,
   });
 }
 

@@ -84,8 +84,9 @@ async function menuScreenshot(browser) {
     console.log(`menu screenshot: ${screenshot}`);
     const failures = [];
     const audio = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+    // The device may be open before a gesture, but silent: its context suspended.
     const before = await audio();
-    if (before !== 'none') failures.push(`the audio was open before any gesture (${before})`);
+    if (before === 'running') failures.push(`the audio was running before any gesture (${before})`);
     const from = con.lines.length;
     await page.touchscreen.tap(70, 490);  // the first tile (the window shows the stage at 1:1)
     const isBoard = (t) => {
@@ -158,8 +159,15 @@ async function linkOpensTab(browser) {
         console.log(`PASS ${entry.name} (${entry.runs.length} run${entry.runs.length > 1 ? 's' : ''}, ${records} records the same)`);
       }
     }
-    for (const [name, check] of [['menu', menuScreenshot], ['link', linkOpensTab]]) {
-      const failures = await check(browser);
+    // The menu as a visitor's browser shows it: no sound may start before a gesture there.
+    const visitor = await launch(executablePath, { gesturePolicy: true });
+    for (const [name, check, where] of [['menu', menuScreenshot, visitor], ['link', linkOpensTab, browser]]) {
+      let failures;
+      try {
+        failures = await check(where);
+      } finally {
+        if (where === visitor) await visitor.close();
+      }
       if (failures.length) {
         ++failed;
         console.log(`FAIL ${name}\n  ${failures.join('\n  ')}`);

@@ -19,6 +19,7 @@ namespace {
 
 struct Job {
     Background::Work work, done;
+    Background::Step step;  // the work in pieces (cooperative only), else empty
     enum State { Queued, Running, Finished } state = Queued;
 };
 
@@ -32,7 +33,7 @@ struct Jobs {
 
     uint64_t add(Background::Work work, Background::Work done) {
         const uint64_t t = next++;
-        all.emplace(t, Job{std::move(work), std::move(done)});
+        all.emplace(t, Job{std::move(work), std::move(done), nullptr});
         queued.push_back(t);
         return t;
     }
@@ -157,12 +158,17 @@ private:
 class Cooperative : public Background {
 public:
     uint64_t post(Work work, Work done) override { return jobs_.add(std::move(work), std::move(done)); }
+    uint64_t postSteps(Step step, Work done) override {
+        const uint64_t t = jobs_.add(nullptr, std::move(done));
+        jobs_.all.at(t).step = std::move(step);
+        return t;
+    }
     size_t collect() override { return runAll(jobs_.takeFinished()); }
 
     void wait(uint64_t ticket) override {
         auto it = jobs_.all.find(ticket);
         if (it == jobs_.all.end()) return;
-        if (it->second.state == Job::Queued) {
+        if (it->second.state != Job::Finished) {  // queued, or a stepped job part done
             jobs_.unqueue(ticket);
             runWork(it->second);
         }
@@ -179,11 +185,18 @@ public:
         bool first = true;
         while (!jobs_.queued.empty() && (first || Clock::now() < end)) {
             const uint64_t t = jobs_.queued.front();
-            jobs_.queued.pop_front();
             Job& job = jobs_.all.at(t);
-            runWork(job);
-            jobs_.finished.push_back(t);
             first = false;
+            if (job.step) {
+                job.state = Job::Running;
+                if (!job.step()) continue;  // more to do: it stays first in the queue
+                job.step = nullptr;
+                job.state = Job::Finished;
+            } else {
+                runWork(job);
+            }
+            jobs_.queued.pop_front();
+            jobs_.finished.push_back(t);
         }
         collect();
     }
@@ -197,6 +210,8 @@ private:
         job.state = Job::Running;
         Work work = std::move(job.work);
         if (work) work();
+        if (Step step = std::move(job.step))
+            while (!step()) {}
         job.state = Job::Finished;
     }
     Jobs jobs_;

@@ -16,16 +16,23 @@ namespace lp {
 class Background {
 public:
     using Work = std::function<void()>;
+    // One piece of a long job; true when the job's work is over.
+    using Step = std::function<bool()>;
     virtual ~Background() = default;
     // Queues a job; the ticket names it for wait(). Jobs start in the order they were posted.
     virtual uint64_t post(Work work, Work done = {}) = 0;
+    // Queues a job whose work comes in pieces (`step` until it says it is over), so that a
+    // cooperative kind can spread one long job over several pumps. A pool runs them at once.
+    virtual uint64_t postSteps(Step step, Work done = {}) {
+        return post([step = std::move(step)] { while (!step()) {} }, std::move(done));
+    }
     // Runs the done parts of the jobs whose work has finished; how many ran.
     virtual size_t collect() = 0;
     // The job's work is done when this returns (run here if it had not started), and its done
     // part has run. A ticket already collected, or unknown, returns at once.
     virtual void wait(uint64_t ticket) = 0;
-    // Runs queued work here for about `budgetMs` (at least one job when any is queued), then
-    // collects. A pool's workers need no help: it only collects.
+    // Runs queued work here for about `budgetMs` (at least one job, or one step of a stepped
+    // job, when any is queued), then collects. A pool's workers need no help: it only collects.
     virtual void pump(double budgetMs) = 0;
     // Jobs posted whose done part has not run yet.
     virtual size_t pending() const = 0;

@@ -227,10 +227,19 @@ bool Drawer::holdForPictures(const std::vector<DrawItem>& items) {
         heldFrames_ = 0;
         return false;
     }
-    pictures_.pump(sliceMs_);
-    if (pictures_.decodeLater(keys) == 0) {
-        heldFrames_ = 0;
-        return false;  // the last of them decoded in this slice: the frame shows now
+    // The frame that finds a new screen has done the input and the ticks that made it: its
+    // pictures start decoding in the next frame.
+    if (heldFrames_ > 0) {
+        const uint64_t start = SDL_GetPerformanceCounter();
+        pictures_.pump(sliceMs_);
+        const double spentMs = double(SDL_GetPerformanceCounter() - start) * 1000 / double(SDL_GetPerformanceFrequency());
+        // The last of them decoded in this slice: the screen shows now if the slice left room
+        // for drawing it, else in the next frame (a large picture and a whole new screen in one
+        // frame would be two frames' work).
+        if (pictures_.decodeLater(keys) == 0 && (spentMs < sliceMs_ / 2 || heldFrames_ + 1 >= kMaxHeldFrames)) {
+            heldFrames_ = 0;
+            return false;
+        }
     }
     ++heldFrames_;
     held_ = true;

@@ -142,6 +142,9 @@ public:
     void play(const SoundRef& s) override {
         auto sound = std::dynamic_pointer_cast<SdlSound>(s);
         if (!sound) return;
+#ifdef __EMSCRIPTEN__
+        if (!started_) earlySounds_.push_back(sound);  // loaded by openSilent(), played later
+#endif
         run([this, sound] { playNow(sound); });
     }
 
@@ -216,12 +219,12 @@ public:
     }
 
     // The browser's build, which has no worker: one step of the opening a call, so that no
-    // frame does it all: the device first, then the requests made before it, one a call.
+    // frame does it all: the device first (unless openSilent() opened it), then the requests
+    // made before it, one a call.
     // True once all are carried out (requests are then carried out at once).
     bool step() {
         if (!started_) {
-            started_ = true;
-            openNow();
+            openSilent();
         } else if (!ready_) {
             std::lock_guard<std::mutex> order(runMutex_);
             if (pending_.empty()) {
@@ -234,6 +237,21 @@ public:
         }
         flushLog();
         return ready_;
+    }
+
+    // The browser's build: opens the device before any gesture. The page's audio stays
+    // suspended, silent, until the first touch or key resumes it; opening it takes a browser
+    // long enough (some 80 ms) to be done before the first frame rather than in the frame of
+    // that touch. Nothing asked of the audio is carried out before step().
+    void openSilent() {
+        if (started_) return;
+        started_ = true;
+        openNow();
+        // The sounds asked for so far (the intro voice) are decoded now too: a voice takes the
+        // browser 15-30 ms to decode and convert to the device's rate.
+        for (const auto& sound : earlySounds_) sound->chunk();
+        earlySounds_.clear();
+        flushLog();
     }
 
 private:
@@ -421,6 +439,7 @@ private:
     std::shared_ptr<AudioCore> core_;
     std::thread worker_;
     bool started_ = false;                           // step() opened the device (the browser's build)
+    std::vector<std::shared_ptr<SdlSound>> earlySounds_;  // asked for before the device opened (the browser)
     std::mutex runMutex_;                            // one request carried out at a time, in order
     // guarded by core_->m
     bool ready_ = false;                             // requests are carried out at once from now on
@@ -445,6 +464,14 @@ private:
 
 std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool openInBackground) {
     return std::make_unique<SdlAudio>(dataRoot, log, openInBackground);
+}
+
+void openSdlAudioSilent(Audio& audio) {
+#ifdef __EMSCRIPTEN__
+    if (auto* a = dynamic_cast<SdlAudio*>(&audio)) a->openSilent();
+#else
+    (void)audio;
+#endif
 }
 
 bool startSdlAudio(Audio& audio) {

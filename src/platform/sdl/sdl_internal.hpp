@@ -94,6 +94,7 @@ void settleCpuFeatures();
 // The browser's build opens the device here, a step a call (it has no worker thread);
 // true once it is open and the requests made before are carried out. Elsewhere true.
 bool startSdlAudio(Audio& audio);
+void openSdlAudioSilent(Audio& audio);
 std::unique_ptr<Links> makeSdlLinks(Log& log);
 // The microphone (SDL audio capture); available() is false without a capture device.
 std::unique_ptr<Capture> makeSdlCapture(Log& log);

@@ -323,6 +323,9 @@ uint64_t SdlShell::windowId() const { return impl_->window ? SDL_GetWindowID(imp
 bool SdlShell::needsRedraw() const { return *impl_->redraw; }
 double SdlShell::audioReadyAtMs() const { return impl_->audio ? sdlAudioReadyAtMs(*impl_->audio) : -1; }
 bool SdlShell::startAudio() { return !impl_->audio || startSdlAudio(*impl_->audio); }
+void SdlShell::openAudioSilent() {
+    if (impl_->audio) openSdlAudioSilent(*impl_->audio);
+}
 
 std::vector<ShellEvent> SdlShell::waitEvents(int timeoutMs) {
     std::vector<ShellEvent> out;

@@ -60,6 +60,10 @@ public:
     // step (the device, then each request made before it). Elsewhere the device opens by
     // itself and this returns true.
     bool startAudio();
+    // In the browser, opens the audio device ahead of the first gesture, silent until that
+    // gesture resumes it, so that startAudio()'s first step has only the requests to carry out.
+    // Elsewhere it does nothing.
+    void openAudioSilent();
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
