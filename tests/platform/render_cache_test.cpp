@@ -399,5 +399,44 @@ TEST_F(RenderCache, ANewScreenWaitsForItsPicturesASliceAFrameWhereDecodingHasNoT
     EXPECT_TRUE(log.lines.empty());
 }
 
+// Without threads a tall picture decodes a slice of rows a pump, so no frame takes it whole,
+// and ends as the same pixels as decoded at once. One cut short fails in its slice, reported
+// as broken like any broken picture.
+TEST_F(RenderCache, ATallPictureDecodesASliceOfRowsAPumpWhereDecodingHasNoThreads) {
+    const fs::path tall = data.path / "art" / "test" / "tall.png";
+    {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 300, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(s, nullptr);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 40; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
+                    x < y / 8 ? 0 : 0xff000000u | uint32_t(y * 0x010203 + x);
+        ASSERT_EQ(IMG_SavePNG(s, tall.c_str()), 0) << SDL_GetError();
+        SDL_FreeSurface(s);
+    }
+    const std::uintmax_t size = fs::file_size(tall);
+    fs::copy_file(tall, tall.parent_path() / "cut.png");
+    fs::resize_file(tall.parent_path() / "cut.png", size / 2);
+
+    render::PictureStore store(data.path.string(), log, nullptr, makeCooperative());
+    ASSERT_EQ(store.decodeLater({"test/tall", "test/cut"}), 2u);
+    int pumps = 0;
+    for (; store.decodeLater({"test/tall"}) > 0 && pumps < 100; ++pumps) store.pump(0);
+    EXPECT_EQ(pumps, 5);  // 300 rows, 64 a pump
+    const render::PictureStore::Decoded once = render::PictureStore::decodeFile(data.path.string(), "test/tall");
+    ASSERT_TRUE(once.pixels);
+    const render::Picture* sliced = store.known("test/tall");
+    ASSERT_NE(sliced, nullptr);
+    ASSERT_TRUE(sliced->pixels);
+    EXPECT_EQ(pixelsOf(sliced->pixels.get()), pixelsOf(once.pixels.get()));
+    EXPECT_FALSE(sliced->opaque);
+    EXPECT_EQ(once.opaque, sliced->opaque);
+
+    for (; store.decodeLater({"test/cut"}) > 0 && pumps < 100; ++pumps) store.pump(0);
+    EXPECT_LT(pumps, 10);
+    EXPECT_EQ(store.pixels("test/cut"), nullptr);
+    EXPECT_TRUE(log.mentions("picture broken: test/cut")) << (log.lines.empty() ? "" : log.lines[0]);
+}
+
 }  // namespace
 }  // namespace lp

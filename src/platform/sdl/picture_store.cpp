@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <climits>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -98,9 +99,10 @@ bool readHeader(PngRead& r, FILE* file, int& w, int& h, bool& interlaced) {
     return true;
 }
 
-// The rows into `s` (as wide and high as the header says); each looked at as it is read when
-// `look` is given and the picture is not interlaced.
-bool readRows(PngRead& r, SDL_Surface* s, bool interlaced, RowLook* look) {
+// Rows `from` to `to` (excluded) into `s` (as wide and high as the header says); each looked
+// at as it is read when `look` is given and the picture is not interlaced. An interlaced
+// picture is read whole, whatever the rows asked.
+bool readRows(PngRead& r, SDL_Surface* s, bool interlaced, int from, int to, RowLook* look) {
     if (setjmp(png_jmpbuf(r.png))) return false;
     auto* px = static_cast<uint8_t*>(s->pixels);
     if (interlaced) {
@@ -110,14 +112,104 @@ bool readRows(PngRead& r, SDL_Surface* s, bool interlaced, RowLook* look) {
             for (int y = 0; y < s->h; ++y) png_read_row(r.png, px + static_cast<size_t>(y) * s->pitch, nullptr);
         return true;
     }
-    for (int y = 0; y < s->h; ++y) {
+    for (int y = from; y < to; ++y) {
         uint8_t* row = px + static_cast<size_t>(y) * s->pitch;
         png_read_row(r.png, row, nullptr);
         if (look) look->add(y, row);
     }
     return true;
 }
+
+// Where pictures decode on the drawing thread (no threads), a large one is decoded a slice
+// of rows at a time, so that the frame it is decoded in keeps its time.
+constexpr int kRowsAStep = 64;
 }  // namespace
+
+// One picture's decoding, resumable between slices of rows.
+class PictureStore::Decoding {
+public:
+    Decoding(const std::string& dataRoot, const std::string& key, bool look)
+        : path_(fs::path(dataRoot) / ("art/" + key + ".png")), look_(look) {}
+
+    // Decodes up to `rows` more rows (the header first); true when the decoding is over,
+    // with the picture or with why there is none.
+    bool step(int rows) {
+        if (over_) return true;
+        if (!file_) {  // the header, then the first rows
+            begin();
+            if (over_) return true;
+        }
+        const int to = interlaced_ ? h_ : std::min(h_, next_ + rows);
+        if (!readRows(*read_, d_.pixels.get(), interlaced_, next_, to, look_ ? look_rows_.get() : nullptr))
+            return fail(read_->error), true;
+        next_ = to;
+        if (next_ < h_) return false;
+        finish();
+        return true;
+    }
+    Decoded take() { return std::move(d_); }
+
+private:
+    void begin() {
+        // The decoder allocates what the header claims before it reads a row: look first.
+        if (const auto size = readPngSize(path_.string())) {
+            if (std::string why = pictureSizeProblem(*size); !why.empty()) {
+                d_.error = why;
+                d_.what = "too large";
+                over_ = true;
+                return;
+            }
+        }
+        file_ = std::make_unique<PngFile>(path_);
+        if (!file_->file) {
+            d_.error = "cannot be opened";
+            std::error_code ec;
+            if (fs::exists(path_, ec)) d_.what = "broken";
+            over_ = true;
+            return;
+        }
+        read_ = std::make_unique<PngRead>();
+        if (!read_->png) return fail("out of memory");
+        if (!readHeader(*read_, file_->file, w_, h_, interlaced_)) return fail(read_->error);
+        // Every byte is written by the rows: the memory is not cleared first.
+        void* mem = SDL_SIMDAlloc(static_cast<size_t>(w_) * h_ * 4);
+        SDL_Surface* s = mem ? SDL_CreateRGBSurfaceWithFormatFrom(mem, w_, h_, 32, w_ * 4, kPixelFormat) : nullptr;
+        if (!s) {
+            SDL_SIMDFree(mem);
+            return fail("out of memory");
+        }
+        s->flags = (s->flags & ~SDL_PREALLOC) | SDL_SIMD_ALIGNED;  // the surface frees it
+        d_.pixels.reset(s);
+        look_rows_ = std::make_unique<RowLook>(w_, h_);
+    }
+    void fail(const std::string& why) {
+        d_.pixels.reset();
+        d_.error = why;
+        d_.what = "broken";
+        over_ = true;
+    }
+    void finish() {
+        over_ = true;
+        read_.reset();
+        file_.reset();
+        if (!look_) return;
+        SDL_Surface* s = d_.pixels.get();
+        if (interlaced_)  // the rows were complete only after the last pass
+            for (int y = 0; y < h_; ++y) look_rows_->add(y, static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+        d_.looked = true;
+        d_.opaque = look_rows_->opaque;
+        d_.mask = look_rows_->mask.take();
+    }
+
+    fs::path path_;
+    bool look_;
+    Decoded d_;
+    std::unique_ptr<PngFile> file_;
+    std::unique_ptr<PngRead> read_;
+    std::unique_ptr<RowLook> look_rows_;
+    int w_ = 0, h_ = 0, next_ = 0;
+    bool interlaced_ = false, over_ = false;
+};
 
 PictureStore::PictureStore(std::string dataRoot, Log& log, std::shared_ptr<PictureMasks> masks,
                            std::unique_ptr<Background> bg)
@@ -250,13 +342,13 @@ bool PictureStore::wanted(const std::string& key) const {
 
 void PictureStore::startDecode(const std::string& key) {
     if (decoding_.count(key)) return;
-    auto out = std::make_shared<Decoded>();
-    const bool look = !pictures_.count(key);
-    decoding_[key] = bg_->post([this, key, out, look] { *out = decode(key, look); },
-                               [this, key, out] {
-                                   decoding_.erase(key);
-                                   adopt(key, std::move(*out));
-                               });
+    auto d = std::make_shared<Decoding>(root_, key, !pictures_.count(key));
+    // (a pool's worker runs every step at once; without threads, a pump may stop between them)
+    decoding_[key] = bg_->postSteps([d] { return d->step(kRowsAStep); },
+                                    [this, key, d] {
+                                        decoding_.erase(key);
+                                        adopt(key, d->take());
+                                    });
 }
 
 void PictureStore::settle(const std::string& key) {
@@ -269,61 +361,9 @@ PictureStore::Decoded PictureStore::decode(const std::string& key, bool look) co
 }
 
 PictureStore::Decoded PictureStore::decodeFile(const std::string& dataRoot, const std::string& key, bool look) {
-    Decoded d;
-    const fs::path path = fs::path(dataRoot) / ("art/" + key + ".png");
-    // The decoder allocates what the header claims before it reads a row: look first.
-    if (const auto size = readPngSize(path.string())) {
-        if (std::string why = pictureSizeProblem(*size); !why.empty()) {
-            d.error = why;
-            d.what = "too large";
-            return d;
-        }
-    }
-    PngFile f(path);
-    if (!f.file) {
-        d.error = "cannot be opened";
-        std::error_code ec;
-        if (fs::exists(path, ec)) d.what = "broken";
-        return d;
-    }
-    PngRead r;
-    if (!r.png) {
-        d.error = "out of memory";
-        d.what = "broken";
-        return d;
-    }
-    int w = 0, h = 0;
-    bool interlaced = false;
-    if (!readHeader(r, f.file, w, h, interlaced)) {
-        d.error = r.error;
-        d.what = "broken";
-        return d;
-    }
-    // Every byte is written by the rows: the memory is not cleared first.
-    void* mem = SDL_SIMDAlloc(static_cast<size_t>(w) * h * 4);
-    SDL_Surface* s = mem ? SDL_CreateRGBSurfaceWithFormatFrom(mem, w, h, 32, w * 4, kPixelFormat) : nullptr;
-    if (!s) {
-        SDL_SIMDFree(mem);
-        d.error = "out of memory";
-        d.what = "broken";
-        return d;
-    }
-    s->flags = (s->flags & ~SDL_PREALLOC) | SDL_SIMD_ALIGNED;  // the surface frees it
-    d.pixels.reset(s);
-    RowLook rows(w, h);
-    if (!readRows(r, s, interlaced, look ? &rows : nullptr)) {
-        d.pixels.reset();
-        d.error = r.error;
-        d.what = "broken";
-        return d;
-    }
-    if (!look) return d;
-    if (interlaced)  // the rows were complete only after the last pass
-        for (int y = 0; y < h; ++y) rows.add(y, static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
-    d.looked = true;
-    d.opaque = rows.opaque;
-    d.mask = rows.mask.take();
-    return d;
+    Decoding d(dataRoot, key, look);
+    while (!d.step(INT_MAX)) {}
+    return d.take();
 }
 
 Picture* PictureStore::adopt(const std::string& key, Decoded d) {

@@ -90,6 +90,7 @@ public:
     void adoptDecoded(std::vector<std::pair<std::string, Decoded>> decoded);
 
 private:
+    class Decoding;  // one picture's decoding, a slice of rows at a time
     Picture* entry(const std::string& key);
     bool failed(const std::string& key) const;
     bool wanted(const std::string& key) const;  // not decoded now, nor being decoded, nor missing
