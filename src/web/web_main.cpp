@@ -115,10 +115,12 @@ struct WebGame {
     bool gesture = false;       // the first touch or key came
     bool audioReady = false;    // the audio's opening is over
     bool redraw = true;
+    bool deferred = false;      // the last frame left its drawing to this one
     FrameTimes times;
 };
 
 WebGame* g_game = nullptr;
+constexpr double kBusyFrameMs = 8;  // input and ticks past this: the frame draws in the next
 
 // One pass of the live loop: the input since the last frame, the ticks now due, a frame
 // when something changed. From the first touch or key on, the audio opens, a step a frame:
@@ -148,8 +150,15 @@ void frame(void*) {
     // Nothing moving: the next frame's ticks start from then, as after the desktop's idle wait.
     if (!s.moving() && g.pacer->waitMs(now, env.ticks(), false, env.ticker().nextDueMs()) < 0)
         g.pacer->resumeAfterIdle(now, env.ticks());
-    s.present(g.redraw || g.shell->needsRedraw());
-    g.redraw = false;
+    // A frame whose input and ticks took much of its time (a screen left and the next one
+    // built) draws in the next one: both in one would miss the display's frame.
+    if (!g.deferred && emscripten_get_now() - started > kBusyFrameMs) {
+        g.deferred = true;
+    } else {
+        g.deferred = false;
+        s.present(g.redraw || g.shell->needsRedraw());
+        g.redraw = false;
+    }
     if (g.times.on) g.times.ms.push_back(emscripten_get_now() - started);
 }
 

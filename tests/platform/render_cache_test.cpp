@@ -391,9 +391,10 @@ TEST_F(RenderCache, ANewScreenWaitsForItsPicturesASliceAFrameWhereDecodingHasNoT
     int held = 0, heldAtOnce = 0;
     const std::vector<uint32_t> spread = frameOf(true, &held), atOnce = frameOf(false, &heldAtOnce);
     // The frame of the change only starts the decoding; p1 decodes in the second held frame,
-    // p2 in the third; the next frame only draws the screen (a slice that used its time leaves
-    // the drawing to the next frame).
-    EXPECT_EQ(held, 3);
+    // p2 in the third (a slice that used its time does nothing more); then, the slice being
+    // spent by each, a frame makes the first item's textures and one the second's; the
+    // frame left with one texture to make draws the screen.
+    EXPECT_EQ(held, 5);
     EXPECT_EQ(heldAtOnce, 0);
     EXPECT_EQ(spread, atOnce);
     EXPECT_TRUE(log.lines.empty());

@@ -28,7 +28,7 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     const double sw = env.stageWidth(), sh = env.stageHeight();
     map_ = showAll(outW, outH, sw, sh);
     const std::vector<DrawItem> items = env.drawList();
-    if (holdForPictures(items)) {  // (the output keeps the last frame: nothing of this one is drawn)
+    if (holdForPictures(items, uint64_t(std::max(0, outW)) * uint64_t(std::max(0, outH)))) {  // (the output keeps the last frame: nothing of this one is drawn)
         if (changed) changed->clear();
         return;
     }
@@ -216,29 +216,54 @@ uint64_t Drawer::textureBytes() const {
     return n;
 }
 
-bool Drawer::holdForPictures(const std::vector<DrawItem>& items) {
+bool Drawer::holdForPictures(const std::vector<DrawItem>& items, uint64_t outPx) {
     held_ = false;
     // The first frame (nothing shown to keep) and screenshots show at once.
     if (!spread_ || exact_ || shown_.empty() || !pictures_.decodesInSlices()) return false;
+    auto showNow = [&] {
+        heldFrames_ = 0;
+        prepared_ = false;
+        warmed_ = 0;
+        return false;
+    };
     std::vector<std::string> keys;
     std::set<std::tuple<std::string, int64_t, int, int, uint8_t>> looks;
     neededPictures(items, keys, looks);
-    if (keys.size() < 2 || heldFrames_ >= kMaxHeldFrames || pictures_.decodeLater(keys) == 0) {
-        heldFrames_ = 0;
-        return false;
-    }
+    if (keys.size() < 2 || heldFrames_ >= kMaxHeldFrames || prepared_) return showNow();
+    size_t busy = pictures_.decodeLater(keys);
+    // Decoded already (ahead, or a few pictures in new looks, as in an animation): shown at
+    // once, unless the textures to make cover half the output or more (a new screen).
+    uint64_t newPx = 0;
+    for (const auto& lk : looks) newPx += uint64_t(std::max(0, std::get<2>(lk))) * uint64_t(std::max(0, std::get<3>(lk)));
+    if (busy == 0 && heldFrames_ == 0 && newPx * 2 < outPx) return showNow();
     // The frame that finds a new screen has done the input and the ticks that made it: its
-    // pictures start decoding in the next frame.
+    // pictures start decoding in the next frame, a slice a frame. Once they are decoded, a
+    // frame makes the new screen's textures (scaled, tinted) and the next one draws it, so
+    // that neither a large picture nor the textures share a frame with the drawing.
     if (heldFrames_ > 0) {
-        const uint64_t start = SDL_GetPerformanceCounter();
-        pictures_.pump(sliceMs_);
-        const double spentMs = double(SDL_GetPerformanceCounter() - start) * 1000 / double(SDL_GetPerformanceFrequency());
-        // The last of them decoded in this slice: the screen shows now if the slice left room
-        // for drawing it, else in the next frame (a large picture and a whole new screen in one
-        // frame would be two frames' work).
-        if (pictures_.decodeLater(keys) == 0 && (spentMs < sliceMs_ / 2 || heldFrames_ + 1 >= kMaxHeldFrames)) {
-            heldFrames_ = 0;
-            return false;
+        double spentMs = 0;
+        if (busy > 0) {
+            const uint64_t start = SDL_GetPerformanceCounter();
+            pictures_.pump(sliceMs_);
+            spentMs = double(SDL_GetPerformanceCounter() - start) * 1000 / double(SDL_GetPerformanceFrequency());
+            busy = pictures_.decodeLater(keys);
+        }
+        if (busy == 0 && (spentMs == 0 || spentMs < sliceMs_ / 2)) {
+            // The textures, as many as the slice's time allows (at least one item's); the rest
+            // in the next frames. A picture's pixels go with the last texture made of it.
+            toMake_.clear();
+            for (const auto& lk : looks) ++toMake_[std::get<0>(lk)];
+            const uint64_t start = SDL_GetPerformanceCounter();
+            prepared_ = true;
+            for (size_t i = warmed_; i < items.size(); ++i) {
+                warmItem(items[i]);
+                warmed_ = i + 1;
+                const double ms = double(SDL_GetPerformanceCounter() - start) * 1000 / double(SDL_GetPerformanceFrequency());
+                if (warmed_ < items.size() && spentMs + ms >= sliceMs_) {
+                    prepared_ = false;
+                    break;
+                }
+            }
         }
     }
     ++heldFrames_;

@@ -96,7 +96,7 @@ private:
                         std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks);
     // With spreadDecoding: decodes a slice of the pictures the frame lacks; true when the
     // frame is to be held back for them.
-    bool holdForPictures(const std::vector<DrawItem>& items);
+    bool holdForPictures(const std::vector<DrawItem>& items, uint64_t outPx);
     bool followQuality();
     template <class Map>
     void evict(Map& m, uint64_t keep);
@@ -166,6 +166,8 @@ private:
     bool spread_ = false;
     bool held_ = false;
     int heldFrames_ = 0;
+    bool prepared_ = false;  // a held frame made the new screen's textures: the next one draws it
+    size_t warmed_ = 0;      // the items held frames made textures for so far
     double sliceMs_ = kHeldPumpMs;
     std::map<std::string, int> toMake_;  // this frame's textures still to make, by picture
     bool software_ = false;  // textures are plain memory: scaled straight into
