@@ -92,8 +92,9 @@ void tint(PixelView p, uint32_t rgb) {
 bool allOpaque(PixelView p) {
     for (int y = 0; y < p.h; ++y) {
         const uint32_t* row = p.row(y);
-        for (int x = 0; x < p.w; ++x)
-            if ((row[x] >> 24) != 255) return false;
+        uint32_t all = 0xffffffffu;  // the row's pixels and-ed: a loop without a branch
+        for (int x = 0; x < p.w; ++x) all &= row[x];
+        if ((all >> 24) != 255) return false;
     }
     return true;
 }

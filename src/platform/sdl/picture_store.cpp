@@ -4,8 +4,8 @@
 #include <png.h>
 
 #include <algorithm>
-#include <climits>
 #include <bit>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
@@ -63,13 +63,8 @@ struct RowLook {
     bool opaque = true;
     MaskBuilder mask;
     RowLook(int w, int h) : w(w), mask(w, h) {}
-    void add(int y, const uint8_t* argb) {
-        if (opaque) {
-            uint32_t all = 0xffffffffu;  // the alpha of every pixel, and-ed: a loop without a branch
-            const auto* px = reinterpret_cast<const uint32_t*>(argb);
-            for (int x = 0; x < w; ++x) all &= px[x];
-            opaque = (all >> 24) == 255;
-        }
+    void add(int y, uint8_t* argb) {
+        if (opaque) opaque = allOpaque(PixelView{reinterpret_cast<uint32_t*>(argb), w, 1, w});
         mask.addRow(y, argb + 3, 4);
     }
 };
@@ -140,7 +135,7 @@ public:
             if (over_) return true;
         }
         const int to = interlaced_ ? h_ : std::min(h_, next_ + rows);
-        if (!readRows(*read_, d_.pixels.get(), interlaced_, next_, to, look_ ? look_rows_.get() : nullptr))
+        if (!readRows(*read_, d_.pixels.get(), interlaced_, next_, to, look_rows_.get()))
             return fail(read_->error), true;
         next_ = to;
         if (next_ < h_) return false;
@@ -180,7 +175,7 @@ private:
         }
         s->flags = (s->flags & ~SDL_PREALLOC) | SDL_SIMD_ALIGNED;  // the surface frees it
         d_.pixels.reset(s);
-        look_rows_ = std::make_unique<RowLook>(w_, h_);
+        if (look_) look_rows_ = std::make_unique<RowLook>(w_, h_);
     }
     void fail(const std::string& why) {
         d_.pixels.reset();
@@ -195,7 +190,7 @@ private:
         if (!look_) return;
         SDL_Surface* s = d_.pixels.get();
         if (interlaced_)  // the rows were complete only after the last pass
-            for (int y = 0; y < h_; ++y) look_rows_->add(y, static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+            for (int y = 0; y < h_; ++y) look_rows_->add(y, static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
         d_.looked = true;
         d_.opaque = look_rows_->opaque;
         d_.mask = look_rows_->mask.take();
