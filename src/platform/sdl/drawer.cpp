@@ -13,6 +13,9 @@ constexpr uint32_t kBackdrop = 0xffffff;  // the stage behind everything (bands 
 constexpr uint64_t kStaleLook = 2;        // a look's bit for "drawn from an old-quality texture"
 
 SDL_Rect sdlRect(const Box& b) { return SDL_Rect{b.x, b.y, b.w, b.h}; }
+double msSince(uint64_t counter) {
+    return double(SDL_GetPerformanceCounter() - counter) * 1000 / double(SDL_GetPerformanceFrequency());
+}
 }  // namespace
 
 Drawer::Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::shared_ptr<RenderSettings> settings)
@@ -177,12 +180,16 @@ void Drawer::neededPictures(const std::vector<DrawItem>& items, std::vector<std:
     }
 }
 
+void Drawer::countToMake(const std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks) {
+    toMake_.clear();
+    for (const auto& lk : looks) ++toMake_[std::get<0>(lk)];
+}
+
 void Drawer::prefetch(const std::vector<DrawItem>& items) {
     std::vector<std::string> keys;
     std::set<std::tuple<std::string, int64_t, int, int, uint8_t>> looks;  // textures to make, by look
     neededPictures(items, keys, looks);
-    toMake_.clear();
-    for (const auto& lk : looks) ++toMake_[std::get<0>(lk)];
+    countToMake(looks);
     if (keys.size() < 2) return;
     evict(bases_, 0);
     evict(scaled_, 0);
@@ -241,25 +248,24 @@ bool Drawer::holdForPictures(const std::vector<DrawItem>& items, uint64_t outPx)
     // frame makes the new screen's textures (scaled, tinted) and the next one draws it, so
     // that neither a large picture nor the textures share a frame with the drawing.
     if (heldFrames_ > 0) {
+        const bool pumped = busy > 0;
         double spentMs = 0;
-        if (busy > 0) {
+        if (pumped) {
             const uint64_t start = SDL_GetPerformanceCounter();
             pictures_.pump(sliceMs_);
-            spentMs = double(SDL_GetPerformanceCounter() - start) * 1000 / double(SDL_GetPerformanceFrequency());
+            spentMs = msSince(start);
             busy = pictures_.decodeLater(keys);
         }
-        if (busy == 0 && (spentMs == 0 || spentMs < sliceMs_ / 2)) {
+        if (busy == 0 && (!pumped || spentMs < sliceMs_ / 2)) {
             // The textures, as many as the slice's time allows (at least one item's); the rest
             // in the next frames. A picture's pixels go with the last texture made of it.
-            toMake_.clear();
-            for (const auto& lk : looks) ++toMake_[std::get<0>(lk)];
+            countToMake(looks);
             const uint64_t start = SDL_GetPerformanceCounter();
             prepared_ = true;
             for (size_t i = warmed_; i < items.size(); ++i) {
                 warmItem(items[i]);
                 warmed_ = i + 1;
-                const double ms = double(SDL_GetPerformanceCounter() - start) * 1000 / double(SDL_GetPerformanceFrequency());
-                if (warmed_ < items.size() && spentMs + ms >= sliceMs_) {
+                if (warmed_ < items.size() && spentMs + msSince(start) >= sliceMs_) {
                     prepared_ = false;
                     break;
                 }

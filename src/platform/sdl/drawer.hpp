@@ -91,6 +91,8 @@ private:
     Shown shownOf(const DrawItem& item);
     Placement placement(const DrawItem& item) const;
     void prefetch(const std::vector<DrawItem>& items);
+    // toMake_ from the looks of the textures a frame is to make.
+    void countToMake(const std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks);
     // The pictures of `items` that have no texture of the look they are drawn with.
     void neededPictures(const std::vector<DrawItem>& items, std::vector<std::string>& keys,
                         std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks);
