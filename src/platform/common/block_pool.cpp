@@ -1,0 +1,81 @@
+#include "platform/common/block_pool.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lp {
+
+BlockPool::BlockPool(System system, size_t minBytes, size_t capBytes) : sys_(system), min_(minBytes), cap_(capBytes) {}
+
+BlockPool::~BlockPool() { releaseAll(); }
+
+void* BlockPool::take(size_t n) {
+    if (n < min_) return nullptr;
+    std::lock_guard<std::mutex> lock(m_);
+    auto best = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->bytes >= n && it->bytes - n <= it->bytes / 4 && (best == kept_.end() || it->bytes < best->bytes)) best = it;
+    if (best == kept_.end()) return nullptr;
+    void* p = best->p;
+    keptBytes_ -= best->bytes;
+    kept_.erase(best);
+    ++reused_;
+    return p;
+}
+
+void* BlockPool::allocate(size_t n) {
+    if (void* p = take(n)) return p;
+    return sys_.allocate(n);
+}
+
+void* BlockPool::allocateZeroed(size_t n) {
+    void* p = take(n);
+    if (!p) {
+        p = sys_.allocate(n);
+        if (!p) return nullptr;
+    }
+    std::memset(p, 0, n);
+    return p;
+}
+
+void BlockPool::release(void* p) {
+    if (!p) return;
+    const size_t bytes = sys_.usableSize(p);
+    if (bytes < min_ || bytes > cap_) return sys_.release(p);
+    std::vector<void*> out;  // freed outside the lock
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        while (keptBytes_ + bytes > cap_) {  // the oldest make room
+            auto oldest = std::min_element(kept_.begin(), kept_.end(),
+                                           [](const Kept& a, const Kept& b) { return a.order < b.order; });
+            keptBytes_ -= oldest->bytes;
+            out.push_back(oldest->p);
+            kept_.erase(oldest);
+        }
+        kept_.push_back(Kept{p, bytes, order_++});
+        keptBytes_ += bytes;
+    }
+    for (void* q : out) sys_.release(q);
+}
+
+void BlockPool::releaseAll() {
+    std::vector<Kept> out;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        out.swap(kept_);
+        keptBytes_ = 0;
+    }
+    for (const Kept& k : out) sys_.release(k.p);
+}
+
+size_t BlockPool::keptBytes() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return keptBytes_;
+}
+
+uint64_t BlockPool::reused() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return reused_;
+}
+
+}  // namespace lp

@@ -1,0 +1,63 @@
+// Large blocks of memory kept for reuse across a screen change.
+//
+// A screen change frees the old screen's pictures and textures (megabytes each) and, in the
+// same frame, asks for the new screen's. Blocks that large come straight from the system
+// (main.cpp keeps them out of the heap), and every fresh 4 KiB page of one costs a page fault
+// when first written: a 1024 x 768 picture takes ~770 of them, about 2 ms, more than decoding
+// it. The pool keeps the large blocks freed and hands them to the next requests of about their
+// size, whose pages are then already there; releaseAll() gives them back to the system when
+// the screen is still, so the process does not stay larger than the screens need.
+//
+// Thread safe: pictures are decoded and textures made on several threads.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace lp {
+
+class BlockPool {
+public:
+    // Where blocks really come from and go to, and the usable size of one of them.
+    struct System {
+        void* (*allocate)(size_t);
+        void (*release)(void*);
+        size_t (*usableSize)(void*);
+    };
+    // Blocks of at least `minBytes` are kept, `capBytes` of them at most (the oldest go first).
+    BlockPool(System system, size_t minBytes, size_t capBytes);
+    ~BlockPool();
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    // A block of at least n bytes: a kept one when one fits (wasting at most a quarter of it),
+    // else a new one. nullptr when the system has none.
+    void* allocate(size_t n);
+    // The same, cleared.
+    void* allocateZeroed(size_t n);
+    // Frees p (nullptr: nothing), or keeps it for a later request when it is large.
+    void release(void* p);
+    // Every kept block back to the system.
+    void releaseAll();
+
+    size_t keptBytes() const;
+    uint64_t reused() const;  // requests served by a kept block
+
+private:
+    struct Kept {
+        void* p;
+        size_t bytes;
+        uint64_t order;  // when it was kept: the oldest go first when the pool is full
+    };
+    void* take(size_t n);
+
+    System sys_;
+    size_t min_, cap_;
+    mutable std::mutex m_;
+    std::vector<Kept> kept_;
+    size_t keptBytes_ = 0;
+    uint64_t order_ = 0, reused_ = 0;
+};
+
+}  // namespace lp

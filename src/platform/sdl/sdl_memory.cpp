@@ -1,0 +1,50 @@
+#include "platform/sdl/sdl_memory.hpp"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+#include <malloc.h>
+
+#include "platform/common/block_pool.hpp"
+#define LP_KEEP_BLOCKS 1
+#endif
+
+namespace lp {
+
+#ifdef LP_KEEP_BLOCKS
+namespace {
+constexpr size_t kMinKept = 256 * 1024;       // what main.cpp keeps out of the heap
+constexpr size_t kKeptCap = 48 * 1024 * 1024;  // two screens' pictures and textures at 1920 x 1080
+
+BlockPool* pool = nullptr;  // never destroyed: SDL may free blocks until the process ends
+
+void* poolMalloc(size_t n) { return pool->allocate(n); }
+void* poolCalloc(size_t count, size_t size) {
+    if (size && count > SIZE_MAX / size) return nullptr;
+    const size_t n = count * size;
+    return n >= kMinKept ? pool->allocateZeroed(n) : std::calloc(count, size);
+}
+void* poolRealloc(void* p, size_t n) { return std::realloc(p, n); }
+void poolFree(void* p) { pool->release(p); }
+}  // namespace
+
+void keepLargeBlocks() {
+    if (pool) return;
+    pool = new BlockPool(BlockPool::System{std::malloc, std::free, malloc_usable_size}, kMinKept, kKeptCap);
+    if (SDL_SetMemoryFunctions(poolMalloc, poolCalloc, poolRealloc, poolFree) != 0) {
+        delete pool;
+        pool = nullptr;
+    }
+}
+
+void releaseLargeBlocks() {
+    if (pool) pool->releaseAll();
+}
+#else
+void keepLargeBlocks() {}
+void releaseLargeBlocks() {}
+#endif
+
+}  // namespace lp

@@ -1,0 +1,13 @@
+// SDL's large blocks (pictures' pixels, textures) kept for reuse across a screen change
+// (platform/common/block_pool.hpp). Where the C library cannot tell a block's size, nothing
+// is kept and SDL allocates as it always does.
+#pragma once
+
+namespace lp {
+
+// Before SDL allocates anything (the start of main).
+void keepLargeBlocks();
+// The screen is still: the blocks kept for the next change go back to the system.
+void releaseLargeBlocks();
+
+}  // namespace lp

@@ -1,0 +1,148 @@
+#include "platform/common/block_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lp {
+namespace {
+
+// The system's side, counted: every block it handed out and not yet got back, by its usable
+// size (rounded up to whole 4 KiB pages, as large blocks are).
+struct FakeSystem {
+    static inline std::mutex m;
+    static inline std::map<void*, size_t> live;
+    static inline int allocations = 0, releases = 0;
+    static void* allocate(size_t n) {
+        const size_t bytes = (n + 4095) / 4096 * 4096;
+        void* p = std::malloc(bytes);
+        std::lock_guard<std::mutex> l(m);
+        live[p] = bytes;
+        ++allocations;
+        return p;
+    }
+    static void release(void* p) {
+        {
+            std::lock_guard<std::mutex> l(m);
+            EXPECT_EQ(live.erase(p), 1u) << "a block given back twice, or never handed out";
+            ++releases;
+        }
+        std::free(p);
+    }
+    static size_t usable(void* p) {
+        std::lock_guard<std::mutex> l(m);
+        return live.at(p);
+    }
+    static void reset() { live.clear(), allocations = releases = 0; }
+};
+
+constexpr size_t kMiB = 1024 * 1024;
+
+class BlockPoolTest : public ::testing::Test {
+protected:
+    void SetUp() override { FakeSystem::reset(); }
+    void TearDown() override { EXPECT_TRUE(FakeSystem::live.empty()) << FakeSystem::live.size() << " blocks never given back"; }
+    static BlockPool::System system() { return {FakeSystem::allocate, FakeSystem::release, FakeSystem::usable}; }
+};
+
+TEST_F(BlockPoolTest, AFreedLargeBlockServesTheNextRequestOfAboutItsSize) {
+    BlockPool pool(system(), 256 * 1024, 16 * kMiB);
+    void* picture = pool.allocate(3 * kMiB);
+    pool.release(picture);
+    EXPECT_EQ(pool.keptBytes(), 3 * kMiB);
+    struct Case {
+        size_t bytes;
+        bool reused;
+    };
+    const Case cases[] = {
+        {3 * kMiB, true},            // the same size again
+        {3 * kMiB - 100 * 1024, true},  // a little smaller: a few pages to spare
+        {2 * kMiB, false},           // a third of the block would go unused
+        {3 * kMiB + 1, false},       // larger than any kept block
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const int before = FakeSystem::allocations;
+        void* p = pool.allocate(c.bytes);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0xab, c.bytes);  // (the block holds what was asked for)
+        EXPECT_EQ(p == picture, c.reused);
+        EXPECT_EQ(FakeSystem::allocations - before, c.reused ? 0 : 1);
+        pool.release(p);
+    }
+    EXPECT_EQ(pool.reused(), 2u);
+    // Small blocks are never kept; releaseAll gives every kept one back.
+    const int released = FakeSystem::releases;
+    pool.release(pool.allocate(4096));
+    EXPECT_EQ(FakeSystem::releases, released + 1);
+    pool.releaseAll();
+    EXPECT_EQ(pool.keptBytes(), 0u);
+    EXPECT_TRUE(FakeSystem::live.empty());
+}
+
+TEST_F(BlockPoolTest, TheOldestGoWhenTheCapIsReachedAndNoneIsKeptPastIt) {
+    BlockPool pool(system(), 256 * 1024, 8 * kMiB);
+    void* a = pool.allocate(3 * kMiB);
+    void* b = pool.allocate(3 * kMiB);
+    void* c = pool.allocate(3 * kMiB);
+    void* huge = pool.allocate(9 * kMiB);
+    pool.release(a);
+    pool.release(b);
+    pool.release(c);  // 9 MiB kept would pass the cap: a, the oldest, goes
+    EXPECT_EQ(pool.keptBytes(), 6 * kMiB);
+    EXPECT_EQ(FakeSystem::live.count(a), 0u);
+    pool.release(huge);  // larger than the whole pool: given back at once
+    EXPECT_EQ(FakeSystem::live.count(huge), 0u);
+    EXPECT_EQ(pool.keptBytes(), 6 * kMiB);
+    // The two kept are handed out again, and then fresh ones.
+    std::vector<void*> got{pool.allocate(3 * kMiB), pool.allocate(3 * kMiB)};
+    EXPECT_TRUE((got[0] == b && got[1] == c) || (got[0] == c && got[1] == b));
+    const int before = FakeSystem::allocations;
+    got.push_back(pool.allocate(3 * kMiB));
+    EXPECT_EQ(FakeSystem::allocations, before + 1);
+    for (void* p : got) pool.release(p);
+}  // (the pool's end gives back what it kept)
+
+TEST_F(BlockPoolTest, AZeroedRequestServedByAKeptBlockIsCleared) {
+    BlockPool pool(system(), 256 * 1024, 8 * kMiB);
+    auto* p = static_cast<unsigned char*>(pool.allocate(kMiB));
+    std::memset(p, 0x5a, kMiB);
+    pool.release(p);
+    auto* q = static_cast<unsigned char*>(pool.allocateZeroed(kMiB - 4096));
+    ASSERT_EQ(q, p);
+    size_t nonZero = 0;
+    for (size_t i = 0; i < kMiB - 4096; ++i) nonZero += q[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    pool.release(q);
+}
+
+// Pictures are decoded and textures made on several threads: no block is ever handed to two
+// of them at once, and none is lost.
+TEST_F(BlockPoolTest, ThreadsNeverShareABlock) {
+    BlockPool pool(system(), 256 * 1024, 16 * kMiB);
+    std::vector<std::thread> threads;
+    std::vector<int> spoiled(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const size_t n = (1 + (i + t) % 3) * 300 * 1024;
+                auto* p = static_cast<unsigned char*>(pool.allocate(n));
+                std::memset(p, t + 1, n);
+                std::this_thread::yield();
+                for (size_t k = 0; k < n; k += 4096) spoiled[t] += p[k] != t + 1;
+                pool.release(p);
+            }
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(spoiled[t], 0) << "thread " << t;
+    EXPECT_GT(pool.reused(), 0u);
+    pool.releaseAll();
+}
+
+}  // namespace
+}  // namespace lp
