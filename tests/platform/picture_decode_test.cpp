@@ -28,7 +28,14 @@ struct Kind {
     int trns = 0;     // 0: none; 1: a key colour (grey, RGB) or one clear palette entry; 2: palette alphas
     bool interlaced = false;
     int w = 13, h = 11;  // odd sizes, so low-depth rows end inside a byte
+    bool packed = false;  // every row unfiltered, as the art build writes its pictures
 };
+
+// Read in one piece rather than by libpng: the packed form of 8-bit RGB and RGBA, keyless.
+bool readWhole(const Kind& k) {
+    return k.packed && k.depth == 8 && !k.interlaced && !k.trns &&
+           (k.colour == PNG_COLOR_TYPE_RGB || k.colour == PNG_COLOR_TYPE_RGBA);
+}
 
 // A sample of `bits` bits that varies with x, y and the channel (a cheap hash).
 uint32_t sample(int x, int y, int c, int bits) {
@@ -56,6 +63,7 @@ bool writePng(const fs::path& file, const Kind& k) {
         return false;
     }
     png_init_io(png, f);
+    png_set_filter(png, 0, k.packed ? PNG_FILTER_NONE : PNG_FILTER_PAETH);  // (never all unfiltered by chance)
     png_set_IHDR(png, info, k.w, k.h, k.depth, k.colour, k.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const bool palette = k.colour == PNG_COLOR_TYPE_PALETTE;
@@ -178,6 +186,15 @@ TEST(PictureDecode, EveryKindOfPngGivesSdlsPixelsOpacityAndMask) {
         {"interlaced-grey2", PNG_COLOR_TYPE_GRAY, 2, 0, true},
         {"one-pixel", PNG_COLOR_TYPE_RGB, 8, 0, true, 1, 1},
         {"wider-than-mask", PNG_COLOR_TYPE_RGBA, 8, 0, false, 150, 3},
+        {"packed-rgba8", PNG_COLOR_TYPE_RGBA, 8, 0, false, 13, 11, true},
+        {"packed-rgb8", PNG_COLOR_TYPE_RGB, 8, 0, false, 13, 11, true},
+        {"packed-rgb8-key", PNG_COLOR_TYPE_RGB, 8, 1, false, 13, 11, true},
+        {"packed-grey8", PNG_COLOR_TYPE_GRAY, 8, 0, false, 13, 11, true},
+        {"packed-rgba16", PNG_COLOR_TYPE_RGBA, 16, 0, false, 13, 11, true},
+        {"packed-interlaced-rgb8", PNG_COLOR_TYPE_RGB, 8, 0, true, 13, 11, true},
+        {"packed-one-pixel", PNG_COLOR_TYPE_RGB, 8, 0, false, 1, 1, true},
+        {"packed-tall-rgb8", PNG_COLOR_TYPE_RGB, 8, 0, false, 3, 400, true},
+        {"packed-wide-rgba8", PNG_COLOR_TYPE_RGBA, 8, 0, false, 300, 2, true},
     };
     TempDir data;
     fs::create_directories(data.path / "art");
@@ -201,6 +218,7 @@ TEST(PictureDecode, EveryKindOfPngGivesSdlsPixelsOpacityAndMask) {
                         ADD_FAILURE() << "at " << x << "," << y << std::hex << ": " << at(got, x, y) << " not "
                                       << at(want.get(), x, y);
             EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(d.whole, readWhole(k));
             EXPECT_EQ(d.looked, look);
             if (!look) continue;
             const render::PixelView v{static_cast<uint32_t*>(want->pixels), want->w, want->h, want->pitch / 4};
@@ -213,32 +231,37 @@ TEST(PictureDecode, EveryKindOfPngGivesSdlsPixelsOpacityAndMask) {
     }
 }
 
-// A file cut short, a damaged chunk, bytes that are no PNG: broken, with libpng's reason;
-// no file at all: missing.
+// A file cut short, a damaged chunk, bytes that are no PNG: broken, with libpng's reason,
+// whether libpng or the packed form's reader would have read it whole; no file at all: missing.
 TEST(PictureDecode, DamagedFilesAreBrokenAndAnAbsentOneMissing) {
     TempDir data;
     fs::create_directories(data.path / "art");
-    const fs::path good = data.path / "art" / "good.png";
-    ASSERT_TRUE(writePng(good, {"good", PNG_COLOR_TYPE_RGBA, 8, 0, false, 64, 64}));
-    const std::string bytes = test::readFile(good);
-    ASSERT_TRUE(render::PictureStore::decodeFile(data.path.string(), "good").pixels);
-    std::string flipped = bytes;
-    flipped[bytes.size() / 2] = static_cast<char>(flipped[bytes.size() / 2] ^ 0x5a);  // inside the image data
-    struct Case { const char* key; std::string bytes; };
-    const Case cases[] = {
-        {"cut", bytes.substr(0, bytes.size() / 2)},
-        {"header-only", bytes.substr(0, 33)},
-        {"flipped", flipped},
-        {"not-png", std::string("GIF89a and then some more bytes that are not a picture")},
-        {"empty", std::string()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        test::writeFile(data.path / "art" / (std::string(c.key) + ".png"), c.bytes);
-        const auto d = render::PictureStore::decodeFile(data.path.string(), c.key);
-        EXPECT_FALSE(d.pixels);
-        EXPECT_STREQ(d.what, "broken");
-        EXPECT_FALSE(d.error.empty());
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "filtered");
+        const fs::path good = data.path / "art" / "good.png";
+        ASSERT_TRUE(writePng(good, {"good", PNG_COLOR_TYPE_RGBA, 8, 0, false, 64, 64, packed}));
+        const std::string bytes = test::readFile(good);
+        const auto whole = render::PictureStore::decodeFile(data.path.string(), "good");
+        ASSERT_TRUE(whole.pixels);
+        EXPECT_EQ(whole.whole, packed);
+        std::string flipped = bytes;
+        flipped[bytes.size() / 2] = static_cast<char>(flipped[bytes.size() / 2] ^ 0x5a);  // inside the image data
+        struct Case { const char* key; std::string bytes; };
+        const Case cases[] = {
+            {"cut", bytes.substr(0, bytes.size() / 2)},
+            {"header-only", bytes.substr(0, 33)},
+            {"flipped", flipped},
+            {"not-png", std::string("GIF89a and then some more bytes that are not a picture")},
+            {"empty", std::string()},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key);
+            test::writeFile(data.path / "art" / (std::string(c.key) + ".png"), c.bytes);
+            const auto d = render::PictureStore::decodeFile(data.path.string(), c.key);
+            EXPECT_FALSE(d.pixels);
+            EXPECT_STREQ(d.what, "broken");
+            EXPECT_FALSE(d.error.empty());
+        }
     }
     const auto none = render::PictureStore::decodeFile(data.path.string(), "absent");
     EXPECT_FALSE(none.pixels);

@@ -141,6 +141,45 @@ TEST_F(RenderCache, APictureOnScreenIsNeverDecodedAgainOneOffScreenIs) {
     EXPECT_TRUE(log.mentions("picture missing: test/p0"));
 }
 
+// Pictures off the output (a strip's tiles out of view) take no time from the frame that shows
+// a new screen: they are decoded on the workers and made into textures in the frames after it,
+// which are pending meanwhile. Once those are over, scrolling them in needs their files no more
+// and shows what an exact frame shows.
+TEST_F(RenderCache, PicturesOffTheOutputComeInTheFramesAfterTheScreen) {
+    // Three pictures of their own, in the three looks, to the right of the output.
+    const uint32_t colours[] = {0x884400, 0x448800, 0x004488};
+    auto offFile = [&](int i) { return data.path / "art" / "test" / (named("q", i) + ".png"); };
+    std::vector<ClipPtr> off;
+    for (int i = 0; i < 3; ++i) {
+        writePicture(offFile(i), colours[i]);
+        auto cls = std::make_shared<ClipClass>(*env.classOf(named("P", i)));
+        cls->name = named("Q", i);
+        cls->frames[0].layers[0].image = named("test/q", i);
+        env.addClass(cls);
+        off.push_back(env.create(cls->name));
+        off.back()->setX(1300 + 200 * i), off.back()->setY(300);
+        env.root()->addChild(off.back());
+    }
+    SurfaceRenderer window(makeRenderResources(data.path.string(), log), 1024, 768, nullptr, true, false);
+    ASSERT_TRUE(window.ok()) << window.error();
+    window.draw(env);
+    EXPECT_TRUE(window.pending());  // the three off the output are still to come
+    int frames = 1;
+    while (window.pending() && frames < 200) {
+        window.draw(env), ++frames;
+        if (window.pending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // (the workers decode)
+    }
+    ASSERT_FALSE(window.pending());
+    for (int i = 0; i < 3; ++i) fs::remove(offFile(i));
+    for (int i = 0; i < 3; ++i) off[i]->setX(100 + 200 * i), off[i]->setY(500);  // scrolled in
+    window.draw(env);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    for (int i = 0; i < 3; ++i) writePicture(offFile(i), colours[i]);  // (the exact frame reads them again)
+    SurfaceRenderer exact(makeRenderResources(data.path.string(), log), 1024, 768);
+    exact.draw(env);
+    EXPECT_EQ(pixelsOf(window.surface()), pixelsOf(exact.surface()));
+}
+
 // Pictures scaled in one frame are scaled on the workers: the frame equals one that scaled them
 // one by one, with either filter, tinted or not.
 TEST_F(RenderCache, PicturesScaledTogetherDrawAsTheyDoOneByOne) {

@@ -11,6 +11,7 @@ namespace {
 constexpr uint64_t kKeepFrames = 3;       // derived textures unused this many frames are dropped
 constexpr uint32_t kBackdrop = 0xffffff;  // the stage behind everything (bands outside it are black)
 constexpr uint64_t kStaleLook = 2;        // a look's bit for "drawn from an old-quality texture"
+constexpr double kOffOutputMs = 4;        // a frame's time after which items off the output wait
 
 SDL_Rect sdlRect(const Box& b) { return SDL_Rect{b.x, b.y, b.w, b.h}; }
 double msSince(uint64_t counter) {
@@ -26,7 +27,9 @@ Drawer::Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::share
 }
 
 void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vector<SDL_Rect>* changed) {
+    const uint64_t started = SDL_GetPerformanceCounter();
     madeMs_ = 0;
+    outW_ = outW, outH_ = outH;
     pictures_.collect();  // what was decoded ahead since the last frame
     const double sw = env.stageWidth(), sh = env.stageHeight();
     map_ = showAll(outW, outH, sw, sh);
@@ -79,8 +82,28 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     SDL_RenderSetClipRect(r_, nullptr);
     // The rest (off the stage, or where nothing changed) keep their textures, or get them now,
     // as a whole frame would: a tile scrolling in or a balloon rising into view costs nothing then.
-    for (size_t i = 0; i < items.size(); ++i)
-        if (!drawn[i]) warmItem(items[i]);
+    // Off the output, a picture not decoded yet is decoded on the workers, and one decoded
+    // waits for a frame with time left (not the one that shows a new screen).
+    offOutput_ = false;
+    std::vector<std::string> later;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (drawn[i]) continue;
+        if (!exact_ && !onOutput(items[i]) && lacksTexture(items[i])) {
+            const std::string& key = items[i].layer->image;
+            if (!pictures_.ready(key)) {
+                later.push_back(key);
+                offOutput_ = true;
+                continue;
+            }
+            if (msSince(started) > kOffOutputMs) {
+                pictures_.pixels(key);  // (decoded: kept for the frame that makes its texture)
+                offOutput_ = true;
+                continue;
+            }
+        }
+        warmItem(items[i]);
+    }
+    if (!later.empty()) pictures_.decodeLater(later);
     shown_ = std::move(now);
     lastW_ = outW, lastH_ = outH;
     drawAll_ = false;
@@ -159,9 +182,10 @@ Placement Drawer::placement(const DrawItem& item) const {
 // A picture's pixels go as soon as the last texture this frame makes of it is made, so a
 // screen change holds the new pictures' pixels and their textures together only briefly.
 void Drawer::neededPictures(const std::vector<DrawItem>& items, std::vector<std::string>& keys,
-                            std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks) {
+                            std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks, bool onlyOnOutput) {
     for (const DrawItem& item : items) {
         if (!item.layer || item.layer->kind != Layer::Kind::Image || item.alpha <= 0) continue;
+        if (onlyOnOutput && !onOutput(item)) continue;
         const Layer& l = *item.layer;
         const Placement p = placement(item);
         const Picture* pic = pictures_.known(l.image);
@@ -180,6 +204,29 @@ void Drawer::neededPictures(const std::vector<DrawItem>& items, std::vector<std:
     }
 }
 
+bool Drawer::onOutput(const DrawItem& item) const {
+    const Layer& l = *item.layer;
+    const Placement p = placement(item);
+    double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+    for (double x : {0.0, l.w})
+        for (double y : {0.0, l.h}) {
+            const double ox = p.a * x + p.c * y + p.tx, oy = p.b * x + p.d * y + p.ty;
+            minX = std::min(minX, ox), maxX = std::max(maxX, ox), minY = std::min(minY, oy), maxY = std::max(maxY, oy);
+        }
+    constexpr double kMargin = 2;  // (as a shown item's box)
+    return maxX + kMargin > 0 && maxY + kMargin > 0 && minX - kMargin < outW_ && minY - kMargin < outH_;
+}
+
+bool Drawer::lacksTexture(const DrawItem& item) {
+    if (!item.layer || item.layer->kind != Layer::Kind::Image || item.alpha <= 0) return false;
+    const Layer& l = *item.layer;
+    if (l.w <= 0 || l.h <= 0) return false;
+    const Picture* pic = pictures_.known(l.image);
+    if (!pic) return !pictures_.failed(l.image);  // (a missing picture is drawn as a placeholder)
+    const ImageLook k = look(l, placement(item), item.alpha, *pic);
+    return k.pw > 0 && k.ph > 0 && !cachedTexture(l.image, k, true);
+}
+
 void Drawer::countToMake(const std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks) {
     toMake_.clear();
     for (const auto& lk : looks) ++toMake_[std::get<0>(lk)];
@@ -188,7 +235,7 @@ void Drawer::countToMake(const std::set<std::tuple<std::string, int64_t, int, in
 void Drawer::prefetch(const std::vector<DrawItem>& items) {
     std::vector<std::string> keys;
     std::set<std::tuple<std::string, int64_t, int, int, uint8_t>> looks;  // textures to make, by look
-    neededPictures(items, keys, looks);
+    neededPictures(items, keys, looks, !exact_);  // (those off the output: after this frame)
     countToMake(looks);
     if (keys.size() < 2) return;
     evict(bases_, 0);

@@ -56,7 +56,10 @@ public:
     void drawAllNext() { drawAll_ = true; }
     // The last frame drew some pictures from textures of the previous quality: the next
     // frames make their new ones, a few per frame, and draw them again.
-    bool pending() const { return stale_ || held_; }
+    // Pictures off the output (tiles of the strip out of view) are decoded on the workers and
+    // made into textures after the frame that shows a new screen, a slice of time a frame;
+    // the frames meanwhile are pending too.
+    bool pending() const { return stale_ || held_ || offOutput_; }
     // Where pictures decode on the drawing thread a job at a time (the browser): a new screen
     // whose pictures are not decoded yet is held back, the last frame staying on the output,
     // while they decode a few per frame, so no frame stalls on all of them at once.
@@ -93,9 +96,14 @@ private:
     void prefetch(const std::vector<DrawItem>& items);
     // toMake_ from the looks of the textures a frame is to make.
     void countToMake(const std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks);
-    // The pictures of `items` that have no texture of the look they are drawn with.
+    // The pictures of `items` that have no texture of the look they are drawn with (with
+    // `onlyOnOutput`, of the items that fall on the output only).
     void neededPictures(const std::vector<DrawItem>& items, std::vector<std::string>& keys,
-                        std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks);
+                        std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks, bool onlyOnOutput = false);
+    // Whether an item's pixels fall on the output (outW_ x outH_) at all.
+    bool onOutput(const DrawItem& item) const;
+    // A picture item with no texture of its look yet (never seen, or not in this look).
+    bool lacksTexture(const DrawItem& item);
     // With spreadDecoding: decodes a slice of the pictures the frame lacks; true when the
     // frame is to be held back for them.
     bool holdForPictures(const std::vector<DrawItem>& items, uint64_t outPx);
@@ -167,6 +175,8 @@ private:
     bool exact_ = false;
     bool spread_ = false;
     bool held_ = false;
+    bool offOutput_ = false;  // some item off the output still lacks its texture
+    int outW_ = 0, outH_ = 0;
     int heldFrames_ = 0;
     bool prepared_ = false;  // a held frame made the new screen's textures: the next one draws it
     size_t warmed_ = 0;      // the items held frames made textures for so far

@@ -44,6 +44,8 @@ public:
         bool looked = false;
         bool opaque = false;
         PictureMask mask;
+        // Read in one piece, as packed by the art build (see picture_store.cpp), not by libpng.
+        bool whole = false;
     };
     // DATA/art/KEY.png decoded into kPixelFormat (with its opacity and hit mask when `look`).
     // Safe on any thread once the CPU's features are settled (settleCpuFeatures()).
@@ -59,6 +61,10 @@ public:
     Picture* info(const std::string& key) { return entry(key); }
     // What the store knows of a picture, without decoding; nullptr when never seen or missing.
     const Picture* known(const std::string& key) const;
+    // Decoded and not decoding now: its pixels are there, or it is missing or broken.
+    bool ready(const std::string& key) const;
+    // Missing or broken (known so).
+    bool failed(const std::string& key) const;
     // Decodes, several at once, those of `keys` that are not decoded now; returns when they are.
     void prefetch(const std::vector<std::string>& keys);
     // Decodes in the background those of `keys` (most wanted first) whose pixels fit in
@@ -92,7 +98,6 @@ public:
 private:
     class Decoding;  // one picture's decoding, a slice of rows at a time
     Picture* entry(const std::string& key);
-    bool failed(const std::string& key) const;
     bool wanted(const std::string& key) const;  // not decoded now, nor being decoded, nor missing
     void startDecode(const std::string& key);   // in the background
     void settle(const std::string& key);        // a background decode of it is over and adopted
