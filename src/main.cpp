@@ -176,8 +176,8 @@ int main(int argc, char** argv) {
     // the heap (glibc would raise this threshold after the first free), so freeing one gives its
     // memory back at once and a screen change does not leave the process larger.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    // ... and keep the ones freed in a screen change for the new screen's, so that its pictures
-    // are not written into fresh pages (released again once the screen is still).
+    // ... and keep the ones a frame frees for the ones it makes, so that a new screen's pictures
+    // are not written into fresh pages (released again at the end of the frame).
     lp::keepLargeBlocks();
     // LP_TIMING=1 adds timing records to the trace (bench/): the start-up's phases and one
     // record per presented frame. The default trace stays as it is.

@@ -142,7 +142,6 @@ void Session::present(bool force) {
     if (!backend_.renderer) return;
     const uint64_t gen = env_->generation();
     if (!force && presented_ && gen == drawnGeneration_ && !backend_.renderer->pending()) {
-        backend_.renderer->still();
         prepareAhead();
         return;
     }

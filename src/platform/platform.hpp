@@ -133,8 +133,6 @@ public:
     // holds the loop calls pump() instead of sleeping.
     virtual bool preparing() const { return false; }
     virtual void pump(double budgetMs) { (void)budgetMs; }
-    // The screen is still (nothing new to draw): memory only a screen change needed can go.
-    virtual void still() {}
 };
 
 // A pack file larger than this is refused (a spoken name lasts a second or two: ~20 KB).

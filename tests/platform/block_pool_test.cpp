@@ -60,10 +60,10 @@ TEST_F(BlockPoolTest, AFreedLargeBlockServesTheNextRequestOfAboutItsSize) {
         bool reused;
     };
     const Case cases[] = {
-        {3 * kMiB, true},            // the same size again
+        {3 * kMiB, true},               // the same size again
         {3 * kMiB - 100 * 1024, true},  // a little smaller: a few pages to spare
-        {2 * kMiB, false},           // a third of the block would go unused
-        {3 * kMiB + 1, false},       // larger than any kept block
+        {2 * kMiB, false},              // a third of the block would go unused
+        {3 * kMiB + 1, false},          // larger than any kept block
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -73,7 +73,9 @@ TEST_F(BlockPoolTest, AFreedLargeBlockServesTheNextRequestOfAboutItsSize) {
         std::memset(p, 0xab, c.bytes);  // (the block holds what was asked for)
         EXPECT_EQ(p == picture, c.reused);
         EXPECT_EQ(FakeSystem::allocations - before, c.reused ? 0 : 1);
+        EXPECT_EQ(pool.keptBytes(), 0u);  // (a new block: the kept one went back first)
         pool.release(p);
+        picture = p;
     }
     EXPECT_EQ(pool.reused(), 2u);
     // Small blocks are never kept; releaseAll gives every kept one back.
@@ -107,6 +109,25 @@ TEST_F(BlockPoolTest, TheOldestGoWhenTheCapIsReachedAndNoneIsKeptPastIt) {
     EXPECT_EQ(FakeSystem::allocations, before + 1);
     for (void* p : got) pool.release(p);
 }  // (the pool's end gives back what it kept)
+
+// A request no kept block fits gives back the oldest kept ones first, as many bytes as it asks
+// for: the system never holds more than the blocks in use and the kept ones did before it.
+TEST_F(BlockPoolTest, ARequestNoKeptBlockFitsGivesBackTheOldestFirst) {
+    BlockPool pool(system(), 256 * 1024, 16 * kMiB);
+    void* kept[3] = {pool.allocate(kMiB), pool.allocate(kMiB), pool.allocate(kMiB)};
+    for (void* p : kept) pool.release(p);
+    const int released = FakeSystem::releases;
+    void* mid = pool.allocate(kMiB + kMiB / 2);  // two of the kept go, the newest stays
+    EXPECT_EQ(pool.keptBytes(), kMiB);
+    EXPECT_EQ(FakeSystem::releases, released + 2);
+    EXPECT_EQ(pool.allocate(kMiB), kept[2]);
+    pool.release(kept[2]);
+    void* big = pool.allocateZeroed(5 * kMiB);  // more than all kept: every one goes
+    EXPECT_EQ(pool.keptBytes(), 0u);
+    EXPECT_EQ(FakeSystem::live.size(), 2u);  // mid and big alone
+    pool.release(mid);
+    pool.release(big);
+}
 
 TEST_F(BlockPoolTest, AZeroedRequestServedByAKeptBlockIsCleared) {
     BlockPool pool(system(), 256 * 1024, 8 * kMiB);

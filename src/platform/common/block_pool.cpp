@@ -23,14 +23,30 @@ void* BlockPool::take(size_t n) {
     return p;
 }
 
+void BlockPool::makeRoom(size_t n) {
+    if (n < min_) return;
+    std::vector<void*> out;  // freed outside the lock
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        std::sort(kept_.begin(), kept_.end(), [](const Kept& a, const Kept& b) { return a.order < b.order; });
+        size_t freed = 0, i = 0;
+        for (; i < kept_.size() && freed < n; ++i) freed += kept_[i].bytes, out.push_back(kept_[i].p);
+        kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(i));
+        keptBytes_ -= freed;
+    }
+    for (void* q : out) sys_.release(q);
+}
+
 void* BlockPool::allocate(size_t n) {
     if (void* p = take(n)) return p;
+    makeRoom(n);
     return sys_.allocate(n);
 }
 
 void* BlockPool::allocateZeroed(size_t n) {
     void* p = take(n);
     if (!p) {
+        makeRoom(n);
         p = sys_.allocate(n);
         if (!p) return nullptr;
     }

@@ -5,8 +5,8 @@
 // (main.cpp keeps them out of the heap), and every fresh 4 KiB page of one costs a page fault
 // when first written: a 1024 x 768 picture takes ~770 of them, about 2 ms, more than decoding
 // it. The pool keeps the large blocks freed and hands them to the next requests of about their
-// size, whose pages are then already there; releaseAll() gives them back to the system when
-// the screen is still, so the process does not stay larger than the screens need.
+// size, whose pages are then already there; releaseAll() gives the rest back to the system at
+// the end of each frame, so the process is never larger than without the pool for long.
 //
 // Thread safe: pictures are decoded and textures made on several threads.
 #pragma once
@@ -32,7 +32,9 @@ public:
     BlockPool& operator=(const BlockPool&) = delete;
 
     // A block of at least n bytes: a kept one when one fits (wasting at most a quarter of it),
-    // else a new one. nullptr when the system has none.
+    // else a new one, for which the oldest kept blocks (n bytes of them) go back first: so the
+    // pool never makes the process larger than it would be without it. nullptr when the
+    // system has none.
     void* allocate(size_t n);
     // The same, cleared.
     void* allocateZeroed(size_t n);
@@ -51,6 +53,7 @@ private:
         uint64_t order;  // when it was kept: the oldest go first when the pool is full
     };
     void* take(size_t n);
+    void makeRoom(size_t n);
 
     System sys_;
     size_t min_, cap_;

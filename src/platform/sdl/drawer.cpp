@@ -1,6 +1,8 @@
 // The frames of a drawer: what each item shows, what changed, and what is drawn again.
 #include "platform/sdl/drawer.hpp"
 
+#include "platform/sdl/sdl_memory.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -119,6 +121,7 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     evict(texts_, kKeepFrames);
     pictures_.frameDone();
     peakTextures_ = std::max(peakTextures_, textureBytes());
+    releaseLargeBlocks();  // the frame is over: what it freed and did not take again goes back
 }
 
 // What one item of a frame shows, and the output box its pixels fall in (empty: none).

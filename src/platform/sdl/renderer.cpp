@@ -9,7 +9,6 @@
 #include "platform/sdl/drawer.hpp"
 #include "platform/sdl/early_pictures.hpp"
 #include "platform/sdl/sdl_internal.hpp"
-#include "platform/sdl/sdl_memory.hpp"
 
 namespace lp {
 
@@ -166,7 +165,6 @@ public:
     }
 
     bool pending() const override { return drawer_.pending(); }
-    void still() override { releaseLargeBlocks(); }
     void prepare(const std::vector<std::string>& pictures) override {
         preparePictures(*res_, pictures, drawer_.aheadBudget());
     }

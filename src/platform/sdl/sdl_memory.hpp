@@ -7,7 +7,7 @@ namespace lp {
 
 // Before SDL allocates anything (the start of main).
 void keepLargeBlocks();
-// The screen is still: the blocks kept for the next change go back to the system.
+// A frame is drawn: the blocks it freed and did not take again go back to the system.
 void releaseLargeBlocks();
 
 }  // namespace lp
