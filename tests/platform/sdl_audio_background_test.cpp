@@ -83,12 +83,14 @@ TEST_F(BackgroundAudio, OnlyTheSoundsPlayedLastStayDecodedAndNoneIsFreedWhilePla
         audio->play(s[0]);
         audio->stopAll();
         audio->play(s[1]);  // 20 s long: still playing when the dozen after it have played
+        sdlAudioSettle(*audio);
         ASSERT_EQ(Mix_Playing(-1), 1);
         int held = -1;
         for (int ch = 0; ch < 32; ++ch)
             if (Mix_Playing(ch)) held = ch;
         for (int i = 2; i < kSounds; ++i) {
             audio->play(s[i]);
+            sdlAudioSettle(*audio);
             for (int ch = 0; ch < 32; ++ch)
                 if (ch != held) Mix_HaltChannel(ch);
         }
@@ -101,12 +103,34 @@ TEST_F(BackgroundAudio, OnlyTheSoundsPlayedLastStayDecodedAndNoneIsFreedWhilePla
         EXPECT_EQ(Mix_Playing(-1), 2);
         audio->stopAll();
         audio->play(s[0]);  // long ago: decoded again, from a file that is gone
+        sdlAudioSettle(*audio);
         EXPECT_EQ(Mix_Playing(-1), 0);
         audio->stopAll();
     }
     EXPECT_TRUE(log.mentions("sound broken: S0"));
     EXPECT_FALSE(log.mentions("sound broken: S1"));
     EXPECT_FALSE(log.mentions("sound broken: S13"));
+}
+
+// A sound played for the first time is decoded aside and then starts; one played and stopped
+// at once never starts, however far its decoding had come.
+TEST_F(BackgroundAudio, AFirstPlayStartsOnceDecodedAndAStopMeanwhileKeepsItSilent) {
+    writeFile(data.path / "content" / "sounds" / "Pear.ogg", silentWav(3));
+    auto audio = makeSdlAudio(data.path.string(), log, true);
+    sdlAudioReadyAtMs(*audio);
+    audio->play(audio->sound("Apple"));
+    sdlAudioSettle(*audio);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    audio->stopAll();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    auto pear = audio->sound("Pear");
+    audio->play(pear);
+    audio->stopAll();
+    sdlAudioSettle(*audio);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    audio->play(pear);  // decoded now: it starts at once
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    audio->stopAll();
 }
 
 // Music looping for ever starts streamed; the worker decodes it and the tune loops on its
@@ -125,6 +149,7 @@ TEST_F(BackgroundAudio, MusicForEverIsTakenOverByItsDecodedTune) {
     EXPECT_EQ(Mix_PlayingMusic(), 0);
     auto apple = audio->sound("Apple");
     for (int i = 0; i < 40; ++i) audio->play(apple);  // more than the channels: the oldest make way
+    sdlAudioSettle(*audio);
     EXPECT_EQ(Mix_Playing(0), 1);
     EXPECT_EQ(Mix_Playing(-1), 32);
     audio->stopAll();

@@ -14,6 +14,10 @@
 // the tune looping as a chunk on a channel of its own. Decoding the MP3 was most of
 // what the process did while the menu was still.
 //
+// A sound played for the first time once the device is open is decoded by a thread of its
+// own and played from there as soon as it is (1-4 ms for a spoken name), so the frame that
+// asked for it does not wait; a stopAll() meanwhile keeps it from starting.
+//
 // In the browser there are no threads: from the page's first gesture on (no sound may
 // play before one) each frame takes one step of the opening on the main thread (step()),
 // and the tune plays streamed, decoded a buffer at a time as it plays.
@@ -28,12 +32,14 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "platform/common/media_checks.hpp"
 #include "platform/sdl/sdl_internal.hpp"
@@ -71,6 +77,10 @@ public:
             // create until told: without this a failed device opening leaks it.
             SDL_TLSCleanup();
         });
+        decoder_ = std::thread([this] {
+            decodeSounds();
+            SDL_TLSCleanup();
+        });
         if (!background) {
             core_->waitOpened();
             std::unique_lock<std::mutex> l(core_->m);
@@ -86,6 +96,7 @@ public:
         }
         core_->cv.notify_all();
         if (worker_.joinable()) worker_.join();
+        if (decoder_.joinable()) decoder_.join();
         flushLog();
         const bool open = core_->open;
         if (open) {
@@ -144,6 +155,15 @@ public:
         if (!sound) return;
 #ifdef __EMSCRIPTEN__
         if (!started_) earlySounds_.push_back(sound);  // loaded by openSilent(), played later
+#else
+        if (!sound->decoded()) {
+            std::lock_guard<std::mutex> l(core_->m);
+            if (ready_) {
+                toDecode_.emplace_back(sound, stops_.load());
+                core_->cv.notify_all();
+                return;
+            }
+        }
 #endif
         run([this, sound] { playNow(sound); });
     }
@@ -192,6 +212,7 @@ public:
     }
 
     void stopAll() override {
+        ++stops_;  // (a sound still being decoded does not start)
         run([this] {
             if (!core_->open) return;
             Mix_HaltChannel(-1);
@@ -206,6 +227,12 @@ public:
         run([this, level] {
             if (core_->open) Mix_Volume(-1, level);
         });
+    }
+
+    // Waits until the sounds played for the first time so far are decoded and started.
+    void settle() {
+        std::unique_lock<std::mutex> l(core_->m);
+        core_->cv.wait(l, [&] { return toDecode_.empty() && !decodingSound_; });
     }
 
     // When the requests made before the device was open had been carried out (steady clock, ms).
@@ -287,6 +314,29 @@ private:
         recent_.push_front(sound);
         for (size_t i = recent_.size(); i-- > kDecodedKept;)
             if (recent_[i]->release()) recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+
+    // The sounds' decoder: each sound played before it was decoded, in turn, then played unless
+    // a stopAll() came in between.
+    void decodeSounds() {
+        for (;;) {
+            std::shared_ptr<SdlSound> sound;
+            uint64_t stops = 0;
+            {
+                std::unique_lock<std::mutex> l(core_->m);
+                decodingSound_ = false;
+                core_->cv.notify_all();
+                core_->cv.wait(l, [&] { return core_->stop || !toDecode_.empty(); });
+                if (core_->stop) return;
+                std::tie(sound, stops) = toDecode_.front();
+                toDecode_.pop_front();
+                decodingSound_ = true;
+            }
+            sound->chunk();  // (its messages wait in the core's queue for the calling thread)
+            std::lock_guard<std::mutex> order(runMutex_);
+            if (stops == stops_.load()) playNow(sound);
+            else keepDecoded(sound);  // (silent, but decoded: among the dozen kept like a played one)
+        }
     }
 
     // The worker: opens the device, carries out what waited for it, then decodes what was asked for.
@@ -438,10 +488,14 @@ private:
     Log& log_;
     std::shared_ptr<AudioCore> core_;
     std::thread worker_;
+    std::thread decoder_;                            // the sounds played before they were decoded
+    std::atomic<uint64_t> stops_{0};                 // stopAll() calls so far
     bool started_ = false;                           // step() opened the device (the browser's build)
     std::vector<std::shared_ptr<SdlSound>> earlySounds_;  // asked for before the device opened (the browser)
     std::mutex runMutex_;                            // one request carried out at a time, in order
     // guarded by core_->m
+    std::deque<std::pair<std::shared_ptr<SdlSound>, uint64_t>> toDecode_;  // with stops_ when played
+    bool decodingSound_ = false;
     bool ready_ = false;                             // requests are carried out at once from now on
     std::vector<std::function<void()>> pending_;     // requests made before that, in order
     // only the calling thread
@@ -481,6 +535,10 @@ bool startSdlAudio(Audio& audio) {
     (void)audio;
 #endif
     return true;
+}
+
+void sdlAudioSettle(Audio& audio) {
+    if (auto* a = dynamic_cast<SdlAudio*>(&audio)) a->settle();
 }
 
 double sdlAudioReadyAtMs(Audio& audio) {

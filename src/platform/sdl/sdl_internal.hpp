@@ -79,6 +79,9 @@ std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool 
 // Waits until the requests made before the device was open have been carried out and returns
 // when that was (steady clock, ms); -1 for an audio that is not SDL's.
 double sdlAudioReadyAtMs(Audio& audio);
+// Waits until the sounds played for the first time so far have been decoded and started (or
+// kept silent by a stop); at once in the browser's build, which decodes them when played.
+void sdlAudioSettle(Audio& audio);
 // The audio drivers SDL is to try, as its SDL_AUDIODRIVER hint ("": SDL's own order). What
 // the user set (`asked`) holds. Without a sound card ALSA is left out of `compiled` (SDL's
 // drivers in its order), with the drivers SDL only uses when named (disk, dummy): it would

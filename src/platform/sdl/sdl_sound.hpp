@@ -63,6 +63,12 @@ public:
     // and never decoded again.
     Mix_Chunk* chunk() const;
 
+    // chunk() would return at once: decoded, or known to be missing or broken.
+    bool decoded() const {
+        std::lock_guard<std::mutex> l(m_);
+        return chunk_ || broken_ || path_.empty();
+    }
+
     // Frees the decoded chunk unless a channel plays it; true when it holds none now.
     bool release() const;
 
