@@ -62,6 +62,42 @@ TEST(Raster, RoundedRectCornersEdgesAndOutline) {
     EXPECT_LT(edge, 255u);
 }
 
+// A sliced rectangle gives every pixel of the whole one: corners, edges and inside from the
+// small texture, for outlines wider than the radius, fractional sizes, odd sides, translucent
+// fills, a band sliced along one axis only and a radius clamped to half the side.
+TEST(Raster, ASlicedRectangleIsTheWholeOnePixelForPixel) {
+    const RectLook looks[] = {
+        {720, 570, 36, 6, 0xfff8e6, 0xc89b3c, 255},  // the settings' card
+        {720, 570, 36, 0, 0x000000, 0, 46},          // its shadow
+        {301, 257, 10.25, 2.75, 0x3366cc, 0x112233, 200},
+        {400, 300, 0, 6, 0xffffff, 0x000000, 255},   // square corners, a thick outline
+        {2857, 60, 30, 0, 0xffffff, 0, 71},          // a long band: sliced along its length only
+        {90, 700, 45, 3, 0x00ff00, 0x003300, 255},   // a tall pill, sliced along its height only
+        {1600, 1400, 900, 4, 0xabcdef, 0x123456, 255},  // radius past half the side
+        {40, 1000, 100, 0, 0xabcdef, 0, 255},        // the same, narrow
+    };
+    for (const RectLook& k : looks) {
+        SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " r" << k.radius << " s" << k.stroke);
+        const RectSlices s = sliceRect(k);
+        ASSERT_TRUE(s.sliced());
+        EXPECT_LT(uint64_t(s.small.w) * s.small.h, uint64_t(k.w) * k.h);
+        PixelBuffer whole(k.w, k.h), small(s.small.w, s.small.h);
+        rasteriseRect(k, whole.view());
+        rasteriseRect(s.small, small.view());
+        int wrong = 0;
+        for (int y = 0; y < k.h; ++y)
+            for (int x = 0; x < k.w; ++x) {
+                const uint32_t got = small.at(sliceSource(k.w, s.small.w, s.corner, x), sliceSource(k.h, s.small.h, s.corner, y));
+                if (got != whole.at(x, y) && ++wrong < 4)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " not " << whole.at(x, y);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Small ones are made whole.
+    for (const RectLook& k : {RectLook{120, 90, 24, 5, 0, 0, 255}, RectLook{60, 150, 100, 0, 0, 0, 255}})
+        EXPECT_FALSE(sliceRect(k).sliced()) << k.w << "x" << k.h;
+}
+
 TEST(Raster, KernelsKeepToTheirRowsAndChannels) {
     // Three pixels per row in a pitch of four: the fourth of each row must stay as it was.
     std::vector<uint32_t> px = {0x80ff0000u, 0x00123456u, 0xff00ff00u, 0xdeadbeefu,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/env.hpp"
+#include "platform/render/raster.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 #include "test_support.hpp"
 
@@ -219,6 +220,48 @@ TEST_F(RenderTest, ScreenshotDrawsEveryKindOfLayer) {
     EXPECT_PIXEL(px, 990, 610, 0xffffffu);
     EXPECT_PIXEL(px, 946, 610, 0xff0000u);
     EXPECT_PIXEL(px, 990, 654, 0xff0000u);
+}
+
+// Large rounded rectangles (drawn in parts of a small texture) give the pixels their whole
+// texture blended onto the frame would: a translucent shadow and an outlined card over a
+// picture, one at a fractional place and one mirrored.
+TEST_F(RenderTest, ALargeRoundedRectangleDrawsAsItsWholeTextureWould) {
+    Scene under;
+    under.add("Ground", {imageLayer("test/corner", 0, 0, 1024, 768)});
+    Scene s;
+    s.add("Ground", {imageLayer("test/corner", 0, 0, 1024, 768)});
+    Layer shadow = rectLayer(0, 0, 720, 570, 0x000000);
+    shadow.radius = 36, shadow.alpha = 0.18;
+    Layer card = rectLayer(0, 0, 620, 470, 0xfff8e6);
+    card.radius = 36, card.stroke = 0xc89b3c, card.strokeWidth = 6.25;
+    s.add("Shadow", {shadow}, 158.4, 115.6);
+    ClipPtr mirrored = s.add("Card", {card}, 780.2, 99.7);
+    mirrored->setScaleX(-1);
+    auto res = makeRenderResources(data.path.string(), log);
+    SurfaceRenderer out(res, 1024, 768), expected(res, 1024, 768);
+    ASSERT_TRUE(out.ok() && expected.ok());
+    out.draw(s.env);
+    expected.draw(under.env);
+    using render::RectLook, render::PixelView, render::alpha255;
+    struct Whole { RectLook look; int x, y; };
+    for (const Whole& w : {Whole{{720, 570, 36, 0, 0x000000, 0, alpha255(0.18)}, 158, 116},
+                           Whole{{620, 470, 36, 6.25, 0xfff8e6, 0xc89b3c, 255}, 160, 100}}) {
+        ASSERT_TRUE(render::sliceRect(w.look).sliced());
+        SDL_Surface* t = SDL_CreateRGBSurfaceWithFormat(0, w.look.w, w.look.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(t, nullptr);
+        render::rasteriseRect(w.look, PixelView{static_cast<uint32_t*>(t->pixels), t->w, t->h, t->pitch / 4});
+        SDL_SetSurfaceBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_Rect at{w.x, w.y, t->w, t->h};
+        SDL_BlitSurface(t, nullptr, expected.surface(), &at);
+        SDL_FreeSurface(t);
+    }
+    Pixels got(out.surface()), want(expected.surface());
+    int wrong = 0;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            if (got.at(x, y) != want.at(x, y) && ++wrong < 4)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got.at(x, y) << " not " << want.at(x, y);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(RenderTest, LetterboxBandsAreBlackAndTheStageScales) {

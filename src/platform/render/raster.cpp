@@ -52,6 +52,27 @@ void rasteriseRect(const RectLook& k, PixelView out) {
     }
 }
 
+RectSlices sliceRect(const RectLook& k) {
+    constexpr int kMiddle = 64;  // the small texture's middle run
+    // Past the corner's radius and the outline (and the edge's half pixel), with a pixel to
+    // spare, a column's pixels no longer depend on its distance to the vertical edges.
+    const double r = std::clamp(k.radius, 0.0, std::min(k.w, k.h) / 2.0);  // (as drawn)
+    const int corner = static_cast<int>(std::ceil(std::max(r, k.stroke + 0.5))) + 1;
+    const int side = 2 * corner + kMiddle;
+    RectSlices s{k, 0};
+    // Along each axis only when at least two runs of the middle are saved.
+    if (k.w >= side + kMiddle) s.small.w = side;
+    if (k.h >= side + kMiddle) s.small.h = side;
+    if (s.small.w != k.w || s.small.h != k.h) s.corner = corner;
+    return s;
+}
+
+int sliceSource(int large, int small, int corner, int i) {
+    if (large == small || i < corner) return i;
+    if (i >= large - corner) return small - (large - i);
+    return corner + (i - corner) % (small - 2 * corner);
+}
+
 void bakeAlpha(PixelView p, uint8_t a) {
     if (a == 255) return;
     for (int y = 0; y < p.h; ++y) {

@@ -39,6 +39,19 @@ struct RectLook {
 
 // Fills `out` (k.w x k.h) with the rectangle, anti-aliased at its edges; outside it transparent.
 void rasteriseRect(const RectLook& k, PixelView out);
+// A large rectangle is drawn from a small texture of its kind: each of its pixels depends only
+// on how far the pixel lies from the nearest vertical and from the nearest horizontal edge, so
+// the small one's corners are the large one's, and runs of the small one's middle give its
+// edges and its inside. `small` is the texture to make (`k` itself when slicing would not pay).
+struct RectSlices {
+    RectLook small;
+    int corner = 0;  // the side of a corner in pixels (0: not sliced)
+    bool sliced() const { return corner > 0; }
+};
+RectSlices sliceRect(const RectLook& k);
+// The column (or row) of the small texture, `small` wide, that holds column `i` of the large
+// rectangle, `large` wide: corners as they are, the middle in runs of `small - 2 * corner`.
+int sliceSource(int large, int small, int corner, int i);
 // Multiplies the alpha of every pixel by a / 255; the colours stay.
 void bakeAlpha(PixelView p, uint8_t a);
 // Straight alpha -> premultiplied (forward) and back, so linear filtering does not pull the

@@ -146,7 +146,7 @@ Shown Drawer::shownOf(const DrawItem& item) {
     // for rounding and filtering.
     const Placement p = placement(item);
     if (l.kind == Layer::Kind::Rect) {  // a shown item keeps its texture, drawn again this frame or not
-        auto it = rects_.find(rectLook(l, p, item.alpha));
+        auto it = rects_.find(rectSlices(l, p, item.alpha).small);
         if (it != rects_.end()) it->second.used = frame_;
     }
     double x0 = 0, y0 = 0, x1 = l.w, y1 = l.h;

@@ -7,7 +7,9 @@
 // of a still scene are plain copies, and a rotated item only pays for the rotation. A copy
 // with an alpha modulation costs three times a plain blend, so an item's alpha is baked into
 // its texture too (a fade makes one per step, which still costs less than modulating); an
-// opaque picture at full alpha is copied without blending at all.
+// opaque picture at full alpha is copied without blending at all. A large rounded rectangle is
+// drawn in parts of a small texture of its kind (render/raster.hpp: sliceRect), so opening a
+// panel makes no texture of its size.
 //
 // An output that keeps its pixels between frames (the window) is drawn incrementally: only
 // the boxes that changed since the previous frame are drawn again (render/damage.hpp).
@@ -146,6 +148,7 @@ private:
     static Layer placeholderOf(const Layer& l);
     static RectLook rectLook(const Layer& l, const Placement& p, double alpha);
     static bool plainRect(const Layer& l, const Placement& p);  // drawn as a fill, no texture
+    RectSlices rectSlices(const Layer& l, const Placement& p, double alpha);
     Cached* rectTexture(const Layer& l, const Placement& p, double alpha);
     void drawRect(const Layer& l, const Placement& p, double alpha);
     Cached* textTexture(const Layer& l, const Placement& p, double alpha);

@@ -330,17 +330,23 @@ bool Drawer::plainRect(const Layer& l, const Placement& p) {
     return l.radius * unit < 0.5 && l.strokeWidth * unit < 0.5 && !p.rotated();
 }
 
+RectSlices Drawer::rectSlices(const Layer& l, const Placement& p, double alpha) {
+    const RectLook k = rectLook(l, p, alpha);
+    return p.rotated() ? RectSlices{k, 0} : sliceRect(k);  // (a rotated one is copied whole)
+}
+
+// The texture a rectangle is drawn from: the whole rectangle, or the small one it is sliced from.
 Cached* Drawer::rectTexture(const Layer& l, const Placement& p, double alpha) {
     if (plainRect(l, p)) return nullptr;
-    const RectLook k = rectLook(l, p, alpha);
+    const RectLook k = rectSlices(l, p, alpha).small;
     if (k.w <= 0 || k.h <= 0 || k.w > kMaxTexturePx || k.h > kMaxTexturePx) return nullptr;
     Cached& c = rects_[k];
     c.used = frame_;
     if (!c.tex) {
-        SurfacePtr s = newSurface(k.w, k.h);
-        if (!s) return nullptr;
-        onPixels(s.get(), [&](PixelView v) { rasteriseRect(k, v); });
-        c.tex = makeTexture(s.get());
+        ScaledTarget t = startScaled(k.w, k.h);
+        if (!t.surface) return nullptr;
+        onPixels(t.surface.get(), [&](PixelView v) { rasteriseRect(k, v); });
+        c.tex = finishScaled(t, true);
         c.w = k.w, c.h = k.h;
     }
     return c.tex ? &c : nullptr;
@@ -358,7 +364,50 @@ void Drawer::drawRect(const Layer& l, const Placement& p, double alpha) {
         SDL_RenderFillRectF(r_, &dst);
         return;
     }
-    if (Cached* c = rectTexture(l, p, alpha)) copy(c->tex.get(), 0, 0, l.w, l.h, p);
+    Cached* c = rectTexture(l, p, alpha);
+    if (!c) return;
+    const RectSlices s = rectSlices(l, p, alpha);
+    if (!s.sliced()) {
+        copy(c->tex.get(), 0, 0, l.w, l.h, p);
+        return;
+    }
+    // Placed as a whole texture of the rectangle would be (snapped to whole pixels; a mirror
+    // changes nothing, the rectangle being symmetric), then drawn in 1:1 copies of the small
+    // texture's parts. The inside of an opaque one is a plain fill.
+    const double x0 = std::min(p.tx, p.a * l.w + p.tx), y0 = std::min(p.ty, p.d * l.h + p.ty);
+    const int ox = static_cast<int>(std::round(static_cast<float>(x0))), oy = static_cast<int>(std::round(static_cast<float>(y0)));
+    const RectLook k = rectLook(l, p, alpha);
+    SDL_Rect clip{0, 0, outW_, outH_};
+    if (SDL_RenderIsClipEnabled(r_)) SDL_RenderGetClipRect(r_, &clip);
+    SDL_SetTextureBlendMode(c->tex.get(), SDL_BLENDMODE_BLEND);
+    const SDL_Color f = rgb(k.fill);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, f.r, f.g, f.b, 255);
+    const int cw = c->w, ch = c->h, corner = s.corner;
+    // Runs along one axis: [start, end) of the large rectangle, each from the source column of its start.
+    auto runs = [corner](int large, int small, std::vector<std::pair<int, int>>& out) {
+        out.clear();
+        if (large == small) return out.emplace_back(0, large), void();
+        const int middle = small - 2 * corner;
+        out.emplace_back(0, corner);
+        for (int i = corner; i < large - corner; i += middle) out.emplace_back(i, std::min(i + middle, large - corner));
+        out.emplace_back(large - corner, large);
+    };
+    std::vector<std::pair<int, int>> xs, ys;
+    runs(k.w, cw, xs), runs(k.h, ch, ys);
+    for (const auto& [ya, yb] : ys)
+        for (const auto& [xa, xb] : xs) {
+            const SDL_Rect dst{ox + xa, oy + ya, xb - xa, yb - ya};
+            if (!SDL_HasIntersection(&dst, &clip)) continue;
+            const bool inside = xa >= corner && xb <= k.w - corner && ya >= corner && yb <= k.h - corner && cw != k.w &&
+                                ch != k.h;
+            if (inside && k.alpha == 255) {
+                SDL_RenderFillRect(r_, &dst);
+                continue;
+            }
+            const SDL_Rect src{sliceSource(k.w, cw, corner, xa), sliceSource(k.h, ch, corner, ya), dst.w, dst.h};
+            SDL_RenderCopy(r_, c->tex.get(), &src, &dst);
+        }
 }
 
 // ---- text and rings
