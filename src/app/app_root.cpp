@@ -87,6 +87,9 @@ std::vector<int> AppRoot::positionsAhead() const {
     out.push_back(1);
     return out;
 }
+std::vector<ClipPtr> AppRoot::panelsAhead() const {
+    return currentPosition() == 1 ? p_->menu.panelsAhead() : std::vector<ClipPtr>{};
+}
 Startup& AppRoot::startup() { return p_->startup; }
 Menu& AppRoot::menu() { return p_->menu; }
 BoardPlay& AppRoot::boards() { return p_->boards; }

@@ -45,6 +45,8 @@ public:
     // boards of the tiles in view (nearest the centre first) and the menu's own panels; from
     // a board the screen its last placement leads to and the menu; from any other, the menu.
     std::vector<int> positionsAhead() const;
+    // The hidden panels that may open over this screen (the menu's settings card).
+    std::vector<ClipPtr> panelsAhead() const;
     // The fields by their names, for dumps ("count", "overlap", "shuffledDeck", ...).
     nlohmann::json dumpFields() const;
 

@@ -174,7 +174,8 @@ void Session::recordFrame(double drawMs) {
 }
 
 // The screen is still: the pictures of the screens the child may reach from it are decoded
-// ahead, once per screen (and again when the menu's strip has come to rest elsewhere).
+// ahead, once per screen (and again when the menu's strip has come to rest elsewhere), and
+// the texts and shapes of the panels that may open over it are made.
 void Session::prepareAhead() {
     Renderer& r = *backend_.renderer;
     if (env_->moving()) return;  // (decoding on this thread would take from the moving frames)
@@ -187,6 +188,10 @@ void Session::prepareAhead() {
     for (size_t i = 1; i < ahead.size(); ++i)
         for (std::string& k : imagesAt(layout_, *env_, ahead[i])) pictures.push_back(std::move(k));
     r.prepare(pictures);
+    std::vector<DrawItem> panels;
+    for (const ClipPtr& c : app_->panelsAhead())
+        for (DrawItem& item : env_->drawListOf(*c)) panels.push_back(std::move(item));
+    r.prepareItems(panels);
 }
 
 bool Session::moving() const {

@@ -360,8 +360,25 @@ std::vector<DrawItem> Env::drawList() const {
     return out;
 }
 
-void Env::collect(const Clip* c, const Affine& parent, double alpha, bool cached, std::vector<DrawItem>& out) const {
-    if (!c->visible_) return;
+std::vector<DrawItem> Env::drawListOf(const Clip& c) const {
+    std::vector<const Clip*> above;
+    for (const Clip* p = c.parent(); p; p = p->parent()) above.push_back(p);
+    Affine t;
+    double alpha = 1;
+    bool cached = false;
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        t = t * (*it)->localTransform();
+        alpha *= (*it)->alpha_;
+        cached = cached || (*it)->cache_;
+    }
+    std::vector<DrawItem> out;
+    collect(&c, t, alpha, cached, out, true);
+    return out;
+}
+
+void Env::collect(const Clip* c, const Affine& parent, double alpha, bool cached, std::vector<DrawItem>& out,
+                  bool shown) const {
+    if (!c->visible_ && !shown) return;
     const double a = alpha * c->alpha_;
     if (!(a > 0)) return;  // alpha multiplies down: nothing below can show
     const Affine t = parent * c->localTransform();

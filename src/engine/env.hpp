@@ -112,6 +112,9 @@ public:
 
     // -- drawing
     std::vector<DrawItem> drawList() const;
+    // What `c` draws once it is shown, whether it is hidden now or not (the clips above it give
+    // their transforms and alpha; its own hidden children stay hidden): a panel that may open.
+    std::vector<DrawItem> drawListOf(const Clip& c) const;
     // Bumps on every visible change; the loop redraws when it differs from the last frame's.
     uint64_t generation() const { return generation_; }
     void markChanged() { ++generation_; }
@@ -136,7 +139,8 @@ private:
     void dispatch(Event e);                 // to target, then bubbling to parents
     void dispatchNoBubble(Event e);
     void applyDrags(int id, double x, double y);
-    void collect(const Clip* c, const Affine& parent, double alpha, bool cached, std::vector<DrawItem>& out) const;
+    void collect(const Clip* c, const Affine& parent, double alpha, bool cached, std::vector<DrawItem>& out,
+                 bool shown = false) const;
     ClipPtr hit(const ClipPtr& c, double x, double y) const;
     ClipPtr hitIn(const ClipPtr& c, Point inParent) const;  // the point in c's parent's space
     void dispatchChain(Event& e, bool bubbles);

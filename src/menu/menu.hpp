@@ -51,6 +51,9 @@ public:
     // The labels of the boards whose tiles stand on the stage now, the nearest to its centre
     // first (what a child may open next: decoded ahead).
     std::vector<std::string> boardsInView() const;
+    // The panels a grown-up may open from here, hidden now: the settings card (its texts and
+    // shapes are made ahead while the menu is still).
+    std::vector<ClipPtr> panelsAhead() const;
 
     // Adds the strip's fields to a dump record.
     void dump(nlohmann::json& out) const;

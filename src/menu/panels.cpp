@@ -42,6 +42,12 @@ void Menu::panelsSetup() {
     voicePageSetup();
 }
 
+std::vector<ClipPtr> Menu::panelsAhead() const {
+    std::vector<ClipPtr> out;
+    if (ClipPtr s = g_.named("settings"); s && !s->visible()) out.push_back(s);
+    return out;
+}
+
 // Ticks the box of `difficulty` and clears the others.
 static void tick(const ClipPtr& settings, const std::string& difficulty) {
     if (!settings) return;

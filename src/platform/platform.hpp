@@ -129,8 +129,13 @@ public:
     // ahead, away from the frame, and kept while they fit in a bounded amount of memory, so
     // that the frame that shows them need not decode them. A hint: it changes no frame.
     virtual void prepare(const std::vector<std::string>& pictures) { (void)pictures; }
-    // Work of prepare() waits for the loop's own time (a build without threads): while this
-    // holds the loop calls pump() instead of sleeping.
+    // The items of the panels that may open over the screen shown, hidden now (Env::drawListOf):
+    // their texts and shapes are made ahead in the loop's spare time (preparing(), pump()) and
+    // kept until other items are prepared, so the frame that opens a panel need not make them.
+    // A hint: it changes no frame.
+    virtual void prepareItems(const std::vector<DrawItem>& items) { (void)items; }
+    // Work of prepare() (in a build without threads) and of prepareItems() waits for the
+    // loop's own time: while this holds the loop calls pump() instead of sleeping.
     virtual bool preparing() const { return false; }
     virtual void pump(double budgetMs) { (void)budgetMs; }
 };

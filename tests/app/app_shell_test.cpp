@@ -150,7 +150,7 @@ TEST_F(Shell, EveryFieldIsInTheDumpAndUnsetReadsNull) {
 // What the renderer decodes ahead: from the menu the boards of the tiles in view, the one
 // nearest the centre first, then the menu's own panels; from a board its next stage or its
 // celebration, and the menu; from a celebration only the menu (the next board is a tap away
-// from the menu, not from there).
+// from the menu, not from there). The panels ahead: the menu's hidden settings card only.
 TEST_F(Shell, PositionsAheadAreThoseOneStepAway) {
     ClipPtr strip = clip("swipedragA");
     for (int tile : {1, 3, 6}) {
@@ -176,8 +176,17 @@ TEST_F(Shell, PositionsAheadAreThoseOneStepAway) {
         reach(p);
         ASSERT_EQ(app->currentPosition(), p);
         EXPECT_EQ(app->positionsAhead(), want) << "from " << p;
+        EXPECT_TRUE(app->panelsAhead().empty()) << "from " << p;
         tap("Home_btn");
     }
+    // The settings card is made ahead on the menu while it is hidden.
+    ASSERT_EQ(app->currentPosition(), 1);
+    const std::vector<ClipPtr> panels = app->panelsAhead();
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0], anyClip("settings"));
+    EXPECT_FALSE(env.drawListOf(*panels[0]).empty());
+    panels[0]->setVisible(true);
+    EXPECT_TRUE(app->panelsAhead().empty());
 }
 
 }  // namespace

@@ -149,6 +149,20 @@ TEST(DrawList, ChainsAlphaTransformsAndCaching) {
     EXPECT_EQ(items[1].clip, plain.get());
     EXPECT_FALSE(items[1].cached);
     EXPECT_DOUBLE_EQ(items[1].alpha, 1);
+
+    // A hidden clip's own items, as they will draw once it is shown: the chain above it gives
+    // its transform, alpha and caching; a hidden clip below it stays out.
+    auto shut = addBox(env, hidden, "shut", 0, 0);
+    shut->setVisible(false);
+    const auto panel = env.drawListOf(*hidden);
+    ASSERT_EQ(panel.size(), 2u);
+    EXPECT_EQ(panel[0].clip, hidden.get());
+    EXPECT_EQ(panel[1].clip, env.root()->find("under").get());
+    EXPECT_DOUBLE_EQ(panel[0].alpha, 0.5);
+    EXPECT_TRUE(panel[0].cached);
+    EXPECT_DOUBLE_EQ(panel[0].transform.apply({0, 0}).x, 100 - 50);  // (in the group at 100; a box of 100)
+    EXPECT_EQ(env.drawList().size(), 2u);  // (still hidden)
+    EXPECT_TRUE(env.drawListOf(*faded).empty());  // alpha 0 shows nothing
 }
 
 TEST(DrawList, SweptAndRetextedLayersSurviveCopies) {

@@ -180,6 +180,54 @@ TEST_F(RenderCache, PicturesOffTheOutputComeInTheFramesAfterTheScreen) {
     EXPECT_EQ(pixelsOf(window.surface()), pixelsOf(exact.surface()));
 }
 
+// A hidden panel prepared ahead: its texts and its card are made in spare time and kept
+// through frames that do not show it, so the frame that opens it renders no text, and draws
+// what a frame drawn from nothing draws. Once other items are prepared, they are let go.
+TEST_F(RenderCache, APanelPreparedAheadOpensWithItsTextsMadeBefore) {
+    Layer card;
+    card.kind = Layer::Kind::Rect;
+    card.w = 600, card.h = 400, card.fill = 0xfff8e6, card.radius = 36, card.stroke = 0xc89b3c, card.strokeWidth = 6;
+    Layer title;
+    title.kind = Layer::Kind::Text;
+    title.w = 500, title.h = 60, title.text = "Settings", title.fill = 0x3a2a1a, title.fontSize = 38;
+    Layer hint = title;
+    hint.y = 80, hint.text = "How close a piece must come", hint.fontSize = 28;
+    auto cls = std::make_shared<ClipClass>();
+    cls->name = "Panel";
+    cls->frames.resize(1);
+    cls->frames[0].layers = {card, title, hint};
+    env.addClass(cls);
+    ClipPtr panel = env.create("Panel");
+    panel->setX(200), panel->setY(150), panel->setVisible(false);
+    env.root()->addChild(panel);
+
+    SurfaceRenderer window(makeRenderResources(data.path.string(), log), 1024, 768, nullptr, true, false);
+    ASSERT_TRUE(window.ok()) << window.error();
+    window.draw(env);
+    window.prepareItems(env.drawListOf(*panel));
+    EXPECT_TRUE(window.warmingAhead());
+    for (int i = 0; i < 10 && window.warmingAhead(); ++i) window.warmAhead(1000);
+    EXPECT_FALSE(window.warmingAhead());
+    EXPECT_EQ(window.textsMade(), 2u);
+    for (int i = 0; i < 8; ++i) {  // frames without the panel, each with a change
+        clips[0]->setX(100 + i);
+        window.draw(env);
+    }
+    panel->setVisible(true);
+    window.draw(env);
+    EXPECT_EQ(window.textsMade(), 2u);  // nothing rendered in the frame that opens it
+    SurfaceRenderer exact(makeRenderResources(data.path.string(), log), 1024, 768);
+    exact.draw(env);
+    EXPECT_EQ(pixelsOf(window.surface()), pixelsOf(exact.surface()));
+
+    panel->setVisible(false);
+    window.prepareItems({});
+    for (int i = 0; i < 5; ++i) window.draw(env);
+    panel->setVisible(true);
+    window.draw(env);
+    EXPECT_EQ(window.textsMade(), 4u);  // let go, so made again
+}
+
 // Pictures scaled in one frame are scaled on the workers: the frame equals one that scaled them
 // one by one, with either filter, tinted or not.
 TEST_F(RenderCache, PicturesScaledTogetherDrawAsTheyDoOneByOne) {

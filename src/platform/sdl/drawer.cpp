@@ -115,6 +115,7 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
         else
             for (const Box& b : dirty) changed->push_back(sdlRect(b));
     }
+    keepAhead();
     evict(bases_, kKeepFrames);
     evict(scaled_, kKeepFrames);
     evict(rects_, kKeepFrames);

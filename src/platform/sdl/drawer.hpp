@@ -15,6 +15,7 @@
 // the boxes that changed since the previous frame are drawn again (render/damage.hpp).
 #pragma once
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -78,6 +79,14 @@ public:
     // screen change, which holds the new screen's pixels and textures anyway, holds no more
     // for them having been decoded ahead.
     uint64_t aheadBudget() const;
+    // The items of panels that may open next (Renderer::prepareItems): their texts and rounded
+    // rectangles are made by warmAhead(), a slice of time at a time, and kept while they stay
+    // prepared (made again after the output's size changes). Pictures are left to the
+    // decoding ahead.
+    void prepareItems(const std::vector<DrawItem>& items);
+    bool warmingAhead() const { return aheadWarmed_ < ahead_.size(); }
+    void warmAhead(double budgetMs);
+    uint64_t textsMade() const { return textsMade_; }  // texts rendered so far
 
 private:
     using PicKey = std::tuple<std::string, int64_t, uint8_t>;  // art key, tint (-1: none), baked alpha
@@ -151,7 +160,10 @@ private:
     RectSlices rectSlices(const Layer& l, const Placement& p, double alpha);
     Cached* rectTexture(const Layer& l, const Placement& p, double alpha);
     void drawRect(const Layer& l, const Placement& p, double alpha);
+    std::optional<TextKey> textKey(const Layer& l, const Placement& p, double alpha) const;
     Cached* textTexture(const Layer& l, const Placement& p, double alpha);
+    // Marks the textures of the items warmed ahead as used (none is made).
+    void keepAhead();
     void drawText(const Layer& l, const Placement& p, double alpha);
     void drawRing(const Layer& l, const Placement& p, double alpha);
     TexturePtr makeTexture(SDL_Surface* s);
@@ -190,6 +202,10 @@ private:
     uint64_t peakTextures_ = 0;  // the most texture memory a frame held at its end so far
     void made(const std::string& key);   // one of them is made
     std::unordered_map<std::string, uint64_t> madeAt_;  // frame of each picture's last texture made
+    std::vector<DrawItem> ahead_;  // (own copies of their layers)
+    size_t aheadWarmed_ = 0;
+    uint64_t textsMade_ = 0;
+    double aheadScale_ = 0;  // the output scale they were warmed at
     // the previous frame (incremental drawing)
     std::vector<Shown> shown_;
     int lastW_ = -1, lastH_ = -1;

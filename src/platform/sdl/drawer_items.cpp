@@ -412,16 +412,20 @@ void Drawer::drawRect(const Layer& l, const Placement& p, double alpha) {
 
 // ---- text and rings
 
-// The text rendered at its drawn size (made on first use), or nullptr.
-Cached* Drawer::textTexture(const Layer& l, const Placement& p, double alpha) {
-    if (l.text.empty()) return nullptr;
+std::optional<Drawer::TextKey> Drawer::textKey(const Layer& l, const Placement& p, double alpha) const {
+    if (l.text.empty()) return std::nullopt;
     const double sx = p.scaleX(), sy = p.scaleY();
     const int size = px(l.fontSize * sy);
-    if (size < 1 || sx <= 0) return nullptr;
-    const int wrap = px(l.w * sx);
-    const int align = std::clamp(l.align, 0, 2);
-    const uint8_t a = alpha255(alpha);
-    Cached& c = texts_[TextKey{l.text, size, l.fill & 0xffffff, wrap, align, a}];
+    if (size < 1 || sx <= 0) return std::nullopt;
+    return TextKey{l.text, size, l.fill & 0xffffff, px(l.w * sx), std::clamp(l.align, 0, 2), alpha255(alpha)};
+}
+
+// The text rendered at its drawn size (made on first use), or nullptr.
+Cached* Drawer::textTexture(const Layer& l, const Placement& p, double alpha) {
+    const std::optional<TextKey> key = textKey(l, p, alpha);
+    if (!key) return nullptr;
+    const auto& [text, size, colour, wrap, align, a] = *key;
+    Cached& c = texts_[*key];
     c.used = frame_;
     if (!c.tex) {
         TTF_Font* font = fonts_.get(size);
@@ -429,8 +433,9 @@ Cached* Drawer::textTexture(const Layer& l, const Placement& p, double alpha) {
         TTF_SetFontWrappedAlign(font, align == 0 ? TTF_WRAPPED_ALIGN_LEFT
                                       : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                    : TTF_WRAPPED_ALIGN_CENTER);
-        SurfacePtr s(TTF_RenderUTF8_Blended_Wrapped(font, l.text.c_str(), rgb(l.fill), wrap));
+        SurfacePtr s(TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), rgb(colour), wrap));
         if (!s) return nullptr;
+        ++textsMade_;
         if (a < 255) {
             if (s->format->format != kPixelFormat) s.reset(SDL_ConvertSurfaceFormat(s.get(), kPixelFormat, 0));
             if (!s) return nullptr;
@@ -440,6 +445,45 @@ Cached* Drawer::textTexture(const Layer& l, const Placement& p, double alpha) {
         c.w = s->w, c.h = s->h;
     }
     return c.tex ? &c : nullptr;
+}
+
+// ---- panels ahead
+
+void Drawer::prepareItems(const std::vector<DrawItem>& items) {
+    ahead_.clear();
+    for (const DrawItem& item : items) {
+        if (!item.layer || (item.layer->kind != Layer::Kind::Text && item.layer->kind != Layer::Kind::Rect)) continue;
+        DrawItem own = item;
+        own.swept = std::make_shared<Layer>(*item.layer);
+        own.layer = own.swept.get();
+        own.clip = nullptr;
+        ahead_.push_back(std::move(own));
+    }
+    aheadWarmed_ = 0;
+}
+
+void Drawer::warmAhead(double budgetMs) {
+    if (frame_ == 0) return;  // (no frame drawn yet: the output's size is not known)
+    const double started = steadyMs();
+    aheadScale_ = map_.scale;
+    while (aheadWarmed_ < ahead_.size()) {
+        warmItem(ahead_[aheadWarmed_++]);
+        if (steadyMs() - started >= budgetMs) break;
+    }
+}
+
+void Drawer::keepAhead() {
+    if (aheadScale_ != map_.scale) aheadWarmed_ = 0;  // a new size: made again, in spare time
+    for (size_t i = 0; i < aheadWarmed_; ++i) {
+        const DrawItem& item = ahead_[i];
+        const Placement p = placement(item);
+        if (item.layer->kind == Layer::Kind::Text) {
+            if (const auto key = textKey(*item.layer, p, item.alpha))
+                if (auto it = texts_.find(*key); it != texts_.end()) it->second.used = frame_;
+        } else if (!plainRect(*item.layer, p)) {
+            if (auto it = rects_.find(rectSlices(*item.layer, p, item.alpha).small); it != rects_.end()) it->second.used = frame_;
+        }
+    }
 }
 
 void Drawer::drawText(const Layer& l, const Placement& p, double alpha) {

@@ -68,6 +68,14 @@ SurfaceRenderer::~SurfaceRenderer() = default;
 bool SurfaceRenderer::ok() const { return impl_->drawer != nullptr; }
 bool SurfaceRenderer::pending() const { return impl_->drawer && impl_->drawer->pending(); }
 uint64_t SurfaceRenderer::aheadBudget() const { return impl_->drawer ? impl_->drawer->aheadBudget() : 0; }
+void SurfaceRenderer::prepareItems(const std::vector<DrawItem>& items) {
+    if (ok()) impl_->drawer->prepareItems(items);
+}
+bool SurfaceRenderer::warmingAhead() const { return ok() && impl_->drawer->warmingAhead(); }
+void SurfaceRenderer::warmAhead(double budgetMs) {
+    if (ok()) impl_->drawer->warmAhead(budgetMs);
+}
+uint64_t SurfaceRenderer::textsMade() const { return ok() ? impl_->drawer->textsMade() : 0; }
 const std::string& SurfaceRenderer::error() const { return impl_->error; }
 SDL_Surface* SurfaceRenderer::surface() const { return impl_->surface.get(); }
 
@@ -168,8 +176,15 @@ public:
     void prepare(const std::vector<std::string>& pictures) override {
         preparePictures(*res_, pictures, drawer_.aheadBudget());
     }
-    bool preparing() const override { return res_->pictures.needsPump(); }
-    void pump(double budgetMs) override { res_->pictures.pump(budgetMs); }
+    void prepareItems(const std::vector<DrawItem>& items) override { drawer_.prepareItems(items); }
+    bool preparing() const override { return res_->pictures.needsPump() || drawer_.warmingAhead(); }
+    void pump(double budgetMs) override {
+        // Pictures first: a text or a shape ahead waits for a pass with time left.
+        const uint64_t start = SDL_GetPerformanceCounter();
+        if (res_->pictures.needsPump()) res_->pictures.pump(budgetMs);
+        const double left = budgetMs - double(SDL_GetPerformanceCounter() - start) * 1000 / double(SDL_GetPerformanceFrequency());
+        if (left > 0 && drawer_.warmingAhead()) drawer_.warmAhead(left);
+    }
 
     // On an accelerated renderer the stage is drawn by it, so a screenshot shows what it draws.
     bool screenshot(const Env& env, const std::string& file) override {

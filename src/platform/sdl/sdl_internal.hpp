@@ -47,6 +47,12 @@ public:
     bool pending() const;
     // Bytes of pictures that decoding ahead may hold now (Drawer::aheadBudget).
     uint64_t aheadBudget() const;
+    // Panels ahead, as the window makes them (Renderer::prepareItems); textsMade() counts the
+    // texts rendered so far.
+    void prepareItems(const std::vector<DrawItem>& items);
+    bool warmingAhead() const;
+    void warmAhead(double budgetMs);
+    uint64_t textsMade() const;
     const std::string& error() const;
     void draw(const Env& env);
     SDL_Surface* surface() const;  // ARGB8888
