@@ -373,6 +373,25 @@ TEST_F(RenderCache, DrawingOnlyWhatChangedGivesTheWholeFramesPixels) {
     box->setX(600), box->setY(500);
     ClipPtr wheel = cls("Wheel", {ring});
     wheel->setX(80), wheel->setY(560);
+    // An opaque picture, scaled to a fractional size: what lies under it is not drawn where
+    // it covers a changed box, and only there.
+    {
+        SDL_Surface* w = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(w, nullptr);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(w->pixels) + y * w->pitch)[x] = 0xff000000u | (x * 4 << 16) | (y * 4);
+        fs::create_directories(data.path / "art" / "test");
+        ASSERT_EQ(IMG_SavePNG(w, (data.path / "art" / "test" / "wall.png").c_str()), 0);
+        SDL_FreeSurface(w);
+    }
+    Layer wallLayer;
+    wallLayer.kind = Layer::Kind::Image;
+    wallLayer.image = "test/wall";
+    wallLayer.x = 0.4, wallLayer.y = 0.3, wallLayer.w = 333.3, wallLayer.h = 250.7;
+    ClipPtr wall = cls("Wall", {wallLayer});
+    wall->setX(300.6), wall->setY(380.2);
+    env.root()->addChildAt(wall, 1);
 
     SurfaceRenderer part(makeRenderResources(data.path.string(), log), 1024, 768, nullptr, true);
     SurfaceRenderer whole(makeRenderResources(data.path.string(), log), 1024, 768);
@@ -391,6 +410,9 @@ TEST_F(RenderCache, DrawingOnlyWhatChangedGivesTheWholeFramesPixels) {
         {"partly off the stage", [&] { clips[0]->setX(-30), clips[0]->setY(720); }},
         {"one leaves the stage", [&] { clips[2]->removeFromParent(); }},
         {"a new one comes", [&] { clips[2]->setX(500), clips[2]->setY(300), env.root()->addChild(clips[2]); }},
+        {"a picture moves over the opaque one", [&] { clips[0]->setX(420), clips[0]->setY(480); }},
+        {"and across its edge", [&] { clips[0]->setX(612), clips[0]->setY(420); }},
+        {"the opaque one moves", [&] { wall->setX(301.3); }},
         {"several at once", [&] {
              for (auto& c : clips) c->setX(c->x() + 7);
              box->setY(480);

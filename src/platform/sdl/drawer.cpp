@@ -68,10 +68,14 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     for (const Box& box : dirty) {
         const SDL_Rect clip = sdlRect(box);
         SDL_RenderSetClipRect(r_, &clip);
-        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);  // a blended fill of the stage costs ~2.5 ms
-        SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
-        SDL_RenderFillRect(r_, &clip);
-        for (size_t i = 0; i < items.size(); ++i) {
+        // What lies under an opaque picture covering the whole box (a background) is not drawn.
+        const size_t from = coverOf(items, now, box);
+        if (from == items.size()) {
+            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);  // a blended fill of the stage costs ~2.5 ms
+            SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
+            SDL_RenderFillRect(r_, &clip);
+        }
+        for (size_t i = from == items.size() ? 0 : from; i < items.size(); ++i) {
             if (!overlaps(now[i].box, box)) continue;
             drewStale_ = false;
             drawItem(items[i]);
@@ -171,6 +175,38 @@ Shown Drawer::shownOf(const DrawItem& item) {
     maxX = std::clamp(std::ceil(maxX) + kMargin, -kFar, kFar), maxY = std::clamp(std::ceil(maxY) + kMargin, -kFar, kFar);
     s.box = Box{static_cast<int>(minX), static_cast<int>(minY), static_cast<int>(maxX - minX), static_cast<int>(maxY - minY)};
     return s;
+}
+
+// The topmost item whose opaque pixels cover all of `box` (items.size(): none). A picture
+// qualifies when it is opaque, at full alpha, unrotated, and its copy covers the box with
+// whole pixels: snapped at its own size, or a pixel inside the edges of a scaled copy.
+size_t Drawer::coverOf(const std::vector<DrawItem>& items, const std::vector<Shown>& now, const Box& box) {
+    for (size_t i = items.size(); i-- > 0;) {
+        const DrawItem& item = items[i];
+        if (!overlaps(now[i].box, box) || !item.layer || item.layer->kind != Layer::Kind::Image) continue;
+        const Layer& l = *item.layer;
+        const Placement p = placement(item);
+        const Picture* pic = pictures_.known(l.image);
+        if (p.rotated() || alpha255(item.alpha) != 255 || !pic || !pic->opaque) continue;
+        bool opaque = false, placeholder = false;
+        SDL_Texture* tex = imageTexture(l, p, item.alpha, opaque, placeholder);
+        if (!tex || !opaque || placeholder) continue;
+        const double x0 = std::min(p.tx, p.a * l.w + p.tx), x1 = std::max(p.tx, p.a * l.w + p.tx);
+        const double y0 = std::min(p.ty, p.d * l.h + p.ty), y1 = std::max(p.ty, p.d * l.h + p.ty);
+        int tw = 0, th = 0;
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        Box covered;
+        if (std::lround(x1 - x0) == tw && std::lround(y1 - y0) == th)
+            covered = Box{static_cast<int>(std::round(static_cast<float>(x0))), static_cast<int>(std::round(static_cast<float>(y0))), tw, th};
+        else
+            covered = Box{static_cast<int>(std::ceil(x0)) + 1, static_cast<int>(std::ceil(y0)) + 1,
+                          static_cast<int>(std::floor(x1)) - static_cast<int>(std::ceil(x0)) - 2,
+                          static_cast<int>(std::floor(y1)) - static_cast<int>(std::ceil(y0)) - 2};
+        if (box.x >= covered.x && box.y >= covered.y && box.x + box.w <= covered.x + covered.w &&
+            box.y + box.h <= covered.y + covered.h)
+            return i;
+    }
+    return items.size();
 }
 
 Placement Drawer::placement(const DrawItem& item) const {

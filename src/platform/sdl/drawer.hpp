@@ -104,6 +104,7 @@ private:
     // ---- frames (drawer.cpp)
     Shown shownOf(const DrawItem& item);
     Placement placement(const DrawItem& item) const;
+    size_t coverOf(const std::vector<DrawItem>& items, const std::vector<Shown>& now, const Box& box);
     void prefetch(const std::vector<DrawItem>& items);
     // toMake_ from the looks of the textures a frame is to make.
     void countToMake(const std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks);
