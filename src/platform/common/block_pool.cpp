@@ -74,14 +74,21 @@ void BlockPool::release(void* p) {
     for (void* q : out) sys_.release(q);
 }
 
-void BlockPool::releaseAll() {
+std::vector<void*> BlockPool::takeAll() {
     std::vector<Kept> out;
     {
         std::lock_guard<std::mutex> lock(m_);
         out.swap(kept_);
         keptBytes_ = 0;
     }
-    for (const Kept& k : out) sys_.release(k.p);
+    std::vector<void*> blocks;
+    blocks.reserve(out.size());
+    for (const Kept& k : out) blocks.push_back(k.p);
+    return blocks;
+}
+
+void BlockPool::giveBack(const std::vector<void*>& blocks) {
+    for (void* p : blocks) sys_.release(p);
 }
 
 size_t BlockPool::keptBytes() const {

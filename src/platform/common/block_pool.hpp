@@ -41,7 +41,11 @@ public:
     // Frees p (nullptr: nothing), or keeps it for a later request when it is large.
     void release(void* p);
     // Every kept block back to the system.
-    void releaseAll();
+    void releaseAll() { giveBack(takeAll()); }
+    // The same in two steps, the second on any thread: the kept blocks leave the pool, then
+    // go back to the system.
+    std::vector<void*> takeAll();
+    void giveBack(const std::vector<void*>& blocks);
 
     size_t keptBytes() const;
     uint64_t reused() const;  // requests served by a kept block

@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
 #include <malloc.h>
@@ -28,6 +32,26 @@ void* poolCalloc(size_t count, size_t size) {
 }
 void* poolRealloc(void* p, size_t n) { return std::realloc(p, n); }
 void poolFree(void* p) { pool->release(p); }
+
+// Giving a screen's blocks back takes the system about a millisecond: a thread of its own
+// does it, so that the frame that freed them is not the longer for it.
+struct Releaser {
+    std::mutex m;
+    std::condition_variable wake;
+    std::vector<void*> todo;
+    void run() {
+        for (;;) {
+            std::vector<void*> blocks;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                wake.wait(lock, [this] { return !todo.empty(); });
+                blocks.swap(todo);
+            }
+            pool->giveBack(blocks);
+        }
+    }
+};
+Releaser* releaser = nullptr;  // never destroyed either: its thread waits until the process ends
 }  // namespace
 
 void keepLargeBlocks() {
@@ -36,11 +60,26 @@ void keepLargeBlocks() {
     if (SDL_SetMemoryFunctions(poolMalloc, poolCalloc, poolRealloc, poolFree) != 0) {
         delete pool;
         pool = nullptr;
+        return;
+    }
+    try {
+        auto* r = new Releaser;
+        std::thread([r] { r->run(); }).detach();
+        releaser = r;
+    } catch (const std::system_error&) {  // no thread: given back on the drawing thread
     }
 }
 
 void releaseLargeBlocks() {
-    if (pool) pool->releaseAll();
+    if (!pool) return;
+    if (!releaser) return pool->releaseAll();
+    std::vector<void*> blocks = pool->takeAll();
+    if (blocks.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(releaser->m);
+        releaser->todo.insert(releaser->todo.end(), blocks.begin(), blocks.end());
+    }
+    releaser->wake.notify_one();
 }
 #else
 void keepLargeBlocks() {}

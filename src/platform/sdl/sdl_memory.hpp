@@ -7,7 +7,8 @@ namespace lp {
 
 // Before SDL allocates anything (the start of main).
 void keepLargeBlocks();
-// A frame is drawn: the blocks it freed and did not take again go back to the system.
+// A frame is drawn: the blocks it freed and did not take again go back to the system (on a
+// thread of their own where there are threads).
 void releaseLargeBlocks();
 
 }  // namespace lp
