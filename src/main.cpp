@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     // Pictures and textures are large blocks made and freed as screens change: keep them out of
     // the heap (glibc would raise this threshold after the first free), so freeing one gives its
     // memory back at once and a screen change does not leave the process larger.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(lp::kLargeBlockBytes));
     // ... and keep the ones a frame frees for the ones it makes, so that a new screen's pictures
     // are not written into fresh pages (released again at the end of the frame).
     lp::keepLargeBlocks();

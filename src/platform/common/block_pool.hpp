@@ -5,8 +5,9 @@
 // (main.cpp keeps them out of the heap), and every fresh 4 KiB page of one costs a page fault
 // when first written: a 1024 x 768 picture takes ~770 of them, about 2 ms, more than decoding
 // it. The pool keeps the large blocks freed and hands them to the next requests of about their
-// size, whose pages are then already there; releaseAll() gives the rest back to the system at
-// the end of each frame, so the process is never larger than without the pool for long.
+// size, whose pages are then already there; at the end of each frame the rest go back to the
+// system (releaseAll(), or takeAll() and giveBack() on another thread), so the process is
+// never larger than without the pool for long.
 //
 // Thread safe: pictures are decoded and textures made on several threads.
 #pragma once

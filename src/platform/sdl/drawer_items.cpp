@@ -424,7 +424,10 @@ std::optional<Drawer::TextKey> Drawer::textKey(const Layer& l, const Placement& 
 Cached* Drawer::textTexture(const Layer& l, const Placement& p, double alpha) {
     const std::optional<TextKey> key = textKey(l, p, alpha);
     if (!key) return nullptr;
-    const auto& [text, size, colour, wrap, align, a] = *key;
+    const std::string& text = std::get<0>(*key);
+    const int size = std::get<1>(*key), wrap = std::get<3>(*key), align = std::get<4>(*key);
+    const uint32_t colour = std::get<2>(*key);
+    const uint8_t a = std::get<5>(*key);  // (no structured binding: lambdas below capture it)
     Cached& c = texts_[*key];
     c.used = frame_;
     if (!c.tex) {

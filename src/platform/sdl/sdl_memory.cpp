@@ -19,8 +19,9 @@ namespace lp {
 
 #ifdef LP_KEEP_BLOCKS
 namespace {
-constexpr size_t kMinKept = 256 * 1024;       // what main.cpp keeps out of the heap
-constexpr size_t kKeptCap = 48 * 1024 * 1024;  // two screens' pictures and textures at 1920 x 1080
+// What one frame may keep of what it frees (the pool is emptied at the end of each frame):
+// two screens' pictures and textures at 1920 x 1080.
+constexpr size_t kKeptCap = 48 * 1024 * 1024;
 
 BlockPool* pool = nullptr;  // never destroyed: SDL may free blocks until the process ends
 
@@ -28,7 +29,7 @@ void* poolMalloc(size_t n) { return pool->allocate(n); }
 void* poolCalloc(size_t count, size_t size) {
     if (size && count > SIZE_MAX / size) return nullptr;
     const size_t n = count * size;
-    return n >= kMinKept ? pool->allocateZeroed(n) : std::calloc(count, size);
+    return n >= kLargeBlockBytes ? pool->allocateZeroed(n) : std::calloc(count, size);
 }
 void* poolRealloc(void* p, size_t n) { return std::realloc(p, n); }
 void poolFree(void* p) { pool->release(p); }
@@ -56,7 +57,7 @@ Releaser* releaser = nullptr;  // never destroyed either: its thread waits until
 
 void keepLargeBlocks() {
     if (pool) return;
-    pool = new BlockPool(BlockPool::System{std::malloc, std::free, malloc_usable_size}, kMinKept, kKeptCap);
+    pool = new BlockPool(BlockPool::System{std::malloc, std::free, malloc_usable_size}, kLargeBlockBytes, kKeptCap);
     if (SDL_SetMemoryFunctions(poolMalloc, poolCalloc, poolRealloc, poolFree) != 0) {
         delete pool;
         pool = nullptr;

@@ -3,7 +3,13 @@
 // is kept and SDL allocates as it always does.
 #pragma once
 
+#include <cstddef>
+
 namespace lp {
+
+// What counts as a large block: main.cpp keeps blocks this large out of the heap, and the
+// pool keeps them for reuse.
+constexpr size_t kLargeBlockBytes = 256 * 1024;
 
 // Before SDL allocates anything (the start of main).
 void keepLargeBlocks();
