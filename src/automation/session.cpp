@@ -188,10 +188,16 @@ void Session::prepareAhead() {
     for (size_t i = 1; i < ahead.size(); ++i)
         for (std::string& k : imagesAt(layout_, *env_, ahead[i])) pictures.push_back(std::move(k));
     r.prepare(pictures);
-    std::vector<DrawItem> panels;
-    for (const ClipPtr& c : app_->panelsAhead())
-        for (DrawItem& item : env_->drawListOf(*c)) panels.push_back(std::move(item));
-    r.prepareItems(panels);
+    // (the same panels again, as when the strip came to rest elsewhere: already made)
+    const std::vector<ClipPtr> panels = app_->panelsAhead();
+    std::vector<const Clip*> which;
+    for (const ClipPtr& c : panels) which.push_back(c.get());
+    if (which == preparedPanels_) return;
+    preparedPanels_ = std::move(which);
+    std::vector<DrawItem> items;
+    for (const ClipPtr& c : panels)
+        for (DrawItem& item : env_->drawListOf(*c)) items.push_back(std::move(item));
+    r.prepareItems(items);
 }
 
 bool Session::moving() const {

@@ -84,7 +84,7 @@ public:
     // prepared (made again after the output's size changes). Pictures are left to the
     // decoding ahead.
     void prepareItems(const std::vector<DrawItem>& items);
-    bool warmingAhead() const { return aheadWarmed_ < ahead_.size(); }
+    bool warmingAhead() const { return frame_ > 0 && aheadWarmed_ < ahead_.size(); }  // (after a frame: its size)
     void warmAhead(double budgetMs);
     uint64_t textsMade() const { return textsMade_; }  // texts rendered so far
 

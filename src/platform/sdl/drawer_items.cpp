@@ -466,7 +466,7 @@ void Drawer::prepareItems(const std::vector<DrawItem>& items) {
 }
 
 void Drawer::warmAhead(double budgetMs) {
-    if (frame_ == 0) return;  // (no frame drawn yet: the output's size is not known)
+    if (!warmingAhead()) return;
     const double started = steadyMs();
     aheadScale_ = map_.scale;
     while (aheadWarmed_ < ahead_.size()) {
