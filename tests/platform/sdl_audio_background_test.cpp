@@ -42,9 +42,12 @@ TEST_F(BackgroundAudio, RequestsMadeBeforeTheDeviceIsOpenAreCarriedOutInOrder) {
         audio->play(apple);
         if (!c.stopFirst) audio->stopAll();
         EXPECT_GT(sdlAudioReadyAtMs(*audio), 0);
+        sdlAudioSettle(*audio);  // (a sound played for the first time starts once decoded)
         EXPECT_EQ(Mix_Playing(-1), c.playing);
-        // From now on requests are carried out at once.
+        // From now on requests are carried out at once (a first play once its sound is
+        // decoded: the stopped play of "play then stop" may not have decoded it).
         audio->play(apple);
+        sdlAudioSettle(*audio);
         EXPECT_EQ(Mix_Playing(-1), c.playing + 1);
         audio->stopAll();
         EXPECT_EQ(Mix_Playing(-1), 0);
