@@ -6,6 +6,7 @@
 #include "engine/env.hpp"
 #include "platform/render/raster.hpp"
 #include "platform/sdl/sdl_internal.hpp"
+#include "platform/sdl/sdl_pixels.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -225,6 +226,71 @@ TEST_F(RenderTest, ScreenshotDrawsEveryKindOfLayer) {
 // Large rounded rectangles (drawn in parts of a small texture) give the pixels their whole
 // texture blended onto the frame would: a translucent shadow and an outlined card over a
 // picture, one at a fractional place and one mirrored.
+// A silhouette (a tinted picture) at its own size, scaled up and scaled down, with either
+// filter and with and without alpha, is the picture in the flat colour scaled as SDL scales
+// it, then faded and blended over the stage: computed here the long way, from the file.
+TEST_F(RenderTest, ASilhouetteIsThePictureInOneColourScaledThenBlended) {
+    const fs::path file = data.path / "art" / "test" / "ramp.png";
+    {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(s, nullptr);
+        for (int y = 0; y < 48; ++y)  // colours and alphas that differ from pixel to pixel
+            for (int x = 0; x < 64; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
+                    (uint32_t((x * 4 + y * 3) % 256) << 24) | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x40u;
+        ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0) << SDL_GetError();
+        SDL_FreeSurface(s);
+    }
+    constexpr uint32_t kTint = 0x2a5b8c;
+    struct Case { double x, y, w, h, alpha; };
+    const Case cases[] = {{10, 10, 64, 48, 0.5}, {100, 10, 64, 48, 1}, {200, 10, 150, 101, 1},
+                          {400, 10, 150, 101, 0.7}, {600, 10, 37, 29, 1}, {700, 10, 37, 29, 0.4}};
+    Scene scene;
+    for (const Case& c : cases) {
+        Layer l = imageLayer("test/ramp", c.x, c.y, c.w, c.h);
+        l.tint = kTint, l.alpha = c.alpha;
+        scene.add("S" + std::to_string(int(c.x)), {l});
+    }
+    for (Quality q : {Quality::Low, Quality::High}) {
+        SCOPED_TRACE(q == Quality::Low ? "low" : "high");
+        auto settings = std::make_shared<RenderSettings>();
+        settings->quality = q;
+        SurfaceRenderer renderer(makeRenderResources(data.path.string(), log), 1024, 768, settings);
+        ASSERT_TRUE(renderer.ok()) << renderer.error();
+        renderer.draw(scene.env);
+
+        SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(want, nullptr, 0xffffffffu);
+        SDL_Surface* flat = IMG_Load(file.c_str());
+        ASSERT_NE(flat, nullptr);
+        SDL_Surface* picture = SDL_ConvertSurfaceFormat(flat, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(flat);
+        render::onPixels(picture, [&](render::PixelView v) { render::tint(v, kTint); });
+        for (const Case& c : cases) {
+            SDL_Surface* one = SDL_CreateRGBSurfaceWithFormat(0, int(c.w), int(c.h), 32, SDL_PIXELFORMAT_ARGB8888);
+            const int rc = q == Quality::High ? SDL_SoftStretchLinear(picture, nullptr, one, nullptr)
+                                              : SDL_SoftStretch(picture, nullptr, one, nullptr);
+            ASSERT_EQ(rc, 0) << SDL_GetError();
+            render::onPixels(one, [&](render::PixelView v) { render::bakeAlpha(v, render::alpha255(c.alpha)); });
+            SDL_SetSurfaceBlendMode(one, SDL_BLENDMODE_BLEND);
+            SDL_Rect at{int(c.x), int(c.y), int(c.w), int(c.h)};
+            SDL_BlitSurface(one, nullptr, want, &at);
+            SDL_FreeSurface(one);
+        }
+        SDL_FreeSurface(picture);
+        const Pixels got(renderer.surface()), expected(want);
+        SDL_FreeSurface(want);
+        int differ = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 800; ++x)
+                if (got.at(x, y) != expected.at(x, y) && differ++ < 5)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got.at(x, y) << " not "
+                                  << expected.at(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(RenderTest, ALargeRoundedRectangleDrawsAsItsWholeTextureWould) {
     Scene under;
     under.add("Ground", {imageLayer("test/corner", 0, 0, 1024, 768)});

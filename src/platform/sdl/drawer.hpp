@@ -154,7 +154,7 @@ private:
     TexturePtr finishScaled(ScaledTarget& t, bool ok);
     // The scaled pictures this frame lacks, made on the workers, one job per picture.
     void scaleAhead(const std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks);
-    static SurfacePtr tinted(const Picture& pic, int64_t tint);
+    static bool copyPixels(SDL_Surface* from, SDL_Surface* to);
     static Layer placeholderOf(const Layer& l);
     static RectLook rectLook(const Layer& l, const Placement& p, double alpha);
     static bool plainRect(const Layer& l, const Placement& p);  // drawn as a fill, no texture

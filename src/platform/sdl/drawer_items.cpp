@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "platform/sdl/drawer.hpp"
 
@@ -128,10 +129,19 @@ SDL_Texture* Drawer::base(const std::string& key, int64_t tint, uint8_t a) {
     if (!c.tex) {
         Picture* pic = pictures_.pixels(key);
         if (!pic) return nullptr;
-        SurfacePtr s = tint >= 0 ? tinted(*pic, tint) : nullptr;
-        if (!s && a < 255) s.reset(SDL_ConvertSurfaceFormat(pic->pixels.get(), kPixelFormat, 0));
-        if (s) onPixels(s.get(), [&](PixelView v) { bakeAlpha(v, a); });
-        c.tex = makeTexture(s ? s.get() : pic->pixels.get());
+        if (tint >= 0 || a < 255) {
+            // Changed as it is copied into the texture's own memory: no copy of the picture between.
+            ScaledTarget t = startScaled(pic->w, pic->h);
+            const bool ok = t.surface && copyPixels(pic->pixels.get(), t.surface.get());
+            if (ok)
+                onPixels(t.surface.get(), [&](PixelView v) {
+                    if (tint >= 0) render::tint(v, static_cast<uint32_t>(tint));
+                    bakeAlpha(v, a);
+                });
+            c.tex = finishScaled(t, ok);
+        } else {
+            c.tex = makeTexture(pic->pixels.get());
+        }
         c.w = pic->w, c.h = pic->h;
         made(key);
     }
@@ -151,11 +161,16 @@ void Drawer::made(const std::string& key) {
     if (!animated) pictures_.release(key);
 }
 
-// The picture's alpha in one flat colour (silhouettes).
-SurfacePtr Drawer::tinted(const Picture& pic, int64_t tint) {
-    SurfacePtr s(SDL_ConvertSurfaceFormat(pic.pixels.get(), kPixelFormat, 0));
-    if (s) onPixels(s.get(), [&](PixelView v) { render::tint(v, static_cast<uint32_t>(tint)); });
-    return s;
+// `from`'s pixels into `to`, of the same size (both ARGB8888).
+bool Drawer::copyPixels(SDL_Surface* from, SDL_Surface* to) {
+    if (from->w != to->w || from->h != to->h || SDL_LockSurface(from) != 0) return false;
+    onPixels(to, [&](PixelView v) {
+        for (int y = 0; y < v.h; ++y)
+            std::memcpy(v.row(y), static_cast<const uint8_t*>(from->pixels) + size_t(y) * size_t(from->pitch),
+                        size_t(v.w) * 4);
+    });
+    SDL_UnlockSurface(from);
+    return true;
 }
 
 SDL_Texture* Drawer::scaledTexture(const std::string& key, int64_t tint, int pw, int ph, uint8_t a) {
@@ -232,13 +247,10 @@ TexturePtr Drawer::finishScaled(ScaledTarget& t, bool ok) {
 
 bool Drawer::scaleInto(SDL_Surface* pixels, SurfacePtr& premultiplied, int64_t tint, uint8_t a, bool linear,
                        SDL_Surface* dst) {
-    SurfacePtr src;
+    // A silhouette is one colour: its alpha is scaled as the picture's (each channel is filtered
+    // on its own) and the colour set afterwards, so the picture is neither copied nor premultiplied.
     SDL_Surface* from = pixels;
-    if (tint >= 0) {
-        src.reset(SDL_ConvertSurfaceFormat(pixels, kPixelFormat, 0));  // one colour: nothing to premultiply
-        if (src) onPixels(src.get(), [&](PixelView v) { render::tint(v, static_cast<uint32_t>(tint)); });
-        from = src.get();
-    } else if (linear) {
+    if (linear && tint < 0) {
         if (!premultiplied) {
             premultiplied.reset(SDL_ConvertSurfaceFormat(pixels, kPixelFormat, 0));
             if (premultiplied) onPixels(premultiplied.get(), [](PixelView v) { premultiply(v, true); });
@@ -249,7 +261,8 @@ bool Drawer::scaleInto(SDL_Surface* pixels, SurfacePtr& premultiplied, int64_t t
     const int rc = linear ? SDL_SoftStretchLinear(from, nullptr, dst, nullptr) : SDL_SoftStretch(from, nullptr, dst, nullptr);
     if (rc != 0) return false;
     onPixels(dst, [&](PixelView v) {
-        if (linear && tint < 0) premultiply(v, false);
+        if (tint >= 0) render::tint(v, static_cast<uint32_t>(tint));
+        else if (linear) premultiply(v, false);
         bakeAlpha(v, a);
     });
     return true;
