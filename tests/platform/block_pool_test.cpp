@@ -112,19 +112,24 @@ TEST_F(BlockPoolTest, TheOldestGoWhenTheCapIsReachedAndNoneIsKeptPastIt) {
     for (void* p : got) pool.release(p);
 }  // (the pool's end gives back what it kept)
 
-// A request no kept block fits gives back the oldest kept ones first, as many bytes as it asks
-// for: the system never holds more than the blocks in use and the kept ones did before it.
-TEST_F(BlockPoolTest, ARequestNoKeptBlockFitsGivesBackTheOldestFirst) {
+// A request no kept block fits gives back the smallest kept ones first (the oldest of a size),
+// as many bytes as it asks for: the system never holds more than the blocks in use and the
+// kept ones did before it, and a large kept block stays for a large request to come.
+TEST_F(BlockPoolTest, ARequestNoKeptBlockFitsGivesBackTheSmallestFirst) {
     BlockPool pool(system(), 256 * 1024, 16 * kMiB);
-    void* kept[3] = {pool.allocate(kMiB), pool.allocate(kMiB), pool.allocate(kMiB)};
+    void* kept[4] = {pool.allocate(kMiB), pool.allocate(4 * kMiB), pool.allocate(kMiB), pool.allocate(kMiB)};
     for (void* p : kept) pool.release(p);
     const int released = FakeSystem::releases;
-    void* mid = pool.allocate(kMiB + kMiB / 2);  // two of the kept go, the newest stays
-    EXPECT_EQ(pool.keptBytes(), kMiB);
+    void* mid = pool.allocate(kMiB + kMiB / 2);  // fits none: two 1 MiB ones go, the oldest two
+    EXPECT_EQ(pool.keptBytes(), 5 * kMiB);
     EXPECT_EQ(FakeSystem::releases, released + 2);
-    EXPECT_EQ(pool.allocate(kMiB), kept[2]);
-    pool.release(kept[2]);
-    void* big = pool.allocateZeroed(5 * kMiB);  // more than all kept: every one goes
+    EXPECT_EQ(FakeSystem::live.count(kept[0]), 0u);
+    EXPECT_EQ(FakeSystem::live.count(kept[2]), 0u);
+    EXPECT_EQ(pool.allocate(4 * kMiB - kMiB / 2), kept[1]);  // the large one stayed for this
+    EXPECT_EQ(pool.allocate(kMiB), kept[3]);
+    pool.release(kept[1]);
+    pool.release(kept[3]);
+    void* big = pool.allocateZeroed(6 * kMiB);  // more than all kept: every one goes
     EXPECT_EQ(pool.keptBytes(), 0u);
     EXPECT_EQ(FakeSystem::live.size(), 2u);  // mid and big alone
     pool.release(mid);

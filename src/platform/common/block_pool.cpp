@@ -28,7 +28,10 @@ void BlockPool::makeRoom(size_t n) {
     std::vector<void*> out;  // freed outside the lock
     {
         std::lock_guard<std::mutex> lock(m_);
-        std::sort(kept_.begin(), kept_.end(), [](const Kept& a, const Kept& b) { return a.order < b.order; });
+        // The smallest first (the oldest of a size): a large kept block is what the next screen's
+        // texture of the same size (a background) takes again, a small one costs little afresh.
+        std::sort(kept_.begin(), kept_.end(),
+                  [](const Kept& a, const Kept& b) { return a.bytes != b.bytes ? a.bytes < b.bytes : a.order < b.order; });
         size_t freed = 0, i = 0;
         for (; i < kept_.size() && freed < n; ++i) freed += kept_[i].bytes, out.push_back(kept_[i].p);
         kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(i));

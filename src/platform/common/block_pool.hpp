@@ -33,9 +33,9 @@ public:
     BlockPool& operator=(const BlockPool&) = delete;
 
     // A block of at least n bytes: a kept one when one fits (wasting at most a quarter of it),
-    // else a new one, for which the oldest kept blocks (n bytes of them) go back first: so the
-    // pool never makes the process larger than it would be without it. nullptr when the
-    // system has none.
+    // else a new one, for which kept blocks (n bytes of them, the smallest first) go back
+    // first: so the pool never makes the process larger than it would be without it. nullptr
+    // when the system has none.
     void* allocate(size_t n);
     // The same, cleared.
     void* allocateZeroed(size_t n);
