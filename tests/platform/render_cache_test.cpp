@@ -395,7 +395,11 @@ TEST_F(RenderCache, DrawingOnlyWhatChangedGivesTheWholeFramesPixels) {
 
     SurfaceRenderer part(makeRenderResources(data.path.string(), log), 1024, 768, nullptr, true);
     SurfaceRenderer whole(makeRenderResources(data.path.string(), log), 1024, 768);
-    ASSERT_TRUE(part.ok() && whole.ok());
+    // And with the opaque pictures scaled as they are drawn, a changed box at a time.
+    auto drawnScaled = std::make_shared<RenderSettings>();
+    drawnScaled->scaledWhenDrawnBytes = 0;
+    SurfaceRenderer partScaled(makeRenderResources(data.path.string(), log), 1024, 768, drawnScaled, true);
+    ASSERT_TRUE(part.ok() && whole.ok() && partScaled.ok());
     const std::vector<std::pair<std::string, std::function<void()>>> steps = {
         {"first frame", [] {}},
         {"nothing changed", [] {}},
@@ -423,7 +427,9 @@ TEST_F(RenderCache, DrawingOnlyWhatChangedGivesTheWholeFramesPixels) {
         change();
         part.draw(env);
         whole.draw(env);
+        partScaled.draw(env);
         ASSERT_EQ(pixelsOf(part.surface()), pixelsOf(whole.surface()));
+        ASSERT_EQ(pixelsOf(partScaled.surface()), pixelsOf(whole.surface()));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/env.hpp"
 #include "platform/render/raster.hpp"
+#include "platform/render/stretch.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 #include "platform/sdl/sdl_pixels.hpp"
 #include "test_support.hpp"
@@ -287,6 +288,91 @@ TEST_F(RenderTest, ASilhouetteIsThePictureInOneColourScaledThenBlended) {
                     ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got.at(x, y) << " not "
                                   << expected.at(x, y);
         EXPECT_EQ(differ, 0);
+    }
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// Any window of a scaled copy, up or down, with either filter, is that part of the copy SDL
+// scales whole: the edges of the copy, its corners, a single pixel, and a window whose first
+// column falls between two source pixels.
+TEST(Stretch, AWindowOfTheScaledCopyIsThatPartOfTheWholeCopy) {
+    struct Size { int sw, sh, dw, dh; };
+    const Size sizes[] = {{64, 48, 180, 135}, {37, 23, 101, 77}, {50, 40, 17, 13}, {2, 2, 9, 7}, {30, 20, 30, 61}};
+    for (const Size& z : sizes) {
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, z.sw, z.sh, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(src, nullptr);
+        uint32_t seed = 12345;
+        render::onPixels(src, [&](render::PixelView v) {
+            for (int y = 0; y < v.h; ++y)
+                for (int x = 0; x < v.w; ++x) v.row(y)[x] = seed = seed * 1664525u + 1013904223u;  // every channel varies
+        });
+        for (bool linear : {true, false}) {
+            SCOPED_TRACE(testing::Message() << z.sw << "x" << z.sh << " -> " << z.dw << "x" << z.dh << (linear ? " linear" : " nearest"));
+            SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, z.dw, z.dh, 32, SDL_PIXELFORMAT_ARGB8888);
+            ASSERT_EQ(linear ? SDL_SoftStretchLinear(src, nullptr, whole, nullptr) : SDL_SoftStretch(src, nullptr, whole, nullptr), 0)
+                << SDL_GetError();
+            const SDL_Rect windows[] = {{0, 0, z.dw, z.dh}, {0, 0, 5, 3}, {z.dw - 4, z.dh - 3, 4, 3},
+                                        {z.dw / 3, z.dh / 2, z.dw / 2, z.dh / 3 + 1}, {z.dw / 2, 1, 1, 1}};
+            for (const SDL_Rect& w : windows) {
+                render::PixelBuffer out(w.w, w.h);
+                render::onPixels(src, [&](render::PixelView v) { render::stretchPart(v, z.dw, z.dh, w.x, w.y, out.view(), linear); });
+                int differ = 0;
+                for (int y = 0; y < w.h; ++y)
+                    for (int x = 0; x < w.w; ++x) {
+                        const uint32_t want = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(whole->pixels) +
+                                                                                (w.y + y) * whole->pitch)[w.x + x];
+                        if (out.at(x, y) != want && differ++ < 3)
+                            ADD_FAILURE() << "window " << w.x << "," << w.y << " " << w.w << "x" << w.h << " at " << x << ","
+                                          << y << ": " << std::hex << out.at(x, y) << " not " << want;
+                    }
+                EXPECT_EQ(differ, 0);
+            }
+            SDL_FreeSurface(whole);
+        }
+        SDL_FreeSurface(src);
+    }
+}
+
+// An opaque picture too large to keep scaled is drawn a part at a time from its own pixels:
+// the frame is the one its scaled texture gives, with either filter, placed at a fractional
+// place and partly off the output, under a translucent picture and with another scaled
+// picture that does keep its texture (it has transparent pixels).
+TEST_F(RenderTest, APictureScaledAsItIsDrawnShowsAsItsScaledTextureWould) {
+    {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(s, nullptr);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
+                    0xff000000u | uint32_t(x * 4) << 16 | uint32_t((x * y) % 256) << 8 | uint32_t(y * 5);
+        ASSERT_EQ(IMG_SavePNG(s, (data.path / "art" / "test" / "wall.png").c_str()), 0) << SDL_GetError();
+        SDL_FreeSurface(s);
+    }
+    Scene scene;
+    scene.add("Wall", {imageLayer("test/wall", 0.4, 0.3, 1100.7, 700.2)}, -20.3, 30.6);
+    Layer shade = imageLayer("test/corner", 0, 0, 300, 300);
+    shade.alpha = 0.6;
+    scene.add("Shade", {shade, imageLayer("test/corner", 400, 100, 130, 130)}, 100, 200);
+    for (Quality q : {Quality::Low, Quality::High}) {
+        SCOPED_TRACE(q == Quality::Low ? "low" : "high");
+        std::vector<uint32_t> frames[2];
+        for (int i = 0; i < 2; ++i) {
+            auto settings = std::make_shared<RenderSettings>();
+            settings->quality = q;
+            settings->scaledWhenDrawnBytes = i == 0 ? 0 : UINT64_MAX;
+            SurfaceRenderer renderer(makeRenderResources(data.path.string(), log), 1024, 768, settings);
+            ASSERT_TRUE(renderer.ok()) << renderer.error();
+            renderer.draw(scene.env);
+            const Pixels px(renderer.surface());
+            for (int y = 0; y < 768; ++y)
+                for (int x = 0; x < 1024; ++x) frames[i].push_back(px.at(x, y));
+        }
+        size_t differ = 0;
+        for (size_t k = 0; k < frames[0].size(); ++k)
+            if (frames[0][k] != frames[1][k] && differ++ < 3)
+                ADD_FAILURE() << "at " << k % 1024 << "," << k / 1024 << ": " << std::hex << frames[0][k] << " not " << frames[1][k];
+        EXPECT_EQ(differ, 0u);
+        EXPECT_NE(frames[0][400 * 1024 + 500], 0xffffffu);  // (the wall shows)
     }
     EXPECT_TRUE(log.lines.empty());
 }

@@ -189,15 +189,16 @@ size_t Drawer::coverOf(const std::vector<DrawItem>& items, const std::vector<Sho
         const Picture* pic = pictures_.known(l.image);
         if (p.rotated() || alpha255(item.alpha) != 255 || !pic || !pic->opaque) continue;
         bool opaque = false, placeholder = false;
-        SDL_Texture* tex = imageTexture(l, p, item.alpha, opaque, placeholder);
+        ImageLook k{};
+        SDL_Texture* tex = imageTexture(l, p, item.alpha, opaque, placeholder, &k);
         if (!tex || !opaque || placeholder) continue;
         const double x0 = std::min(p.tx, p.a * l.w + p.tx), x1 = std::max(p.tx, p.a * l.w + p.tx);
         const double y0 = std::min(p.ty, p.d * l.h + p.ty), y1 = std::max(p.ty, p.d * l.h + p.ty);
-        int tw = 0, th = 0;
-        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        int tw = k.pw, th = k.ph;  // (scaled as it is drawn: placed as its scaled texture would be)
+        if (!k.partScaled) SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
         Box covered;
         if (std::lround(x1 - x0) == tw && std::lround(y1 - y0) == th)
-            covered = Box{static_cast<int>(std::round(static_cast<float>(x0))), static_cast<int>(std::round(static_cast<float>(y0))), tw, th};
+            covered = Box{snap(x0), snap(y0), tw, th};
         else
             covered = Box{static_cast<int>(std::ceil(x0)) + 1, static_cast<int>(std::ceil(y0)) + 1,
                           static_cast<int>(std::floor(x1)) - static_cast<int>(std::ceil(x0)) - 2,

@@ -99,6 +99,7 @@ private:
         int pw, ph;
         uint8_t a;
         bool base;
+        bool partScaled = false;  // drawn from its own size, scaled a part at a time (base too)
     };
 
     // ---- frames (drawer.cpp)
@@ -129,12 +130,20 @@ private:
     void drawItem(const DrawItem& item);
     void copy(SDL_Texture* tex, double x, double y, double w, double h, const Placement& p, bool opaque = false);
     static int px(double v) { return static_cast<int>(std::lround(v)); }
-    static ImageLook look(const Layer& l, const Placement& p, double alpha, const Picture& pic);
+    // Where a copy at its texture's own size lands (as SDL_RenderCopyF places it, through a float).
+    static int snap(double v) { return static_cast<int>(std::round(static_cast<float>(v))); }
+    ImageLook look(const Layer& l, const Placement& p, double alpha, const Picture& pic) const;
+    // An opaque picture too large to keep scaled (RenderSettings::scaledWhenDrawnBytes).
+    bool largeOpaque(int64_t tint, int pw, int ph, uint8_t a, const Picture& pic) const;
+    // Draws the part of `tex` scaled to `at` that falls in the clip box, scaled from the
+    // texture's own pixels a band of rows at a time; false when its pixels cannot be read.
+    bool drawScaledPart(SDL_Texture* tex, const SDL_Rect& at);
     // The texture of this look at the current quality, else (`orOther`) at the other one.
     Cached* cachedTexture(const std::string& key, const ImageLook& k, bool orOther = false);
     // The texture an image layer is drawn from, and whether it is opaque; nullptr when it has
     // none (a missing picture is drawn as a placeholder rectangle).
-    SDL_Texture* imageTexture(const Layer& l, const Placement& p, double alpha, bool& opaque, bool& placeholder);
+    SDL_Texture* imageTexture(const Layer& l, const Placement& p, double alpha, bool& opaque, bool& placeholder,
+                              ImageLook* drawn = nullptr);
     SDL_Texture* base(const std::string& key, int64_t tint, uint8_t a);
     SDL_Texture* scaledTexture(const std::string& key, int64_t tint, int pw, int ph, uint8_t a);
     SDL_Texture* makeScaled(const std::string& key, int64_t tint, int pw, int ph, uint8_t a, bool linear);
@@ -199,6 +208,8 @@ private:
     double sliceMs_ = kHeldPumpMs;
     std::map<std::string, int> toMake_;  // this frame's textures still to make, by picture
     bool software_ = false;  // textures are plain memory: scaled straight into
+    TexturePtr band_;        // rows of a picture scaled as it is drawn (drawScaledPart)
+    int bandW_ = 0, bandH_ = 0;
     uint64_t textureBytes() const;
     uint64_t peakTextures_ = 0;  // the most texture memory a frame held at its end so far
     void made(const std::string& key);   // one of them is made

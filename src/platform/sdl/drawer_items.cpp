@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/sdl/drawer.hpp"
+#include "platform/render/stretch.hpp"
 
 namespace lp::render {
 
@@ -47,9 +48,11 @@ void Drawer::drawItem(const DrawItem& item) {
     switch (l.kind) {
         case Layer::Kind::Image: {
             bool opaque = false, placeholder = false;
-            SDL_Texture* tex = imageTexture(l, p, alpha, opaque, placeholder);
+            ImageLook k{};
+            SDL_Texture* tex = imageTexture(l, p, alpha, opaque, placeholder, &k);
             if (placeholder) drawRect(placeholderOf(l), p, alpha);
-            else if (tex) copy(tex, 0, 0, l.w, l.h, p, opaque);
+            else if (tex && !(k.partScaled && drawScaledPart(tex, SDL_Rect{snap(p.tx), snap(p.ty), k.pw, k.ph})))
+                copy(tex, 0, 0, l.w, l.h, p, opaque);
             break;
         }
         case Layer::Kind::Text: drawText(l, p, alpha); break;
@@ -93,11 +96,58 @@ void Drawer::copy(SDL_Texture* tex, double x, double y, double w, double h, cons
 
 // ---- pictures
 
-Drawer::ImageLook Drawer::look(const Layer& l, const Placement& p, double alpha, const Picture& pic) {
+Drawer::ImageLook Drawer::look(const Layer& l, const Placement& p, double alpha, const Picture& pic) const {
     ImageLook k{l.tint ? static_cast<int64_t>(*l.tint & 0xffffff) : -1, px(l.w * p.scaleX()), px(l.h * p.scaleY()),
                 alpha255(alpha), false};
     k.base = (k.pw == pic.w && k.ph == pic.h) || k.pw > kMaxTexturePx || k.ph > kMaxTexturePx;
+    // (unmirrored and unrotated: placed as a scaled texture of it would be, at whole pixels)
+    k.partScaled = !k.base && p.a > 0 && p.d > 0 && !p.rotated() && largeOpaque(k.tint, k.pw, k.ph, k.a, pic);
+    k.base = k.base || k.partScaled;
     return k;
+}
+
+bool Drawer::largeOpaque(int64_t tint, int pw, int ph, uint8_t a, const Picture& pic) const {
+    return software_ && tint < 0 && a == 255 && pic.opaque && pic.w >= 2 && pic.h >= 2 &&
+           uint64_t(std::max(pw, 0)) * uint64_t(std::max(ph, 0)) * 4 >= settings_->scaledWhenDrawnBytes;
+}
+
+bool Drawer::drawScaledPart(SDL_Texture* tex, const SDL_Rect& at) {
+    SDL_Rect clip{0, 0, outW_, outH_}, part;
+    if (SDL_RenderIsClipEnabled(r_)) SDL_RenderGetClipRect(r_, &clip);
+    const SDL_Rect output{0, 0, outW_, outH_};
+    if (!SDL_IntersectRect(&clip, &output, &clip) || !SDL_IntersectRect(&at, &clip, &part)) return true;  // nothing shows
+    int tw = 0, th = 0;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0 || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0)
+        return false;
+    const PixelView from{static_cast<uint32_t*>(pixels), tw, th, pitch / 4};
+    // A band of about a MiB, reused from frame to frame.
+    constexpr int kBandBytes = 1 << 20;
+    const int rows = std::clamp(kBandBytes / (4 * part.w), 1, part.h);
+    if (!band_ || bandW_ < part.w || bandH_ < rows) {
+        bandW_ = std::max(bandW_, part.w), bandH_ = std::max(bandH_, rows);
+        band_.reset(SDL_CreateTexture(r_, kPixelFormat, SDL_TEXTUREACCESS_STREAMING, bandW_, bandH_));
+        if (band_) SDL_SetTextureBlendMode(band_.get(), SDL_BLENDMODE_NONE);
+    }
+    bool ok = band_ != nullptr;
+    const bool linear = settings_->quality == Quality::High;
+    for (int y = part.y; ok && y < part.y + part.h; y += rows) {
+        const int n = std::min(rows, part.y + part.h - y);
+        void* out = nullptr;
+        int outPitch = 0;
+        if (SDL_LockTexture(band_.get(), nullptr, &out, &outPitch) != 0) {
+            ok = false;
+            break;
+        }
+        stretchPart(from, at.w, at.h, part.x - at.x, y - at.y, PixelView{static_cast<uint32_t*>(out), part.w, n, outPitch / 4},
+                    linear);
+        SDL_UnlockTexture(band_.get());
+        const SDL_Rect src{0, 0, part.w, n}, dst{part.x, y, part.w, n};
+        SDL_RenderCopy(r_, band_.get(), &src, &dst);
+    }
+    SDL_UnlockTexture(tex);
+    return ok;
 }
 
 Cached* Drawer::cachedTexture(const std::string& key, const ImageLook& k, bool orOther) {
@@ -113,11 +163,13 @@ Cached* Drawer::cachedTexture(const std::string& key, const ImageLook& k, bool o
     return it != scaled_.end() && it->second.tex ? &it->second : nullptr;
 }
 
-SDL_Texture* Drawer::imageTexture(const Layer& l, const Placement& p, double alpha, bool& opaque, bool& placeholder) {
+SDL_Texture* Drawer::imageTexture(const Layer& l, const Placement& p, double alpha, bool& opaque, bool& placeholder,
+                                  ImageLook* drawn) {
     Picture* pic = pictures_.info(l.image);
     placeholder = !pic;
     if (!pic) return nullptr;
     const ImageLook k = look(l, p, alpha, *pic);
+    if (drawn) *drawn = k;
     if (k.pw <= 0 || k.ph <= 0) return nullptr;
     opaque = pic->opaque && k.a == 255;
     return k.base ? base(l.image, k.tint, k.a) : scaledTexture(l.image, k.tint, k.pw, k.ph, k.a);
@@ -129,8 +181,10 @@ SDL_Texture* Drawer::base(const std::string& key, int64_t tint, uint8_t a) {
     if (!c.tex) {
         Picture* pic = pictures_.pixels(key);
         if (!pic) return nullptr;
-        if (tint >= 0 || a < 255) {
-            // Changed as it is copied into the texture's own memory: no copy of the picture between.
+        if (tint >= 0 || a < 255 || software_) {
+            // Changed as it is copied into the texture's own memory: no copy of the picture
+            // between. (On the software renderer such a texture's pixels can be read again:
+            // drawScaledPart.)
             ScaledTarget t = startScaled(pic->w, pic->h);
             const bool ok = t.surface && copyPixels(pic->pixels.get(), t.surface.get());
             if (ok)
@@ -284,7 +338,8 @@ void Drawer::scaleAhead(const std::set<std::tuple<std::string, int64_t, int, int
     for (const auto& [key, tint, pw, ph, a] : looks) {
         if (pw <= 0 || ph <= 0 || pw > kMaxTexturePx || ph > kMaxTexturePx) continue;
         Picture* pic = pictures_.pixels(key);
-        if (!pic || (pw == pic->w && ph == pic->h)) continue;  // missing, or drawn at its own size
+        // missing, drawn at its own size, or scaled as it is drawn (a rotated one: made when drawn)
+        if (!pic || (pw == pic->w && ph == pic->h) || largeOpaque(tint, pw, ph, a, *pic)) continue;
         Job& j = jobs[key];
         j.pic = pic;
         j.looks.push_back(Look{ScaledKey{key, tint, pw, ph, a, linear}, {}, false});

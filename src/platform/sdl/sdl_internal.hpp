@@ -20,6 +20,10 @@ class EarlyPictures;
 struct RenderSettings {
     Quality quality = Quality::High;
     uint64_t version = 0;  // bumps on every change
+    // On the software renderer, an opaque picture whose scaled copy would take at least this
+    // many bytes (a background on a 4K screen) keeps no such copy: each frame scales the
+    // part of it that is drawn, from the picture's own pixels.
+    uint64_t scaledWhenDrawnBytes = 16u << 20;
 };
 
 // Pictures and fonts, decoded once and shared by every drawer of a renderer. The pictures'
