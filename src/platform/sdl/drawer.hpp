@@ -9,7 +9,9 @@
 // its texture too (a fade makes one per step, which still costs less than modulating); an
 // opaque picture at full alpha is copied without blending at all. A large rounded rectangle is
 // drawn in parts of a small texture of its kind (render/raster.hpp: sliceRect), so opening a
-// panel makes no texture of its size.
+// panel makes no texture of its size. An opaque picture whose scaled texture would be very
+// large (a background on a 4K screen: 24 MiB, from a 3 MiB picture) keeps only its own pixels
+// and is scaled a changed box at a time as it is drawn (render/stretch.hpp), to the same pixels.
 //
 // An output that keeps its pixels between frames (the window) is drawn incrementally: only
 // the boxes that changed since the previous frame are drawn again (render/damage.hpp).

@@ -122,8 +122,8 @@ bool Drawer::drawScaledPart(SDL_Texture* tex, const SDL_Rect& at) {
     if (SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0 || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0)
         return false;
     const PixelView from{static_cast<uint32_t*>(pixels), tw, th, pitch / 4};
-    // A band of about a MiB, reused from frame to frame.
-    constexpr int kBandBytes = 1 << 20;
+    // A band of a quarter of a MiB, reused from frame to frame.
+    constexpr int kBandBytes = 1 << 18;
     const int rows = std::clamp(kBandBytes / (4 * part.w), 1, part.h);
     if (!band_ || bandW_ < part.w || bandH_ < rows) {
         bandW_ = std::max(bandW_, part.w), bandH_ = std::max(bandH_, rows);
