@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 
 #include "platform/sdl/drawer.hpp"
 #include "platform/render/stretch.hpp"
@@ -218,13 +217,12 @@ void Drawer::made(const std::string& key) {
 // `from`'s pixels into `to`, of the same size (both ARGB8888).
 bool Drawer::copyPixels(SDL_Surface* from, SDL_Surface* to) {
     if (from->w != to->w || from->h != to->h || SDL_LockSurface(from) != 0) return false;
+    bool ok = false;
     onPixels(to, [&](PixelView v) {
-        for (int y = 0; y < v.h; ++y)
-            std::memcpy(v.row(y), static_cast<const uint8_t*>(from->pixels) + size_t(y) * size_t(from->pitch),
-                        size_t(v.w) * 4);
+        ok = SDL_ConvertPixels(v.w, v.h, kPixelFormat, from->pixels, from->pitch, kPixelFormat, v.px, v.pitch * 4) == 0;
     });
     SDL_UnlockSurface(from);
-    return true;
+    return ok;
 }
 
 SDL_Texture* Drawer::scaledTexture(const std::string& key, int64_t tint, int pw, int ph, uint8_t a) {
