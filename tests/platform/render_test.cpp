@@ -76,17 +76,21 @@ bool near(uint32_t a, uint32_t b, int tol) {
 bool close(uint32_t a, uint32_t b) { return near(a, b, 3); }
 #define EXPECT_PIXEL(px, x, y, rgb) EXPECT_PRED2(close, (px).at(x, y), rgb) << "at " << (x) << "," << (y)
 
-// Writes a 64 x 64 red picture whose top-left quarter is fully transparent.
-void writeCornerPicture(const fs::path& file) {
+// Writes a w x h picture whose pixel (x, y) is pixel(x, y), as ARGB.
+template <class Pixel>
+void writePicture(const fs::path& file, int w, int h, Pixel&& pixel) {
     fs::create_directories(file.parent_path());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(s, nullptr);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
-                (x < 32 && y < 32) ? 0x00000000u : 0xffff0000u;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] = pixel(x, y);
     ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0) << SDL_GetError();
     SDL_FreeSurface(s);
+}
+
+// Writes a 64 x 64 red picture whose top-left quarter is fully transparent.
+void writeCornerPicture(const fs::path& file) {
+    writePicture(file, 64, 64, [](int x, int y) { return (x < 32 && y < 32) ? 0x00000000u : 0xffff0000u; });
 }
 
 Layer rectLayer(double x, double y, double w, double h, uint32_t fill) {
@@ -232,16 +236,9 @@ TEST_F(RenderTest, ScreenshotDrawsEveryKindOfLayer) {
 // it, then faded and blended over the stage: computed here the long way, from the file.
 TEST_F(RenderTest, ASilhouetteIsThePictureInOneColourScaledThenBlended) {
     const fs::path file = data.path / "art" / "test" / "ramp.png";
-    {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_ARGB8888);
-        ASSERT_NE(s, nullptr);
-        for (int y = 0; y < 48; ++y)  // colours and alphas that differ from pixel to pixel
-            for (int x = 0; x < 64; ++x)
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
-                    (uint32_t((x * 4 + y * 3) % 256) << 24) | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x40u;
-        ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0) << SDL_GetError();
-        SDL_FreeSurface(s);
-    }
+    ASSERT_NO_FATAL_FAILURE(writePicture(file, 64, 48, [](int x, int y) {  // colours and alphas that differ from pixel to pixel
+        return (uint32_t((x * 4 + y * 3) % 256) << 24) | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x40u;
+    }));
     constexpr uint32_t kTint = 0x2a5b8c;
     struct Case { double x, y, w, h, alpha; };
     const Case cases[] = {{10, 10, 64, 48, 0.5}, {100, 10, 64, 48, 1}, {200, 10, 150, 101, 1},
@@ -338,16 +335,9 @@ TEST(Stretch, AWindowOfTheScaledCopyIsThatPartOfTheWholeCopy) {
 // place and partly off the output, under a translucent picture and with another scaled
 // picture that does keep its texture (it has transparent pixels).
 TEST_F(RenderTest, APictureScaledAsItIsDrawnShowsAsItsScaledTextureWould) {
-    {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_ARGB8888);
-        ASSERT_NE(s, nullptr);
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x)
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
-                    0xff000000u | uint32_t(x * 4) << 16 | uint32_t((x * y) % 256) << 8 | uint32_t(y * 5);
-        ASSERT_EQ(IMG_SavePNG(s, (data.path / "art" / "test" / "wall.png").c_str()), 0) << SDL_GetError();
-        SDL_FreeSurface(s);
-    }
+    ASSERT_NO_FATAL_FAILURE(writePicture(data.path / "art" / "test" / "wall.png", 64, 48, [](int x, int y) {
+        return 0xff000000u | uint32_t(x * 4) << 16 | uint32_t((x * y) % 256) << 8 | uint32_t(y * 5);
+    }));
     Scene scene;
     scene.add("Wall", {imageLayer("test/wall", 0.4, 0.3, 1100.7, 700.2)}, -20.3, 30.6);
     Layer shade = imageLayer("test/corner", 0, 0, 300, 300);
