@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/env.hpp"
+#include "platform/render/blend.hpp"
 #include "platform/render/raster.hpp"
 #include "platform/render/stretch.hpp"
 #include "platform/sdl/sdl_internal.hpp"
@@ -330,6 +331,66 @@ TEST(Stretch, AWindowOfTheScaledCopyIsThatPartOfTheWholeCopy) {
     }
 }
 
+// One colour over a box gives the pixels the software renderer gives: a translucent fill as
+// its own fill, one pixel as its blit of a texture of that pixel. Onto a surface with alpha
+// and onto a window's kind without, at alphas from none to all, over a box whose width is no
+// multiple of four; the pixels around the box stay.
+TEST(Blend, AColourOverABoxIsWhatTheRendererDraws) {
+    const SDL_Rect box{3, 2, 37, 5};
+    auto noise = [](SDL_Surface* s) {
+        uint32_t seed = 4242;
+        render::onPixels(s, [&](render::PixelView v) {
+            for (int y = 0; y < v.h; ++y)
+                for (int x = 0; x < v.w; ++x) v.row(y)[x] = seed = seed * 1664525u + 1013904223u;
+        });
+    };
+    auto viewOf = [&](SDL_Surface* s) {
+        return render::PixelView{static_cast<uint32_t*>(s->pixels) + box.y * (s->pitch / 4) + box.x, box.w, box.h, s->pitch / 4};
+    };
+    auto same = [](SDL_Surface* got, SDL_Surface* want) {
+        int differ = 0;
+        for (int y = 0; y < got->h; ++y)
+            for (int x = 0; x < got->w; ++x) {
+                const uint32_t g = static_cast<uint32_t*>(got->pixels)[y * (got->pitch / 4) + x];
+                const uint32_t w = static_cast<uint32_t*>(want->pixels)[y * (want->pitch / 4) + x];
+                if (g != w && differ++ < 3) ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << g << " not " << w;
+            }
+        return differ == 0;
+    };
+    for (uint32_t format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888})
+        for (int a : {0, 1, 71, 128, 200, 254, 255}) {
+            SCOPED_TRACE(testing::Message() << SDL_GetPixelFormatName(format) << " alpha " << a);
+            SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, 48, 10, 32, format);
+            SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, 48, 10, 32, format);
+            ASSERT_TRUE(want && got);
+            noise(want), noise(got);
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(want);
+            ASSERT_NE(r, nullptr);
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(r, 0x12, 0xa7, 0xfe, static_cast<uint8_t>(a));
+            SDL_RenderFillRect(r, &box);
+            SDL_RenderFlush(r);
+            SDL_DestroyRenderer(r);
+            render::blendFill(viewOf(got), 0x12a7fe, static_cast<uint8_t>(a), format == SDL_PIXELFORMAT_ARGB8888);
+            EXPECT_TRUE(same(got, want)) << "fill";
+            if (render::kBlitsAsBlendPixel) {
+                noise(want), noise(got);
+                const uint32_t pixel = uint32_t(a) << 24 | 0xe0317bu;
+                SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_ARGB8888);
+                ASSERT_NE(src, nullptr);
+                SDL_FillRect(src, nullptr, pixel);
+                SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+                SDL_Rect at = box;
+                ASSERT_EQ(SDL_BlitSurface(src, nullptr, want, &at), 0) << SDL_GetError();
+                SDL_FreeSurface(src);
+                render::blendPixel(viewOf(got), pixel);
+                EXPECT_TRUE(same(got, want)) << "blit";
+            }
+            SDL_FreeSurface(want);
+            SDL_FreeSurface(got);
+        }
+}
+
 // An opaque picture too large to keep scaled is drawn a part at a time from its own pixels:
 // the frame is the one its scaled texture gives, with either filter, placed at a fractional
 // place and partly off the output, under a translucent picture and with another scaled
@@ -367,6 +428,9 @@ TEST_F(RenderTest, APictureScaledAsItIsDrawnShowsAsItsScaledTextureWould) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+// A translucent dim over the stage, a translucent pill sliced along its length only and partly
+// off the output, a translucent shadow and an outlined opaque card (mirrored), each drawn in
+// parts, give the pixels SDL gives filling the dim and blitting each rectangle's whole texture.
 TEST_F(RenderTest, ALargeRoundedRectangleDrawsAsItsWholeTextureWould) {
     Scene under;
     under.add("Ground", {imageLayer("test/corner", 0, 0, 1024, 768)});
@@ -376,6 +440,12 @@ TEST_F(RenderTest, ALargeRoundedRectangleDrawsAsItsWholeTextureWould) {
     shadow.radius = 36, shadow.alpha = 0.18;
     Layer card = rectLayer(0, 0, 620, 470, 0xfff8e6);
     card.radius = 36, card.stroke = 0xc89b3c, card.strokeWidth = 6.25;
+    Layer dim = rectLayer(0, 0, 1024, 768, 0x1a2b3c);  // square: a plain fill
+    dim.alpha = 0.45;
+    Layer band = rectLayer(0, 0, 2857, 164, 0xffffff);  // a pill, sliced along its length only
+    band.radius = 82, band.alpha = 0.28;
+    s.add("Dim", {dim});
+    s.add("Band", {band}, -900, 600);
     s.add("Shadow", {shadow}, 158.4, 115.6);
     ClipPtr mirrored = s.add("Card", {card}, 780.2, 99.7);
     mirrored->setScaleX(-1);
@@ -384,9 +454,17 @@ TEST_F(RenderTest, ALargeRoundedRectangleDrawsAsItsWholeTextureWould) {
     ASSERT_TRUE(out.ok() && expected.ok());
     out.draw(s.env);
     expected.draw(under.env);
+    SDL_Renderer* fill = SDL_CreateSoftwareRenderer(expected.surface());
+    ASSERT_NE(fill, nullptr);
+    SDL_SetRenderDrawBlendMode(fill, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(fill, 0x1a, 0x2b, 0x3c, render::alpha255(0.45));
+    SDL_RenderFillRect(fill, nullptr);
+    SDL_RenderFlush(fill);
+    SDL_DestroyRenderer(fill);
     using render::RectLook, render::PixelView, render::alpha255;
     struct Whole { RectLook look; int x, y; };
-    for (const Whole& w : {Whole{{720, 570, 36, 0, 0x000000, 0, alpha255(0.18)}, 158, 116},
+    for (const Whole& w : {Whole{{2857, 164, 82, 0, 0xffffff, 0, alpha255(0.28)}, -900, 600},
+                           Whole{{720, 570, 36, 0, 0x000000, 0, alpha255(0.18)}, 158, 116},
                            Whole{{620, 470, 36, 6.25, 0xfff8e6, 0xc89b3c, 255}, 160, 100}}) {
         ASSERT_TRUE(render::sliceRect(w.look).sliced());
         SDL_Surface* t = SDL_CreateRGBSurfaceWithFormat(0, w.look.w, w.look.h, 32, SDL_PIXELFORMAT_ARGB8888);

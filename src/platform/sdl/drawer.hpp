@@ -12,10 +12,15 @@
 // panel makes no texture of its size. An opaque picture whose scaled texture would be very
 // large (a background on a 4K screen: 24 MiB, from a 3 MiB picture) keeps only its own pixels
 // and is scaled a changed box at a time as it is drawn (render/stretch.hpp), to the same pixels.
+// SDL blends a translucent fill one pixel at a time (15 ms for a dim over a 4K stage), so on
+// the software renderer such fills, the middle of a sliced rectangle (one pixel per row) and
+// those scaled parts are written straight into the output's surface (render/blend.hpp),
+// again to the pixels SDL gives.
 //
 // An output that keeps its pixels between frames (the window) is drawn incrementally: only
 // the boxes that changed since the previous frame are drawn again (render/damage.hpp).
 #pragma once
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -38,6 +43,9 @@ struct Cached {
     TexturePtr tex;
     int w = 0, h = 0;
     uint64_t used = 0;  // frame number of the last use
+    // A rectangle sliced along its width: the one pixel of each row's middle (empty when some
+    // row's middle is not one pixel).
+    std::vector<uint32_t> middleRows;
 };
 
 // The output transform of one item, split the way SDL_RenderCopyExF wants it.
@@ -89,6 +97,10 @@ public:
     bool warmingAhead() const { return frame_ > 0 && aheadWarmed_ < ahead_.size(); }  // (after a frame: its size)
     void warmAhead(double budgetMs);
     uint64_t textsMade() const { return textsMade_; }  // texts rendered so far
+    // The surface a software renderer draws into (a window's changes with its size, so it is
+    // asked for at each use). Translucent fills and large scaled pictures are then written
+    // into it directly, several pixels at a time, to the pixels the renderer would give.
+    void drawsInto(std::function<SDL_Surface*()> target) { target_ = std::move(target); }
 
 private:
     using PicKey = std::tuple<std::string, int64_t, uint8_t>;  // art key, tint (-1: none), baked alpha
@@ -140,6 +152,10 @@ private:
     // Draws the part of `tex` scaled to `at` that falls in the clip box, scaled from the
     // texture's own pixels a band of rows at a time; false when its pixels cannot be read.
     bool drawScaledPart(SDL_Texture* tex, const SDL_Rect& at);
+    // The pixels of `box` on the output within the clip rect (`view`, at `at`), once what the
+    // renderer queued is drawn; false when they cannot be written here (no target, another
+    // pixel layout, nothing of the box shows). `alpha`: the target keeps an alpha channel.
+    bool targetPixels(const SDL_Rect& box, PixelView& view, SDL_Rect& at, bool& alpha);
     // The texture of this look at the current quality, else (`orOther`) at the other one.
     Cached* cachedTexture(const std::string& key, const ImageLook& k, bool orOther = false);
     // The texture an image layer is drawn from, and whether it is opaque; nullptr when it has
@@ -210,6 +226,7 @@ private:
     double sliceMs_ = kHeldPumpMs;
     std::map<std::string, int> toMake_;  // this frame's textures still to make, by picture
     bool software_ = false;  // textures are plain memory: scaled straight into
+    std::function<SDL_Surface*()> target_;  // (drawsInto)
     TexturePtr band_;        // rows of a picture scaled as it is drawn (drawScaledPart)
     int bandW_ = 0, bandH_ = 0;
     uint64_t textureBytes() const;

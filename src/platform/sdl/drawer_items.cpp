@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/sdl/drawer.hpp"
+#include "platform/render/blend.hpp"
 #include "platform/render/stretch.hpp"
 
 namespace lp::render {
@@ -14,6 +15,19 @@ namespace lp::render {
 namespace {
 constexpr int kMaxTexturePx = 4096;  // larger draws are left to SDL's scaling
 constexpr double kRequalifyMs = 4;   // a frame's time for scaling pictures again after a quality change
+
+// The one pixel of each row between the first and the last `corner` columns (empty when a
+// row holds more than one).
+std::vector<uint32_t> middleRows(PixelView v, int corner) {
+    std::vector<uint32_t> rows;
+    for (int y = 0; y < v.h; ++y) {
+        const uint32_t* row = v.row(y);
+        for (int x = corner + 1; x < v.w - corner; ++x)
+            if (row[x] != row[corner]) return {};
+        rows.push_back(row[corner]);
+    }
+    return rows;
+}
 
 double steadyMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -110,6 +124,23 @@ bool Drawer::largeOpaque(int64_t tint, int pw, int ph, uint8_t a, const Picture&
            uint64_t(std::max(pw, 0)) * uint64_t(std::max(ph, 0)) * 4 >= settings_->scaledWhenDrawnBytes;
 }
 
+bool Drawer::targetPixels(const SDL_Rect& box, PixelView& view, SDL_Rect& at, bool& alpha) {
+    if (!software_ || !target_) return false;
+    SDL_Rect clip{0, 0, outW_, outH_};
+    if (SDL_RenderIsClipEnabled(r_)) SDL_RenderGetClipRect(r_, &clip);
+    const SDL_Rect output{0, 0, outW_, outH_};
+    if (!SDL_IntersectRect(&clip, &output, &clip) || !SDL_IntersectRect(&box, &clip, &at)) return false;
+    if (SDL_RenderFlush(r_) != 0) return false;  // (what lies under it is drawn first)
+    SDL_Surface* s = target_();
+    if (!s || SDL_MUSTLOCK(s) || !s->pixels || s->w < outW_ || s->h < outH_ || s->format->BytesPerPixel != 4 ||
+        s->format->Rmask != 0x00ff0000 || s->format->Gmask != 0x0000ff00 || s->format->Bmask != 0x000000ff)
+        return false;
+    const int pitch = s->pitch / 4;
+    view = PixelView{static_cast<uint32_t*>(s->pixels) + static_cast<size_t>(at.y) * pitch + at.x, at.w, at.h, pitch};
+    alpha = s->format->Amask != 0;
+    return true;
+}
+
 bool Drawer::drawScaledPart(SDL_Texture* tex, const SDL_Rect& at) {
     SDL_Rect clip{0, 0, outW_, outH_}, part;
     if (SDL_RenderIsClipEnabled(r_)) SDL_RenderGetClipRect(r_, &clip);
@@ -121,6 +152,17 @@ bool Drawer::drawScaledPart(SDL_Texture* tex, const SDL_Rect& at) {
     if (SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0 || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0)
         return false;
     const PixelView from{static_cast<uint32_t*>(pixels), tw, th, pitch / 4};
+    // The frame of a change to the smoother filter shows the new screen at once: scaled as
+    // before, like the pictures that keep their textures of the old quality, and again after.
+    bool linear = settings_->quality == Quality::High;
+    if (linear && !exact_ && !requalify_) linear = false, drewStale_ = true;
+    PixelView into;
+    bool alpha = false;
+    if (targetPixels(part, into, part, alpha)) {  // straight onto the output: an opaque copy replaces its pixels
+        stretchPart(from, at.w, at.h, part.x - at.x, part.y - at.y, into, linear);
+        SDL_UnlockTexture(tex);
+        return true;
+    }
     // A band of a quarter of a MiB, reused from frame to frame.
     constexpr int kBandBytes = 1 << 18;
     const int rows = std::clamp(kBandBytes / (4 * part.w), 1, part.h);
@@ -130,7 +172,6 @@ bool Drawer::drawScaledPart(SDL_Texture* tex, const SDL_Rect& at) {
         if (band_) SDL_SetTextureBlendMode(band_.get(), SDL_BLENDMODE_NONE);
     }
     bool ok = band_ != nullptr;
-    const bool linear = settings_->quality == Quality::High;
     for (int y = part.y; ok && y < part.y + part.h; y += rows) {
         const int n = std::min(rows, part.y + part.h - y);
         void* out = nullptr;
@@ -411,7 +452,11 @@ Cached* Drawer::rectTexture(const Layer& l, const Placement& p, double alpha) {
     if (!c.tex) {
         ScaledTarget t = startScaled(k.w, k.h);
         if (!t.surface) return nullptr;
-        onPixels(t.surface.get(), [&](PixelView v) { rasteriseRect(k, v); });
+        const RectSlices s = rectSlices(l, p, alpha);
+        onPixels(t.surface.get(), [&](PixelView v) {
+            rasteriseRect(k, v);
+            if (s.sliced() && s.small.w != rectLook(l, p, alpha).w) c.middleRows = middleRows(v, s.corner);
+        });
         c.tex = finishScaled(t, true);
         c.w = k.w, c.h = k.h;
     }
@@ -425,6 +470,13 @@ void Drawer::drawRect(const Layer& l, const Placement& p, double alpha) {
                             static_cast<float>(std::abs(p.d * l.h))};
         const SDL_Color f = rgb(l.fill);
         const uint8_t a = alpha255(alpha);
+        PixelView into;
+        SDL_Rect at;
+        bool keepAlpha = false;
+        // (placed as the renderer places a filled rectangle: truncated, at least a pixel)
+        const SDL_Rect box{static_cast<int>(dst.x), static_cast<int>(dst.y), std::max(static_cast<int>(dst.w), 1),
+                           std::max(static_cast<int>(dst.h), 1)};
+        if (a < 255 && targetPixels(box, into, at, keepAlpha)) return blendFill(into, l.fill & 0xffffff, a, keepAlpha);
         SDL_SetRenderDrawBlendMode(r_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(r_, f.r, f.g, f.b, a);
         SDL_RenderFillRectF(r_, &dst);
@@ -439,7 +491,7 @@ void Drawer::drawRect(const Layer& l, const Placement& p, double alpha) {
     }
     // Placed as a whole texture of the rectangle would be (snapped to whole pixels; a mirror
     // changes nothing, the rectangle being symmetric), then drawn in 1:1 copies of the small
-    // texture's parts. The inside of an opaque one is a plain fill.
+    // texture's parts.
     const double x0 = std::min(p.tx, p.a * l.w + p.tx), y0 = std::min(p.ty, p.d * l.h + p.ty);
     const int ox = static_cast<int>(std::round(static_cast<float>(x0))), oy = static_cast<int>(std::round(static_cast<float>(y0)));
     const RectLook k = rectLook(l, p, alpha);
@@ -461,16 +513,29 @@ void Drawer::drawRect(const Layer& l, const Placement& p, double alpha) {
     };
     std::vector<std::pair<int, int>> xs, ys;
     runs(k.w, cw, xs), runs(k.h, ch, ys);
+    // Between the corners' columns each row is one pixel: blended over the whole run at once,
+    // as the renderer blits it, where the output can be written here. Else the inside of an
+    // opaque one is one fill, and the rest runs of the small texture's middle, as the edges.
+    PixelView into;
+    SDL_Rect at;
+    bool keepAlpha = false;
+    bool middleDone = false, insideDone = false;
+    if (kBlitsAsBlendPixel && cw != k.w && static_cast<int>(c->middleRows.size()) == ch &&
+        targetPixels(SDL_Rect{ox + corner, oy, k.w - 2 * corner, k.h}, into, at, keepAlpha)) {
+        for (int y = 0; y < at.h; ++y)
+            blendPixel(PixelView{into.row(y), at.w, 1, into.pitch}, c->middleRows[sliceSource(k.h, ch, corner, at.y - oy + y)]);
+        middleDone = true;
+    } else if (cw != k.w && ch != k.h && k.alpha == 255) {
+        const SDL_Rect inside{ox + corner, oy + corner, k.w - 2 * corner, k.h - 2 * corner};
+        SDL_RenderFillRect(r_, &inside);
+        insideDone = true;
+    }
     for (const auto& [ya, yb] : ys)
         for (const auto& [xa, xb] : xs) {
             const SDL_Rect dst{ox + xa, oy + ya, xb - xa, yb - ya};
             if (!SDL_HasIntersection(&dst, &clip)) continue;
-            const bool inside = xa >= corner && xb <= k.w - corner && ya >= corner && yb <= k.h - corner && cw != k.w &&
-                                ch != k.h;
-            if (inside && k.alpha == 255) {
-                SDL_RenderFillRect(r_, &dst);
-                continue;
-            }
+            const bool middle = xa >= corner && xb <= k.w - corner;
+            if (middle && (middleDone || (insideDone && ya >= corner && yb <= k.h - corner))) continue;
             const SDL_Rect src{sliceSource(k.w, cw, corner, xa), sliceSource(k.h, ch, corner, ya), dst.w, dst.h};
             SDL_RenderCopy(r_, c->tex.get(), &src, &dst);
         }

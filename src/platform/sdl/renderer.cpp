@@ -61,6 +61,7 @@ SurfaceRenderer::SurfaceRenderer(std::shared_ptr<RenderResources> res, int outW,
     if (m.renderer) {
         m.drawer = std::make_unique<render::Drawer>(m.renderer.get(), m.res->pictures, m.res->fonts, settings);
         m.drawer->setExact(exact);
+        m.drawer->drawsInto([s = m.surface.get()] { return s; });
     } else m.error = std::string("no offscreen renderer: ") + SDL_GetError();
 }
 
@@ -143,6 +144,8 @@ public:
           redraw_(std::move(redraw)), drawer_(renderer, res_->pictures, res_->fonts, settings_), accelerated_(accelerated),
           early_(std::move(early)) {
         drawer_.spreadDecoding(true);  // where pictures decode on this thread (the browser)
+        // (the surface the software renderer draws into; SDL makes it again after a resize)
+        if (!accelerated_) drawer_.drawsInto([w = window_] { return SDL_GetWindowSurface(w); });
     }
 
     // Only what changed is drawn and sent to the screen; all of it after an expose or a resize,
