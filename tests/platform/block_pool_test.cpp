@@ -1,4 +1,5 @@
 #include "platform/common/block_pool.hpp"
+#include "platform/sdl/sdl_memory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,25 @@ TEST_F(BlockPoolTest, ThreadsNeverShareABlock) {
     for (auto& th : threads) th.join();
     for (int t = 0; t < 4; ++t) EXPECT_EQ(spoiled[t], 0) << "thread " << t;
     pool.releaseAll();  // (and TearDown finds every block given back)
+}
+
+// Making a range resident ahead writes nothing into it: every byte stays, whether the range
+// starts on a page or not, spans many pages or lies within one; waiting twice is harmless.
+TEST(PagesAhead, MakingARangeResidentKeepsEveryByte) {
+    for (size_t offset : {size_t(0), size_t(123)})
+        for (size_t n : {size_t(100), 5 * kMiB + 77}) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", " << n << " bytes");
+            std::vector<unsigned char> buf(offset + n + 8192);
+            for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<unsigned char>(i * 131 + 7);
+            {
+                PagesAhead ahead(buf.data() + offset, n);
+                ahead.wait();
+                ahead.wait();
+            }
+            size_t changed = 0;
+            for (size_t i = 0; i < buf.size(); ++i) changed += buf[i] != static_cast<unsigned char>(i * 131 + 7);
+            EXPECT_EQ(changed, 0u);
+        }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/sdl/drawer.hpp"
 #include "platform/sdl/early_pictures.hpp"
 #include "platform/sdl/sdl_internal.hpp"
+#include "platform/sdl/sdl_memory.hpp"
 
 namespace lp {
 
@@ -139,10 +140,11 @@ class WindowRenderer : public SdlRendererBase {
 public:
     WindowRenderer(SDL_Window* window, SDL_Renderer* renderer, const std::string& dataRoot, double stageW,
                    double stageH, Log& log, std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw,
-                   std::shared_ptr<PictureMasks> masks, bool accelerated, std::shared_ptr<EarlyPictures> early)
+                   std::shared_ptr<PictureMasks> masks, bool accelerated, std::shared_ptr<EarlyPictures> early,
+                   std::shared_ptr<PagesAhead> pagesAhead)
         : SdlRendererBase(dataRoot, stageW, stageH, log, settings, std::move(masks)), window_(window), renderer_(renderer),
           redraw_(std::move(redraw)), drawer_(renderer, res_->pictures, res_->fonts, settings_), accelerated_(accelerated),
-          early_(std::move(early)) {
+          early_(std::move(early)), pagesAhead_(std::move(pagesAhead)) {
         drawer_.spreadDecoding(true);  // where pictures decode on this thread (the browser)
         // (the surface the software renderer draws into; SDL makes it again after a resize)
         if (!accelerated_) drawer_.drawsInto([w = window_] { return SDL_GetWindowSurface(w); });
@@ -154,6 +156,10 @@ public:
         if (early_) {
             early_->handTo(res_->pictures);
             early_.reset();
+        }
+        if (pagesAhead_) {  // (before the first pixel is drawn)
+            pagesAhead_->wait();
+            pagesAhead_.reset();
         }
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
@@ -224,6 +230,7 @@ private:
     std::vector<SDL_Rect> changed_;
     bool accelerated_;
     std::shared_ptr<EarlyPictures> early_;  // until the first frame
+    std::shared_ptr<PagesAhead> pagesAhead_;  // until the first frame
 };
 
 // Draws nothing on present(): headless runs only draw for screenshots.
@@ -239,9 +246,10 @@ std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* r
                                              double stageW, double stageH, Log& log,
                                              std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw,
                                              std::shared_ptr<PictureMasks> masks, bool accelerated,
-                                             std::shared_ptr<EarlyPictures> early) {
+                                             std::shared_ptr<EarlyPictures> early, std::shared_ptr<PagesAhead> pagesAhead) {
     return std::make_unique<WindowRenderer>(window, renderer, dataRoot, stageW, stageH, log, std::move(settings),
-                                            std::move(redraw), std::move(masks), accelerated, std::move(early));
+                                            std::move(redraw), std::move(masks), accelerated, std::move(early),
+                                            std::move(pagesAhead));
 }
 
 std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,

@@ -15,6 +15,7 @@
 namespace lp {
 
 class EarlyPictures;
+class PagesAhead;
 
 // Display settings the device changes and the renderers follow.
 struct RenderSettings {
@@ -76,7 +77,8 @@ std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* r
                                              double stageW, double stageH, Log& log,
                                              std::shared_ptr<RenderSettings> settings, std::shared_ptr<bool> redraw,
                                              std::shared_ptr<PictureMasks> masks = nullptr, bool accelerated = false,
-                                             std::shared_ptr<EarlyPictures> early = nullptr);
+                                             std::shared_ptr<EarlyPictures> early = nullptr,
+                                             std::shared_ptr<PagesAhead> pagesAhead = nullptr);
 // The masks of the pictures it decodes go to `masks` (its own service when null).
 std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,
                                                 std::shared_ptr<RenderSettings> settings,

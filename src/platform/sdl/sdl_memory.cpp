@@ -3,10 +3,18 @@
 #include <SDL.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
 #include <malloc.h>
@@ -86,5 +94,42 @@ void releaseLargeBlocks() {
 void keepLargeBlocks() {}
 void releaseLargeBlocks() {}
 #endif
+
+PagesAhead::PagesAhead(void* p, size_t n) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    constexpr int kThreads = 4;  // (the faults of one range scale to about four threads)
+    cpu_set_t cpus;  // on one core the threads would only take the drawing thread's time
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) < 2) return;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0) return;
+    const uintptr_t page = static_cast<uintptr_t>(pageSize);
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
+    if (to <= from) return;
+    const uintptr_t pages = (to - from) / page;
+    for (uintptr_t i = 0; i < kThreads; ++i) {
+        const uintptr_t a = from + pages * i / kThreads * page, b = from + pages * (i + 1) / kThreads * page;
+        if (b <= a) continue;
+        try {
+            threads_.emplace_back([a, b, page] {
+                for (uintptr_t q = a; q < b; q += page) {  // a write fault per page, of the byte already there
+                    volatile unsigned char* c = reinterpret_cast<unsigned char*>(q);
+                    *c = *c;
+                }
+            });
+        } catch (const std::system_error&) {
+            break;  // no thread to spare: the first frame faults in the rest
+        }
+    }
+#else
+    (void)p, (void)n;
+#endif
+}
+
+void PagesAhead::wait() {
+    for (std::thread& t : threads_)
+        if (t.joinable()) t.join();
+    threads_.clear();
+}
 
 }  // namespace lp

@@ -10,6 +10,7 @@
 #include "platform/common/file_storage.hpp"
 #include "platform/sdl/headless_backend.hpp"
 #include "platform/sdl/sdl_internal.hpp"
+#include "platform/sdl/sdl_memory.hpp"
 
 namespace lp {
 
@@ -221,6 +222,7 @@ struct SdlShell::Impl {
     std::shared_ptr<bool> redraw = std::make_shared<bool>(true);
     Audio* audio = nullptr;  // owned by the backend
     bool accelerated = false;  // the window's renderer is SDL's accelerated one
+    std::shared_ptr<PagesAhead> pagesAhead;  // the software renderer's surface, until the first frame
     std::string rendererNote;  // the choice and its reason, logged once by makeBackend
 
     bool makeWindow(Uint32 flags) {
@@ -304,6 +306,10 @@ SdlShell::SdlShell(const ShellOptions& o) : impl_(std::make_unique<Impl>(o)) {
             m.error = std::string("SDL_CreateRenderer: ") + SDL_GetError();
             return;
         }
+        // The surface it draws into is fresh memory: made resident while the game starts.
+        constexpr size_t kLargeSurface = 4u << 20;
+        if (SDL_Surface* s = SDL_GetWindowSurface(m.window); s && s->pixels && size_t(s->pitch) * s->h >= kLargeSurface)
+            m.pagesAhead = std::make_shared<PagesAhead>(s->pixels, size_t(s->pitch) * s->h);
     }
     int w = 0, h = 0;
     SDL_GetWindowSize(m.window, &w, &h);
@@ -365,7 +371,7 @@ Backend SdlShell::makeBackend(const BackendOptions& o) {
     auto masks = std::make_shared<PictureMasks>(o.dataRoot, *b.log);
     if (m.renderer)
         b.renderer = makeWindowRenderer(m.window, m.renderer, o.dataRoot, m.o.stageW, m.o.stageH, *b.log, m.settings,
-                                        m.redraw, masks, m.accelerated, m.o.early);
+                                        m.redraw, masks, m.accelerated, m.o.early, m.pagesAhead);
     b.masks = std::move(masks);
     return b;
 }
