@@ -18,7 +18,7 @@
 namespace lp {
 
 namespace {
-constexpr unsigned kThreads = 4;  // as many as the picture store decodes with
+[[maybe_unused]] constexpr unsigned kThreads = 4;  // as many as the picture store decodes with (none in the browser)
 }  // namespace
 
 struct EarlyPictures::Impl {
