@@ -8,21 +8,23 @@ namespace lp::render {
 
 namespace {
 constexpr uint32_t div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }  // x / 255 for x <= 255 * 255
-}  // namespace
 
-void blendFill(PixelView dst, uint32_t rgb, uint8_t a, bool keepAlpha) {
-    const uint32_t inva = 255u - a;
-    const uint32_t pr = div255(((rgb >> 16) & 0xff) * a), pg = div255(((rgb >> 8) & 0xff) * a), pb = div255((rgb & 0xff) * a);
-    const uint32_t alphaMask = keepAlpha ? 0xffffffffu : 0x00ffffffu;
+// Each channel of every pixel becomes its share of the destination, d * inva divided by 255
+// rounding down (`By255`) or shifted right by 8, plus the same channel of `add` (0xAARRGGBB,
+// the colour's share); then `mask` keeps the channels written. Four pixels at a time where
+// there is SSE2, in 16-bit lanes, where x / 255 = (x * 0x8081) >> 23 for any 16-bit x.
+template <bool By255>
+void blendRows(PixelView dst, uint32_t inva, uint32_t add, uint32_t mask) {
+    auto part = [inva](uint32_t c) { return By255 ? div255(c * inva) : (c * inva) >> 8; };
 #if defined(__SSE2__)
-    // Four pixels at a time in 16-bit lanes; x / 255 = (x * 0x8081) >> 23 for any 16-bit x.
     const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(static_cast<short>(inva));
     const __m128i magic = _mm_set1_epi16(static_cast<short>(0x8081));
-    const __m128i add = _mm_set_epi16(static_cast<short>(a), static_cast<short>(pr), static_cast<short>(pg),
-                                      static_cast<short>(pb), static_cast<short>(a), static_cast<short>(pr),
-                                      static_cast<short>(pg), static_cast<short>(pb));
-    const __m128i mask = _mm_set1_epi32(static_cast<int>(alphaMask));
-    auto lanes = [&](__m128i v) { return _mm_add_epi16(_mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(v, weight), magic), 7), add); };
+    const __m128i adds = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(add)), zero);  // (as a pixel unpacks)
+    const __m128i masks = _mm_set1_epi32(static_cast<int>(mask));
+    auto lanes = [&](__m128i v) {
+        const __m128i m = _mm_mullo_epi16(v, weight);
+        return _mm_add_epi16(By255 ? _mm_srli_epi16(_mm_mulhi_epu16(m, magic), 7) : _mm_srli_epi16(m, 8), adds);
+    };
 #endif
     for (int y = 0; y < dst.h; ++y) {
         uint32_t* row = dst.row(y);
@@ -31,16 +33,23 @@ void blendFill(PixelView dst, uint32_t rgb, uint8_t a, bool keepAlpha) {
         for (; x + 4 <= dst.w; x += 4) {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
             const __m128i out = _mm_packus_epi16(lanes(_mm_unpacklo_epi8(d, zero)), lanes(_mm_unpackhi_epi8(d, zero)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(out, mask));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(out, masks));
         }
 #endif
         for (; x < dst.w; ++x) {
-            const uint32_t d = row[x];
-            const uint32_t r = div255(((d >> 16) & 0xff) * inva) + pr, g = div255(((d >> 8) & 0xff) * inva) + pg,
-                           b = div255((d & 0xff) * inva) + pb, al = div255((d >> 24) * inva) + a;
-            row[x] = ((al << 24) | (r << 16) | (g << 8) | b) & alphaMask;
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                out |= (part((row[x] >> shift) & 0xff) + ((add >> shift) & 0xff)) << shift;
+            row[x] = out & mask;
         }
     }
+}
+}  // namespace
+
+void blendFill(PixelView dst, uint32_t rgb, uint8_t a, bool keepAlpha) {
+    const uint32_t add = uint32_t(a) << 24 | div255(((rgb >> 16) & 0xff) * a) << 16 | div255(((rgb >> 8) & 0xff) * a) << 8 |
+                         div255((rgb & 0xff) * a);
+    blendRows<true>(dst, 255u - a, add, keepAlpha ? 0xffffffffu : 0x00ffffffu);
 }
 
 void blendPixel(PixelView dst, uint32_t argb) {
@@ -51,34 +60,10 @@ void blendPixel(PixelView dst, uint32_t argb) {
             for (uint32_t *p = dst.row(y), *end = p + dst.w; p != end; ++p) *p = argb;
         return;
     }
-    const uint32_t inva = 255u - a;
-    // The source's part of each channel is the same for every pixel.
-    const uint32_t sa = (a * 255) >> 8, sr = (((argb >> 16) & 0xff) * a) >> 8, sg = (((argb >> 8) & 0xff) * a) >> 8,
-                   sb = ((argb & 0xff) * a) >> 8;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(static_cast<short>(inva));
-    const __m128i add = _mm_set_epi16(static_cast<short>(sa), static_cast<short>(sr), static_cast<short>(sg),
-                                      static_cast<short>(sb), static_cast<short>(sa), static_cast<short>(sr),
-                                      static_cast<short>(sg), static_cast<short>(sb));
-    auto lanes = [&](__m128i v) { return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(v, weight), 8), add); };
-#endif
-    for (int y = 0; y < dst.h; ++y) {
-        uint32_t* row = dst.row(y);
-        int x = 0;
-#if defined(__SSE2__)
-        for (; x + 4 <= dst.w; x += 4) {
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
-                             _mm_packus_epi16(lanes(_mm_unpacklo_epi8(d, zero)), lanes(_mm_unpackhi_epi8(d, zero))));
-        }
-#endif
-        for (; x < dst.w; ++x) {
-            const uint32_t d = row[x];
-            const uint32_t al = (((d >> 24) * inva) >> 8) + sa, r = ((((d >> 16) & 0xff) * inva) >> 8) + sr,
-                           g = ((((d >> 8) & 0xff) * inva) >> 8) + sg, b = (((d & 0xff) * inva) >> 8) + sb;
-            row[x] = (al << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
+    // The source's share of each channel (its alpha's own weight is 255), the same for every pixel.
+    const uint32_t add = ((a * 255) >> 8) << 24 | ((((argb >> 16) & 0xff) * a) >> 8) << 16 |
+                         ((((argb >> 8) & 0xff) * a) >> 8) << 8 | (((argb & 0xff) * a) >> 8);
+    blendRows<false>(dst, 255u - a, add, 0xffffffffu);
 }
 
 }  // namespace lp::render
