@@ -157,9 +157,10 @@ bool Drawer::drawScaledPart(SDL_Texture* tex, const SDL_Rect& at) {
     bool linear = settings_->quality == Quality::High;
     if (linear && !exact_ && !requalify_) linear = false, drewStale_ = true;
     PixelView into;
+    SDL_Rect onto;
     bool alpha = false;
-    if (targetPixels(part, into, part, alpha)) {  // straight onto the output: an opaque copy replaces its pixels
-        stretchPart(from, at.w, at.h, part.x - at.x, part.y - at.y, into, linear);
+    if (targetPixels(part, into, onto, alpha)) {  // straight onto the output: an opaque copy replaces its pixels
+        stretchPart(from, at.w, at.h, onto.x - at.x, onto.y - at.y, into, linear);
         SDL_UnlockTexture(tex);
         return true;
     }
