@@ -40,8 +40,7 @@ LITTLE_PUZZLES_DATA=$DATA "$BIN" --window 1024x768 --trace "$trace" --data-dir "
   > /dev/null 2> "$WORK/stderr" < /dev/null &
 pid=$!
 wait_for '{"ev":"firstframe"}'
-wid=$(xdotool search --sync --onlyvisible --name "Little Puzzles" | head -n 1)
-[ -n "$wid" ] || fail "no window named Little Puzzles"
+wid=$(game_window) || fail "no window named Little Puzzles within ${WAIT_LIMIT}s"
 xdotool mousemove --window "$wid" 71 492 click 1
 wait_for '{"ev":"position","position":2}'
 sleep 0.3

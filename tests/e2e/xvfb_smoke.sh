@@ -38,8 +38,7 @@ pid=$!
 
 wait_for '{"ev":"position","position":1}'
 wait_for '{"ev":"firstframe"}'
-wid=$(xdotool search --sync --onlyvisible --name "Little Puzzles" | head -n 1)
-[ -n "$wid" ] || fail "no window named Little Puzzles"
+wid=$(game_window) || fail "no window named Little Puzzles within ${WAIT_LIMIT}s"
 echo "window $wid: $(xdotool getwindowgeometry "$wid" | tr '\n' ' ')"
 
 xdotool mousemove --window "$wid" "$CLICK_X" "$CLICK_Y" click 1

@@ -27,7 +27,7 @@ LITTLE_PUZZLES_DATA=$DATA "$BIN" --window 1024x768 --trace "$trace" --data-dir "
   > "$WORK/out" 2> "$WORK/err" < /dev/null &
 pid=$!
 wait_count '"ev":"firstframe"' 1
-wid=$(xdotool search --sync --onlyvisible --name "Little Puzzles" | head -n 1)
+wid=$(game_window)
 root=$(xdotool search --maxdepth 0 --name "" | head -n 1)
 [ -n "$wid" ] && [ -n "$root" ] || fail "no window ($wid) or root ($root)"
 xdotool windowfocus --sync "$wid"

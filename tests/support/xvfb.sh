@@ -11,6 +11,9 @@
 # folder. At exit the game whose process id the script keeps in `pid` is
 # killed and WORK removed.
 #
+# game_window        prints the id of the game's window once it shows; fails
+#                    (non-zero, nothing printed) after WAIT_LIMIT seconds.
+#
 # wait_for JSON...   waits until the trace $trace holds a record matching each
 #                    JSON, in order (check_trace.py's #expect); gives up after
 #                    WAIT_LIMIT seconds or when the game ends, through the
@@ -35,6 +38,9 @@ xvfb_begin() {
     done
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$BIN" "$DATA" --inside
   fi
+  # These tests drive a real X window: an offscreen video driver from the caller's
+  # environment would open none, and the search for it would wait for ever.
+  unset SDL_VIDEODRIVER
   export LSAN_OPTIONS="suppressions=$LP_E2E_DIR/lsan-system-libs.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/lp-$name.XXXXXX")
   pid=
@@ -56,4 +62,10 @@ wait_for() {
   done
   cat "$WORK/check.out"
   fail "no record $* within ${WAIT_LIMIT}s"
+}
+
+game_window() {
+  local wid
+  wid=$(timeout "$WAIT_LIMIT" xdotool search --sync --onlyvisible --name "Little Puzzles" | head -n 1)
+  [ -n "$wid" ] && echo "$wid"
 }
