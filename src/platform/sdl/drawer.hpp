@@ -43,8 +43,8 @@ struct Cached {
     TexturePtr tex;
     int w = 0, h = 0;
     uint64_t used = 0;  // frame number of the last use
-    // A rectangle sliced along its width: the one pixel of each row's middle (empty when some
-    // row's middle is not one pixel).
+    // A sliced rectangle's texture: the one pixel of each row between the corners' columns
+    // (empty when some row holds more than one).
     std::vector<uint32_t> middleRows;
 };
 
@@ -152,6 +152,8 @@ private:
     // Draws the part of `tex` scaled to `at` that falls in the clip box, scaled from the
     // texture's own pixels a band of rows at a time; false when its pixels cannot be read.
     bool drawScaledPart(SDL_Texture* tex, const SDL_Rect& at);
+    // The box drawing lands in: the clip rect within the output (empty: none).
+    SDL_Rect clipBox() const;
     // The pixels of `box` on the output within the clip rect (`view`, at `at`), once what the
     // renderer queued is drawn; false when they cannot be written here (no target, another
     // pixel layout, nothing of the box shows). `alpha`: the target keeps an alpha channel.

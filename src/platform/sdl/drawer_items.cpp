@@ -17,8 +17,9 @@ constexpr int kMaxTexturePx = 4096;  // larger draws are left to SDL's scaling
 constexpr double kRequalifyMs = 4;   // a frame's time for scaling pictures again after a quality change
 
 // The one pixel of each row between the first and the last `corner` columns (empty when a
-// row holds more than one).
+// row holds more than one, or there are no such columns).
 std::vector<uint32_t> middleRows(PixelView v, int corner) {
+    if (v.w <= 2 * corner) return {};  // (no middle)
     std::vector<uint32_t> rows;
     for (int y = 0; y < v.h; ++y) {
         const uint32_t* row = v.row(y);
@@ -124,12 +125,18 @@ bool Drawer::largeOpaque(int64_t tint, int pw, int ph, uint8_t a, const Picture&
            uint64_t(std::max(pw, 0)) * uint64_t(std::max(ph, 0)) * 4 >= settings_->scaledWhenDrawnBytes;
 }
 
-bool Drawer::targetPixels(const SDL_Rect& box, PixelView& view, SDL_Rect& at, bool& alpha) {
-    if (!software_ || !target_) return false;
-    SDL_Rect clip{0, 0, outW_, outH_};
+SDL_Rect Drawer::clipBox() const {
+    SDL_Rect clip{0, 0, outW_, outH_}, in{0, 0, 0, 0};
     if (SDL_RenderIsClipEnabled(r_)) SDL_RenderGetClipRect(r_, &clip);
     const SDL_Rect output{0, 0, outW_, outH_};
-    if (!SDL_IntersectRect(&clip, &output, &clip) || !SDL_IntersectRect(&box, &clip, &at)) return false;
+    SDL_IntersectRect(&clip, &output, &in);
+    return in;
+}
+
+bool Drawer::targetPixels(const SDL_Rect& box, PixelView& view, SDL_Rect& at, bool& alpha) {
+    if (!software_ || !target_) return false;
+    const SDL_Rect clip = clipBox();
+    if (!SDL_IntersectRect(&box, &clip, &at)) return false;
     if (SDL_RenderFlush(r_) != 0) return false;  // (what lies under it is drawn first)
     SDL_Surface* s = target_();
     if (!s || SDL_MUSTLOCK(s) || !s->pixels || s->w < outW_ || s->h < outH_ || s->format->BytesPerPixel != 4 ||
@@ -142,10 +149,9 @@ bool Drawer::targetPixels(const SDL_Rect& box, PixelView& view, SDL_Rect& at, bo
 }
 
 bool Drawer::drawScaledPart(SDL_Texture* tex, const SDL_Rect& at) {
-    SDL_Rect clip{0, 0, outW_, outH_}, part;
-    if (SDL_RenderIsClipEnabled(r_)) SDL_RenderGetClipRect(r_, &clip);
-    const SDL_Rect output{0, 0, outW_, outH_};
-    if (!SDL_IntersectRect(&clip, &output, &clip) || !SDL_IntersectRect(&at, &clip, &part)) return true;  // nothing shows
+    const SDL_Rect clip = clipBox();
+    SDL_Rect part;
+    if (!SDL_IntersectRect(&at, &clip, &part)) return true;  // nothing shows
     int tw = 0, th = 0;
     void* pixels = nullptr;
     int pitch = 0;
@@ -446,17 +452,18 @@ RectSlices Drawer::rectSlices(const Layer& l, const Placement& p, double alpha) 
 // The texture a rectangle is drawn from: the whole rectangle, or the small one it is sliced from.
 Cached* Drawer::rectTexture(const Layer& l, const Placement& p, double alpha) {
     if (plainRect(l, p)) return nullptr;
-    const RectLook k = rectSlices(l, p, alpha).small;
+    const RectSlices s = rectSlices(l, p, alpha);
+    const RectLook& k = s.small;
     if (k.w <= 0 || k.h <= 0 || k.w > kMaxTexturePx || k.h > kMaxTexturePx) return nullptr;
     Cached& c = rects_[k];
     c.used = frame_;
     if (!c.tex) {
         ScaledTarget t = startScaled(k.w, k.h);
         if (!t.surface) return nullptr;
-        const RectSlices s = rectSlices(l, p, alpha);
+        // (whichever rectangle makes the texture: those that share it are sliced alike)
         onPixels(t.surface.get(), [&](PixelView v) {
             rasteriseRect(k, v);
-            if (s.sliced() && s.small.w != rectLook(l, p, alpha).w) c.middleRows = middleRows(v, s.corner);
+            if (s.sliced()) c.middleRows = middleRows(v, s.corner);
         });
         c.tex = finishScaled(t, true);
         c.w = k.w, c.h = k.h;
@@ -496,8 +503,7 @@ void Drawer::drawRect(const Layer& l, const Placement& p, double alpha) {
     const double x0 = std::min(p.tx, p.a * l.w + p.tx), y0 = std::min(p.ty, p.d * l.h + p.ty);
     const int ox = static_cast<int>(std::round(static_cast<float>(x0))), oy = static_cast<int>(std::round(static_cast<float>(y0)));
     const RectLook k = rectLook(l, p, alpha);
-    SDL_Rect clip{0, 0, outW_, outH_};
-    if (SDL_RenderIsClipEnabled(r_)) SDL_RenderGetClipRect(r_, &clip);
+    const SDL_Rect clip = clipBox();
     SDL_SetTextureBlendMode(c->tex.get(), SDL_BLENDMODE_BLEND);
     const SDL_Color f = rgb(k.fill);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
