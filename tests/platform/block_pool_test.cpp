@@ -1,6 +1,7 @@
 #include "platform/common/block_pool.hpp"
 #include "platform/sdl/sdl_memory.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,28 +19,50 @@ namespace {
 struct FakeSystem {
     static inline std::mutex m;
     static inline std::map<void*, size_t> live;
+    static inline std::map<void*, void*> pieceOf;  // a piece cut off -> the block it came from
+    static inline std::map<void*, int> pieces;     // a block -> its pieces not given back
     static inline int allocations = 0, releases = 0;
     static void* allocate(size_t n) {
         const size_t bytes = (n + 4095) / 4096 * 4096;
         void* p = std::malloc(bytes);
         std::lock_guard<std::mutex> l(m);
         live[p] = bytes;
+        pieces[p] = 1;
         ++allocations;
         return p;
     }
     static void release(void* p) {
+        void* whole = nullptr;
         {
             std::lock_guard<std::mutex> l(m);
             EXPECT_EQ(live.erase(p), 1u) << "a block given back twice, or never handed out";
             ++releases;
+            // A block cut from another is one piece of it: its memory goes with the last piece.
+            auto it = pieceOf.find(p);
+            whole = it == pieceOf.end() ? p : it->second;
+            if (it != pieceOf.end()) pieceOf.erase(it);
+            if (--pieces[whole] > 0) whole = nullptr;
+            else pieces.erase(whole);
         }
-        std::free(p);
+        std::free(whole);
+    }
+    // Cuts a block after n bytes (whole pages), as the game's own mapped blocks are.
+    static void* split(void* p, size_t n) {
+        std::lock_guard<std::mutex> l(m);
+        const size_t keep = (n + 4095) / 4096 * 4096, bytes = live.at(p);
+        if (keep >= bytes) return nullptr;
+        void* rest = static_cast<char*>(p) + keep;
+        live[p] = keep, live[rest] = bytes - keep;
+        void* whole = pieceOf.count(p) ? pieceOf[p] : p;
+        pieceOf[rest] = whole;
+        ++pieces[whole];
+        return rest;
     }
     static size_t usable(void* p) {
         std::lock_guard<std::mutex> l(m);
         return live.at(p);
     }
-    static void reset() { live.clear(), allocations = releases = 0; }
+    static void reset() { live.clear(), pieceOf.clear(), pieces.clear(), allocations = releases = 0; }
 };
 
 constexpr size_t kMiB = 1024 * 1024;
@@ -49,6 +72,9 @@ protected:
     void SetUp() override { FakeSystem::reset(); }
     void TearDown() override { EXPECT_TRUE(FakeSystem::live.empty()) << FakeSystem::live.size() << " blocks never given back"; }
     static BlockPool::System system() { return {FakeSystem::allocate, FakeSystem::release, FakeSystem::usable}; }
+    static BlockPool::System cutting() {
+        return {FakeSystem::allocate, FakeSystem::release, FakeSystem::usable, FakeSystem::split};
+    }
 };
 
 TEST_F(BlockPoolTest, AFreedLargeBlockServesTheNextRequestOfAboutItsSize) {
@@ -137,6 +163,42 @@ TEST_F(BlockPoolTest, ARequestNoKeptBlockFitsGivesBackTheSmallestFirst) {
     pool.release(big);
 }
 
+// Where the system cuts blocks, a screen change's freed texture serves the next screen's
+// smaller pictures one after another: each takes the front of what is kept, the rest stays.
+TEST_F(BlockPoolTest, AKeptBlockLargerThanARequestIsCutAndItsRestKept) {
+    BlockPool pool(cutting(), 256 * 1024, 16 * kMiB);
+    auto* texture = static_cast<char*>(pool.allocate(6 * kMiB));
+    pool.release(texture);
+    const int fresh = FakeSystem::allocations;
+    struct Case {
+        size_t bytes;
+        ptrdiff_t at;  // where in the kept texture it is served
+        size_t keptAfter;
+    };
+    const Case cases[] = {
+        {3 * kMiB, 0, 3 * kMiB},                           // the front half; the back half stays
+        {2 * kMiB - 100, ptrdiff_t(3 * kMiB), kMiB},       // whole pages: the next 2 MiB
+        {kMiB - 200 * 1024, ptrdiff_t(5 * kMiB), 0},       // a rest too small to keep: all of it
+    };
+    std::vector<void*> got;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        auto* p = static_cast<char*>(pool.allocate(c.bytes));
+        EXPECT_EQ(p - texture, c.at);
+        EXPECT_EQ(pool.keptBytes(), c.keptAfter);
+        std::memset(p, 0x5a, c.bytes);
+        got.push_back(p);
+    }
+    EXPECT_EQ(FakeSystem::allocations, fresh);
+    EXPECT_EQ(pool.reused(), 3u);
+    got.push_back(pool.allocate(kMiB));  // nothing kept: a fresh block
+    EXPECT_EQ(FakeSystem::allocations, fresh + 1);
+    for (void* p : got) pool.release(p);
+    EXPECT_EQ(pool.keptBytes(), 6 * kMiB + kMiB);  // the pieces are kept as blocks of their own
+    pool.releaseAll();
+    EXPECT_TRUE(FakeSystem::live.empty());
+}
+
 TEST_F(BlockPoolTest, AZeroedRequestServedByAKeptBlockIsCleared) {
     BlockPool pool(system(), 256 * 1024, 8 * kMiB);
     auto* p = static_cast<unsigned char*>(pool.allocate(kMiB));
@@ -171,6 +233,40 @@ TEST_F(BlockPoolTest, ThreadsNeverShareABlock) {
     for (int t = 0; t < 4; ++t) EXPECT_EQ(spoiled[t], 0) << "thread " << t;
     pool.releaseAll();  // (and TearDown finds every block given back)
 }
+
+#if defined(__linux__) && defined(__GLIBC__)
+// SDL's own allocations, once the game keeps its large blocks: a freed block serves smaller
+// requests piece by piece with what it held still resident, a large fresh one sits on a huge
+// page boundary, and growing or clearing one keeps what SDL expects of realloc and calloc.
+TEST(SdlLargeBlocks, AFreedBlockIsCutForTheNextRequestsAndReallocKeepsTheBytes) {
+    keepLargeBlocks();
+    auto* big = static_cast<unsigned char*>(SDL_malloc(6 * kMiB));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(big) % (2 * kMiB), 0u);
+    std::memset(big, 0x77, 6 * kMiB);
+    SDL_free(big);
+    auto* picture = static_cast<unsigned char*>(SDL_malloc(3 * kMiB));
+    auto* cleared = static_cast<unsigned char*>(SDL_calloc(1, 2 * kMiB));
+    EXPECT_EQ(picture, big);
+    EXPECT_EQ(cleared, big + 3 * kMiB);
+    size_t nonZero = 0;
+    for (size_t i = 0; i < 2 * kMiB; ++i) nonZero += cleared[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    for (size_t i = 0; i < 3 * kMiB; i += 4096) picture[i] = static_cast<unsigned char>(i / 4096);
+    auto* grown = static_cast<unsigned char*>(SDL_realloc(picture, 5 * kMiB));
+    ASSERT_NE(grown, nullptr);
+    size_t lost = 0;
+    for (size_t i = 0; i < 3 * kMiB; i += 4096) lost += grown[i] != static_cast<unsigned char>(i / 4096);
+    EXPECT_EQ(lost, 0u);
+    EXPECT_EQ(SDL_realloc(grown, 4 * kMiB), grown);  // (smaller: the same block)
+    SDL_free(grown);
+    SDL_free(cleared);
+    void* small = SDL_malloc(100);  // small ones are the C library's, as before
+    ASSERT_NE(small, nullptr);
+    SDL_free(small);
+    releaseLargeBlocks();
+}
+#endif
 
 // Making a range resident ahead writes nothing into it: every byte stays, whether the range
 // starts on a page or not, spans many pages or lies within one; waiting twice is harmless.

@@ -14,11 +14,22 @@ void* BlockPool::take(size_t n) {
     std::lock_guard<std::mutex> lock(m_);
     auto best = kept_.end();
     for (auto it = kept_.begin(); it != kept_.end(); ++it)
-        if (it->bytes >= n && it->bytes - n <= it->bytes / 4 && (best == kept_.end() || it->bytes < best->bytes)) best = it;
+        if (it->bytes >= n && (sys_.split || it->bytes - n <= it->bytes / 4) &&
+            (best == kept_.end() || it->bytes < best->bytes))
+            best = it;
     if (best == kept_.end()) return nullptr;
     void* p = best->p;
     keptBytes_ -= best->bytes;
-    kept_.erase(best);
+    // What a split leaves over is kept in the block's place, if it is large enough to serve
+    // another request; else the request takes the whole block (a quarter of a MiB at most).
+    void* rest = sys_.split && best->bytes - n >= min_ ? sys_.split(p, n) : nullptr;
+    if (rest) {
+        best->p = rest;
+        best->bytes = sys_.usableSize(rest);
+        keptBytes_ += best->bytes;
+    } else {
+        kept_.erase(best);
+    }
     ++reused_;
     return p;
 }

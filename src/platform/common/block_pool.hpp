@@ -20,11 +20,15 @@ namespace lp {
 
 class BlockPool {
 public:
-    // Where blocks really come from and go to, and the usable size of one of them.
+    // Where blocks really come from and go to, and the usable size of one of them. `split`,
+    // where the system can cut a block in two (nullptr where not): the block keeps its first
+    // n bytes (or a little more) and the rest, returned, is a block of its own; nullptr when
+    // nothing is left over or it cannot be cut.
     struct System {
         void* (*allocate)(size_t);
         void (*release)(void*);
         size_t (*usableSize)(void*);
+        void* (*split)(void*, size_t) = nullptr;
     };
     // Blocks of at least `minBytes` are kept, `capBytes` of them at most (the oldest go first).
     BlockPool(System system, size_t minBytes, size_t capBytes);
@@ -32,8 +36,9 @@ public:
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
 
-    // A block of at least n bytes: a kept one when one fits (wasting at most a quarter of it),
-    // else a new one, for which kept blocks (n bytes of them, the smallest first) go back
+    // A block of at least n bytes: a kept one when one fits (wasting at most a quarter of it;
+    // where the system splits blocks, the smallest one large enough, its rest kept when that
+    // is large), else a new one, for which kept blocks (n bytes of them, the smallest first) go back
     // first: so the pool never makes the process larger than it would be without it. nullptr
     // when the system has none.
     void* allocate(size_t n);

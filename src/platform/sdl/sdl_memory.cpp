@@ -5,9 +5,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
@@ -33,13 +36,124 @@ constexpr size_t kKeptCap = 48 * 1024 * 1024;
 
 BlockPool* pool = nullptr;  // never destroyed: SDL may free blocks until the process ends
 
+#ifdef __linux__
+// SDL's large blocks are page ranges mapped here rather than by the C library, so that a kept
+// block larger than a request can be cut in two: the request takes its first pages and the rest
+// stays kept, already resident. (A screen change frees a 6 MiB texture and asks for a 3 MiB
+// picture and a few of a megabyte; with whole blocks only, none of them fitted and every page
+// of the new ones was faulted in afresh.)
+//
+// Blocks of 2 MiB and more are mapped on 2 MiB boundaries and asked for in huge pages: a fresh
+// 1440 x 1080 texture (6 MiB) then costs 3 page faults instead of 1,536, 0.15 ms against 2.5
+// on this kind of machine. A picture is written whole as soon as it is made, so a huge page
+// holds no more than the small ones would (the block's ends, past its last 2 MiB boundary,
+// stay in small pages). Where the system has no huge pages the block is mapped all the same.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kPage = 4096;
+
+struct Mapped {
+    std::mutex m;
+    std::unordered_map<void*, size_t> bytes;  // block -> its length (whole pages)
+};
+Mapped* mapped = nullptr;  // never destroyed, as the pool
+
+bool isMapped(void* p, size_t* bytes = nullptr) {
+    if (reinterpret_cast<uintptr_t>(p) % kPage != 0) return false;  // (the C library's almost never are)
+    std::lock_guard<std::mutex> lock(mapped->m);
+    const auto it = mapped->bytes.find(p);
+    if (it == mapped->bytes.end()) return false;
+    if (bytes) *bytes = it->second;
+    return true;
+}
+
+bool record(void* p, size_t len) {
+    try {
+        std::lock_guard<std::mutex> lock(mapped->m);
+        mapped->bytes[p] = len;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void* systemAllocate(size_t n) {
+    if (n < kLargeBlockBytes) return std::malloc(n);
+    const size_t len = (n + kPage - 1) & ~(kPage - 1);
+    if (len < n || len > SIZE_MAX - kHugePage) return nullptr;
+    void* p = nullptr;
+    if (len < kHugePage) {
+        p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return nullptr;
+    } else {
+        void* raw = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) return nullptr;
+        // The mapping trimmed to a 2 MiB boundary and the block's length.
+        const uintptr_t start = reinterpret_cast<uintptr_t>(raw), at = (start + kHugePage - 1) & ~(kHugePage - 1);
+        if (at > start) munmap(raw, at - start);
+        if (const uintptr_t end = start + len + kHugePage; end > at + len) munmap(reinterpret_cast<void*>(at + len), end - at - len);
+        p = reinterpret_cast<void*>(at);
+        madvise(p, len, MADV_HUGEPAGE);  // (refused where there are none: small pages, as before)
+    }
+    if (!record(p, len)) {
+        munmap(p, len);
+        return nullptr;
+    }
+    return p;
+}
+void systemRelease(void* p) {
+    size_t len = 0;
+    if (!isMapped(p, &len)) return std::free(p);
+    {
+        std::lock_guard<std::mutex> lock(mapped->m);
+        mapped->bytes.erase(p);
+    }
+    munmap(p, len);
+}
+size_t systemUsableSize(void* p) {
+    size_t len = 0;
+    return isMapped(p, &len) ? len : malloc_usable_size(p);
+}
+void* systemSplit(void* p, size_t n) {
+    const size_t keep = (n + kPage - 1) & ~(kPage - 1);
+    std::lock_guard<std::mutex> lock(mapped->m);
+    const auto it = mapped->bytes.find(p);
+    if (it == mapped->bytes.end() || keep < n || keep >= it->second) return nullptr;
+    void* rest = static_cast<char*>(p) + keep;
+    try {
+        mapped->bytes.emplace(rest, it->second - keep);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    it->second = keep;
+    return rest;
+}
+void* poolRealloc(void* p, size_t n) {
+    size_t len = 0;
+    if (!p || !isMapped(p, &len)) return std::realloc(p, n);
+    if (n <= len) return p;
+    // Moved as the C library moves its own large blocks: the pages go to the new place, none
+    // is copied (SDL grows its queue of vertices so).
+    const size_t grown = (n + kPage - 1) & ~(kPage - 1);
+    if (grown < n) return nullptr;
+    std::lock_guard<std::mutex> lock(mapped->m);
+    auto node = mapped->bytes.extract(p);  // (its entry moves with it: nothing to allocate)
+    void* q = mremap(p, len, grown, MREMAP_MAYMOVE);
+    if (q != MAP_FAILED) node.key() = q, node.mapped() = grown;
+    mapped->bytes.insert(std::move(node));
+    return q == MAP_FAILED ? nullptr : q;  // (failed: p stays, as realloc leaves it)
+}
+constexpr BlockPool::System kSystem{systemAllocate, systemRelease, systemUsableSize, systemSplit};
+#else
+void* poolRealloc(void* p, size_t n) { return std::realloc(p, n); }
+constexpr BlockPool::System kSystem{std::malloc, std::free, malloc_usable_size, nullptr};
+#endif
+
 void* poolMalloc(size_t n) { return pool->allocate(n); }
 void* poolCalloc(size_t count, size_t size) {
     if (size && count > SIZE_MAX / size) return nullptr;
     const size_t n = count * size;
     return n >= kLargeBlockBytes ? pool->allocateZeroed(n) : std::calloc(count, size);
 }
-void* poolRealloc(void* p, size_t n) { return std::realloc(p, n); }
 void poolFree(void* p) { pool->release(p); }
 
 // Giving a screen's blocks back takes the system about a millisecond: a thread of its own
@@ -65,7 +179,10 @@ Releaser* releaser = nullptr;  // never destroyed either: its thread waits until
 
 void keepLargeBlocks() {
     if (pool) return;
-    pool = new BlockPool(BlockPool::System{std::malloc, std::free, malloc_usable_size}, kLargeBlockBytes, kKeptCap);
+#ifdef __linux__
+    mapped = new Mapped;
+#endif
+    pool = new BlockPool(kSystem, kLargeBlockBytes, kKeptCap);
     if (SDL_SetMemoryFunctions(poolMalloc, poolCalloc, poolRealloc, poolFree) != 0) {
         delete pool;
         pool = nullptr;
