@@ -236,13 +236,12 @@ TEST_F(BlockPoolTest, ThreadsNeverShareABlock) {
 
 #if defined(__linux__) && defined(__GLIBC__)
 // SDL's own allocations, once the game keeps its large blocks: a freed block serves smaller
-// requests piece by piece with what it held still resident, a large fresh one sits on a huge
-// page boundary, and growing or clearing one keeps what SDL expects of realloc and calloc.
+// requests piece by piece, and growing or clearing one keeps what SDL expects of realloc and
+// calloc.
 TEST(SdlLargeBlocks, AFreedBlockIsCutForTheNextRequestsAndReallocKeepsTheBytes) {
     keepLargeBlocks();
     auto* big = static_cast<unsigned char*>(SDL_malloc(6 * kMiB));
     ASSERT_NE(big, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(big) % (2 * kMiB), 0u);
     std::memset(big, 0x77, 6 * kMiB);
     SDL_free(big);
     auto* picture = static_cast<unsigned char*>(SDL_malloc(3 * kMiB));

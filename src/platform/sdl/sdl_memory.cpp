@@ -43,13 +43,11 @@ BlockPool* pool = nullptr;  // never destroyed: SDL may free blocks until the pr
 // picture and a few of a megabyte; with whole blocks only, none of them fitted and every page
 // of the new ones was faulted in afresh.)
 //
-// Blocks of 2 MiB and more are mapped on 2 MiB boundaries and asked for in huge pages: a fresh
-// 1440 x 1080 texture (6 MiB) then costs 3 page faults instead of 1,536, 0.15 ms against 2.5
-// on this kind of machine. A picture is written whole as soon as it is made, so a huge page
-// holds no more than the small ones would (the block's ends, past its last 2 MiB boundary,
-// stay in small pages). Where the system has no huge pages the block is mapped all the same.
-constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kPage = 4096;
+// (Huge pages for the largest blocks were tried: 3 faults for a fresh 6 MiB texture instead of
+// 1,536. But a huge page is mostly memory the machine has not touched in a while, and on a
+// virtual machine its first use cost more than the small pages it saved: with 15 cores at
+// 1920x1080 the tile tap's p99 went from 17-19 ms to 28 ms.)
+size_t kPage = 4096;  // the system's page size (keepLargeBlocks)
 
 struct Mapped {
     std::mutex m;
@@ -79,21 +77,9 @@ bool record(void* p, size_t len) {
 void* systemAllocate(size_t n) {
     if (n < kLargeBlockBytes) return std::malloc(n);
     const size_t len = (n + kPage - 1) & ~(kPage - 1);
-    if (len < n || len > SIZE_MAX - kHugePage) return nullptr;
-    void* p = nullptr;
-    if (len < kHugePage) {
-        p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) return nullptr;
-    } else {
-        void* raw = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED) return nullptr;
-        // The mapping trimmed to a 2 MiB boundary and the block's length.
-        const uintptr_t start = reinterpret_cast<uintptr_t>(raw), at = (start + kHugePage - 1) & ~(kHugePage - 1);
-        if (at > start) munmap(raw, at - start);
-        if (const uintptr_t end = start + len + kHugePage; end > at + len) munmap(reinterpret_cast<void*>(at + len), end - at - len);
-        p = reinterpret_cast<void*>(at);
-        madvise(p, len, MADV_HUGEPAGE);  // (refused where there are none: small pages, as before)
-    }
+    if (len < n) return nullptr;
+    void* p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
     if (!record(p, len)) {
         munmap(p, len);
         return nullptr;
@@ -132,7 +118,7 @@ void* poolRealloc(void* p, size_t n) {
     if (!p || !isMapped(p, &len)) return std::realloc(p, n);
     if (n <= len) return p;
     // Moved as the C library moves its own large blocks: the pages go to the new place, none
-    // is copied (SDL grows its queue of vertices so).
+    // is copied.
     const size_t grown = (n + kPage - 1) & ~(kPage - 1);
     if (grown < n) return nullptr;
     std::lock_guard<std::mutex> lock(mapped->m);
@@ -180,6 +166,7 @@ Releaser* releaser = nullptr;  // never destroyed either: its thread waits until
 void keepLargeBlocks() {
     if (pool) return;
 #ifdef __linux__
+    if (const long page = sysconf(_SC_PAGESIZE); page > 0) kPage = static_cast<size_t>(page);
     mapped = new Mapped;
 #endif
     pool = new BlockPool(kSystem, kLargeBlockBytes, kKeptCap);

@@ -1,6 +1,6 @@
 // SDL's large blocks (pictures' pixels, textures) kept for reuse across a screen change
-// (platform/common/block_pool.hpp). On Linux they are page ranges mapped by the game (those of
-// 2 MiB and more in huge pages), so that a kept one can be cut for a smaller request. Where
+// (platform/common/block_pool.hpp). On Linux they are page ranges mapped by the game, so that a kept
+// one can be cut for a smaller request. Where
 // the C library cannot tell a block's size, nothing is kept and SDL allocates as it always does.
 #pragma once
 
