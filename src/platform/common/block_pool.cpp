@@ -14,24 +14,33 @@ void* BlockPool::take(size_t n) {
     std::lock_guard<std::mutex> lock(m_);
     auto best = kept_.end();
     for (auto it = kept_.begin(); it != kept_.end(); ++it)
-        if (it->bytes >= n && (sys_.split || it->bytes - n <= it->bytes / 4) &&
-            (best == kept_.end() || it->bytes < best->bytes))
-            best = it;
-    if (best == kept_.end()) return nullptr;
-    void* p = best->p;
-    keptBytes_ -= best->bytes;
-    // What a split leaves over is kept in the block's place, if it is large enough to serve
-    // another request; else the request takes the whole block (a quarter of a MiB at most).
-    void* rest = sys_.split && best->bytes - n >= min_ ? sys_.split(p, n) : nullptr;
-    if (rest) {
-        best->p = rest;
-        best->bytes = sys_.usableSize(rest);
-        keptBytes_ += best->bytes;
-    } else {
+        if (it->bytes >= n && it->bytes - n <= it->bytes / 4 && (best == kept_.end() || it->bytes < best->bytes)) best = it;
+    if (best != kept_.end()) {
+        void* p = best->p;
+        keptBytes_ -= best->bytes;
         kept_.erase(best);
+        ++reused_;
+        return p;
     }
-    ++reused_;
-    return p;
+    if (!sys_.split) return nullptr;
+    // None fits whole: the smallest that the system cuts, its rest kept in its place.
+    std::vector<size_t> larger;
+    for (size_t i = 0; i < kept_.size(); ++i)
+        if (kept_[i].bytes >= n + min_) larger.push_back(i);
+    std::sort(larger.begin(), larger.end(), [&](size_t a, size_t b) { return kept_[a].bytes < kept_[b].bytes; });
+    for (size_t i : larger) {
+        Kept& k = kept_[i];
+        void* rest = sys_.split(k.p, n);
+        if (!rest) continue;  // (a block the system cannot cut)
+        void* p = k.p;
+        keptBytes_ -= k.bytes;
+        k.p = rest;
+        k.bytes = sys_.usableSize(rest);
+        keptBytes_ += k.bytes;
+        ++reused_;
+        return p;
+    }
+    return nullptr;
 }
 
 void BlockPool::makeRoom(size_t n) {

@@ -36,9 +36,9 @@ public:
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
 
-    // A block of at least n bytes: a kept one when one fits (wasting at most a quarter of it;
-    // where the system splits blocks, the smallest one large enough, its rest kept when that
-    // is large), else a new one, for which kept blocks (n bytes of them, the smallest first) go back
+    // A block of at least n bytes: a kept one when one fits (wasting at most a quarter of it),
+    // else the front of the smallest kept one the system cuts (its rest stays kept), else a
+    // new one, for which kept blocks (n bytes of them, the smallest first) go back
     // first: so the pool never makes the process larger than it would be without it. nullptr
     // when the system has none.
     void* allocate(size_t n);

@@ -37,7 +37,7 @@ constexpr size_t kKeptCap = 48 * 1024 * 1024;
 BlockPool* pool = nullptr;  // never destroyed: SDL may free blocks until the process ends
 
 #ifdef __linux__
-// SDL's large blocks are page ranges mapped here rather than by the C library, so that a kept
+// SDL's large blocks (a MiB and more) are page ranges mapped here rather than by the C library, so that a kept
 // block larger than a request can be cut in two: the request takes its first pages and the rest
 // stays kept, already resident. (A screen change frees a 6 MiB texture and asks for a 3 MiB
 // picture and a few of a megabyte; with whole blocks only, none of them fitted and every page
@@ -48,6 +48,7 @@ BlockPool* pool = nullptr;  // never destroyed: SDL may free blocks until the pr
 // virtual machine its first use cost more than the small pages it saved: with 15 cores at
 // 1920x1080 the tile tap's p99 went from 17-19 ms to 28 ms.)
 size_t kPage = 4096;  // the system's page size (keepLargeBlocks)
+constexpr size_t kMappedBytes = size_t(1) << 20;  // blocks this large are the game's mappings
 
 struct Mapped {
     std::mutex m;
@@ -75,7 +76,10 @@ bool record(void* p, size_t len) {
 }
 
 void* systemAllocate(size_t n) {
-    if (n < kLargeBlockBytes) return std::malloc(n);
+    // Below a MiB the C library's: it serves such a block from its heap when it has room there,
+    // already resident, where a mapping would be faulted in afresh (with these mapped too, the
+    // screen changes at 1024x768 were 1-2 ms slower).
+    if (n < kMappedBytes) return std::malloc(n);
     const size_t len = (n + kPage - 1) & ~(kPage - 1);
     if (len < n) return nullptr;
     void* p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
