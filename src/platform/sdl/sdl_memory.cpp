@@ -37,9 +37,9 @@ constexpr size_t kKeptCap = 48 * 1024 * 1024;
 BlockPool* pool = nullptr;  // never destroyed: SDL may free blocks until the process ends
 
 #ifdef __linux__
-// SDL's large blocks (a MiB and more) are page ranges mapped here rather than by the C library, so that a kept
-// block larger than a request can be cut in two: the request takes its first pages and the rest
-// stays kept, already resident. (A screen change frees a 6 MiB texture and asks for a 3 MiB
+// SDL's blocks of a MiB and more are page ranges mapped here rather than by the C library, so
+// that a kept block larger than a request can be cut in two: the request takes its first pages
+// and the rest stays kept, already resident. (A screen change frees a 6 MiB texture and asks for a 3 MiB
 // picture and a few of a megabyte; with whole blocks only, none of them fitted and every page
 // of the new ones was faulted in afresh.)
 //
