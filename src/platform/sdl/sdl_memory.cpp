@@ -39,9 +39,9 @@ BlockPool* pool = nullptr;  // never destroyed: SDL may free blocks until the pr
 #ifdef __linux__
 // SDL's blocks of a MiB and more are page ranges mapped here rather than by the C library, so
 // that a kept block larger than a request can be cut in two: the request takes its first pages
-// and the rest stays kept, already resident. (A screen change frees a 6 MiB texture and asks for a 3 MiB
-// picture and a few of a megabyte; with whole blocks only, none of them fitted and every page
-// of the new ones was faulted in afresh.)
+// and the rest stays kept, already resident. (A screen change frees a 6 MiB texture and asks
+// for a 3 MiB picture and a few of a megabyte; with whole blocks only, none of them fitted and
+// every page of the new ones was faulted in afresh.)
 //
 // (Huge pages for the largest blocks were tried: 3 faults for a fresh 6 MiB texture instead of
 // 1,536. But a huge page is mostly memory the machine has not touched in a while, and on a
@@ -56,23 +56,21 @@ struct Mapped {
 };
 Mapped* mapped = nullptr;  // never destroyed, as the pool
 
-bool isMapped(void* p, size_t* bytes = nullptr) {
-    if (reinterpret_cast<uintptr_t>(p) % kPage != 0) return false;  // (the C library's almost never are)
-    std::lock_guard<std::mutex> lock(mapped->m);
-    const auto it = mapped->bytes.find(p);
-    if (it == mapped->bytes.end()) return false;
-    if (bytes) *bytes = it->second;
-    return true;
+// n bytes rounded up to whole pages; false when that overflows.
+bool wholePages(size_t n, size_t& len) {
+    len = (n + kPage - 1) & ~(kPage - 1);
+    return len >= n;
 }
 
-bool record(void* p, size_t len) {
-    try {
-        std::lock_guard<std::mutex> lock(mapped->m);
-        mapped->bytes[p] = len;
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+// The length of the mapped block p, 0 when p is the C library's. `forget`: p is unmapped next.
+size_t mappedLength(void* p, bool forget = false) {
+    if (reinterpret_cast<uintptr_t>(p) % kPage != 0) return 0;  // (the C library's almost never are)
+    std::lock_guard<std::mutex> lock(mapped->m);
+    const auto it = mapped->bytes.find(p);
+    if (it == mapped->bytes.end()) return 0;
+    const size_t len = it->second;
+    if (forget) mapped->bytes.erase(it);
+    return len;
 }
 
 void* systemAllocate(size_t n) {
@@ -80,34 +78,33 @@ void* systemAllocate(size_t n) {
     // already resident, where a mapping would be faulted in afresh (with these mapped too, the
     // screen changes at 1024x768 were 1-2 ms slower).
     if (n < kMappedBytes) return std::malloc(n);
-    const size_t len = (n + kPage - 1) & ~(kPage - 1);
-    if (len < n) return nullptr;
+    size_t len = 0;
+    if (!wholePages(n, len)) return nullptr;
     void* p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    if (!record(p, len)) {
+    try {
+        std::lock_guard<std::mutex> lock(mapped->m);
+        mapped->bytes[p] = len;
+    } catch (const std::bad_alloc&) {
         munmap(p, len);
         return nullptr;
     }
     return p;
 }
 void systemRelease(void* p) {
-    size_t len = 0;
-    if (!isMapped(p, &len)) return std::free(p);
-    {
-        std::lock_guard<std::mutex> lock(mapped->m);
-        mapped->bytes.erase(p);
-    }
-    munmap(p, len);
+    if (const size_t len = mappedLength(p, true)) munmap(p, len);
+    else std::free(p);
 }
 size_t systemUsableSize(void* p) {
-    size_t len = 0;
-    return isMapped(p, &len) ? len : malloc_usable_size(p);
+    const size_t len = mappedLength(p);
+    return len ? len : malloc_usable_size(p);
 }
 void* systemSplit(void* p, size_t n) {
-    const size_t keep = (n + kPage - 1) & ~(kPage - 1);
+    size_t keep = 0;
+    if (!wholePages(n, keep)) return nullptr;
     std::lock_guard<std::mutex> lock(mapped->m);
     const auto it = mapped->bytes.find(p);
-    if (it == mapped->bytes.end() || keep < n || keep >= it->second) return nullptr;
+    if (it == mapped->bytes.end() || keep >= it->second) return nullptr;
     void* rest = static_cast<char*>(p) + keep;
     try {
         mapped->bytes.emplace(rest, it->second - keep);
@@ -118,13 +115,13 @@ void* systemSplit(void* p, size_t n) {
     return rest;
 }
 void* poolRealloc(void* p, size_t n) {
-    size_t len = 0;
-    if (!p || !isMapped(p, &len)) return std::realloc(p, n);
+    const size_t len = p ? mappedLength(p) : 0;
+    if (!len) return std::realloc(p, n);
     if (n <= len) return p;
     // Moved as the C library moves its own large blocks: the pages go to the new place, none
     // is copied.
-    const size_t grown = (n + kPage - 1) & ~(kPage - 1);
-    if (grown < n) return nullptr;
+    size_t grown = 0;
+    if (!wholePages(n, grown)) return nullptr;
     std::lock_guard<std::mutex> lock(mapped->m);
     auto node = mapped->bytes.extract(p);  // (its entry moves with it: nothing to allocate)
     void* q = mremap(p, len, grown, MREMAP_MAYMOVE);

@@ -1,7 +1,7 @@
 // SDL's large blocks (pictures' pixels, textures) kept for reuse across a screen change
-// (platform/common/block_pool.hpp). On Linux they are page ranges mapped by the game, so that a kept
-// one can be cut for a smaller request. Where
-// the C library cannot tell a block's size, nothing is kept and SDL allocates as it always does.
+// (platform/common/block_pool.hpp). On Linux those of a MiB and more are page ranges mapped by
+// the game, so that a kept one can be cut for a smaller request. Where the C library cannot
+// tell a block's size, nothing is kept and SDL allocates as it always does.
 #pragma once
 
 #include <cstddef>
