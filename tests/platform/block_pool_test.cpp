@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -197,6 +198,76 @@ TEST_F(BlockPoolTest, AKeptBlockLargerThanARequestIsCutAndItsRestKept) {
     EXPECT_EQ(pool.keptBytes(), 6 * kMiB + kMiB);  // the pieces are kept as blocks of their own
     pool.releaseAll();
     EXPECT_TRUE(FakeSystem::live.empty());
+}
+
+// What a screen change frees stays for the next change; what the last change left and this
+// one did not take goes back once it is drawn. A cut block's rest is as old as the block.
+TEST_F(BlockPoolTest, TheBlocksKeptBeforeAMarkGoBackAndTheLaterOnesStay) {
+    BlockPool pool(cutting(), 256 * 1024, 32 * kMiB);
+    void* leftover = pool.allocate(kMiB);          // left by the change before
+    auto* texture = static_cast<char*>(pool.allocate(6 * kMiB));
+    void* tile = pool.allocate(512 * 1024);
+    pool.release(leftover);
+    pool.release(texture);
+    const uint64_t change = pool.mark();  // a change begins
+    void* picture = pool.allocate(3 * kMiB);  // the front of the texture; its rest stays old
+    EXPECT_EQ(picture, texture);
+    pool.release(tile);  // the old screen's tile, dropped during the change
+    const std::vector<void*> back = pool.takeKeptBefore(change);
+    EXPECT_EQ(back.size(), 2u);
+    EXPECT_NE(std::find(back.begin(), back.end(), leftover), back.end());
+    EXPECT_NE(std::find(back.begin(), back.end(), texture + 3 * kMiB), back.end());
+    EXPECT_EQ(pool.keptBytes(), 512 * 1024u);
+    pool.giveBack(back);
+    EXPECT_EQ(pool.allocate(512 * 1024), tile);  // the next change takes it again
+    EXPECT_TRUE(pool.takeKeptBefore(pool.mark()).empty());
+    pool.release(tile);
+    pool.release(picture);
+    EXPECT_EQ(pool.takeKeptBefore(change).size(), 0u);  // both kept after the mark
+    pool.releaseAll();
+}
+
+// However long blocks stay kept, the system never holds more than the blocks in use came to
+// at the most: a fresh block gives back as many kept bytes first. A seeded run of screens' worth of
+// requests and frees, the old blocks going back only at some marks.
+TEST_F(BlockPoolTest, TheSystemNeverHoldsMoreThanTheMostInUseAtOnce) {
+    for (bool cuts : {false, true}) {
+        SCOPED_TRACE(cuts ? "cutting" : "whole blocks");
+        FakeSystem::reset();
+        BlockPool pool(cuts ? cutting() : system(), 256 * 1024, 48 * kMiB);
+        std::vector<std::pair<void*, size_t>> used;
+        size_t inUse = 0, most = 0, worst = 0;
+        uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+        uint64_t change = pool.mark();
+        for (int i = 0; i < 3000; ++i) {
+            const uint32_t r = next();
+            if (used.empty() || r % 3 != 0) {
+                const size_t pages = 65 + next() % (1 + (r % 5 == 0 ? 1536 : 256));  // 256 KiB to 6 MiB
+                const size_t n = pages * 4096 - next() % 4096;
+                void* p = pool.allocate(n);
+                used.emplace_back(p, FakeSystem::usable(p));  // (a kept block may be larger than asked)
+                inUse += used.back().second;
+            } else {
+                const size_t k = next() % used.size();
+                pool.release(used[k].first);
+                inUse -= used[k].second;
+                used.erase(used.begin() + static_cast<ptrdiff_t>(k));
+            }
+            if (r % 97 == 0) {
+                pool.giveBack(pool.takeKeptBefore(change));
+                change = pool.mark();
+            }
+            most = std::max(most, inUse);
+            size_t held = 0;
+            for (const auto& [p, bytes] : FakeSystem::live) held += bytes;
+            worst = std::max(worst, held > most ? held - most : 0);
+        }
+        EXPECT_EQ(worst, 0u) << "the system held more than the most in use";
+        EXPECT_GT(pool.reused(), 100u) << "the run hardly reused a kept block";
+        for (const auto& [p, bytes] : used) pool.release(p);
+        pool.releaseAll();
+    }
 }
 
 TEST_F(BlockPoolTest, AZeroedRequestServedByAKeptBlockIsCleared) {

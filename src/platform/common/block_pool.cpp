@@ -110,6 +110,23 @@ std::vector<void*> BlockPool::takeAll() {
     return blocks;
 }
 
+uint64_t BlockPool::mark() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return order_;
+}
+
+std::vector<void*> BlockPool::takeKeptBefore(uint64_t mark) {
+    std::vector<void*> blocks;
+    std::lock_guard<std::mutex> lock(m_);
+    const auto older = std::stable_partition(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.order >= mark; });
+    for (auto it = older; it != kept_.end(); ++it) {
+        keptBytes_ -= it->bytes;
+        blocks.push_back(it->p);
+    }
+    kept_.erase(older, kept_.end());
+    return blocks;
+}
+
 void BlockPool::giveBack(const std::vector<void*>& blocks) {
     for (void* p : blocks) sys_.release(p);
 }

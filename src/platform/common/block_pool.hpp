@@ -5,9 +5,12 @@
 // (main.cpp keeps them out of the heap), and every fresh 4 KiB page of one costs a page fault
 // when first written: a 1024 x 768 picture takes ~770 of them, about 2 ms, more than decoding
 // it. The pool keeps the large blocks freed and hands them to the next requests of about their
-// size, whose pages are then already there; at the end of each frame the rest go back to the
-// system (releaseAll(), or takeAll() and giveBack() on another thread), so the process is
-// never larger than without the pool for long.
+// size, whose pages are then already there. What a screen change frees (the old screen's
+// blocks, its new pictures' decoded pixels once their textures are made, and what the frames
+// after it drop) stays kept until the next screen change has been drawn, for that change
+// to take; then the blocks still kept from before it go back to the system (takeKeptBefore()
+// and giveBack(), on another thread). A fresh block first gives back as many kept bytes as
+// it has, so the system never holds more than the blocks in use came to at the most.
 //
 // Thread safe: pictures are decoded and textures made on several threads.
 #pragma once
@@ -52,6 +55,10 @@ public:
     // go back to the system.
     std::vector<void*> takeAll();
     void giveBack(const std::vector<void*>& blocks);
+    // Where the blocks kept from now on begin; takeKeptBefore(mark) takes out those kept before
+    // it (the rest of a cut block counts as kept when the whole block was).
+    uint64_t mark() const;
+    std::vector<void*> takeKeptBefore(uint64_t mark);
 
     size_t keptBytes() const;
     uint64_t reused() const;  // requests served by a kept block

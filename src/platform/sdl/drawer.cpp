@@ -30,6 +30,8 @@ Drawer::Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::share
 
 void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vector<SDL_Rect>* changed) {
     const uint64_t started = SDL_GetPerformanceCounter();
+    const uint64_t keptMark = keptBlocksMark();
+    newScreen_ = false;
     madeMs_ = 0;
     outW_ = outW, outH_ = outH;
     pictures_.collect();  // what was decoded ahead since the last frame
@@ -126,7 +128,8 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     evict(texts_, kKeepFrames);
     pictures_.frameDone();
     peakTextures_ = std::max(peakTextures_, textureBytes());
-    releaseLargeBlocks();  // the frame is over: what it freed and did not take again goes back
+    // A new screen is drawn: what the last one left kept and this one did not take goes back.
+    if (newScreen_) releaseBlocksKeptBefore(keptMark);
 }
 
 // What one item of a frame shows, and the output box its pixels fall in (empty: none).
@@ -279,6 +282,7 @@ void Drawer::prefetch(const std::vector<DrawItem>& items) {
     neededPictures(items, keys, looks, !exact_);  // (those off the output: after this frame)
     countToMake(looks);
     if (keys.size() < 2) return;
+    newScreen_ = true;
     evict(bases_, 0);
     evict(scaled_, 0);
     pictures_.keepOnly(keys);  // pictures decoded ahead for the screens not taken go

@@ -221,6 +221,7 @@ private:
     bool spread_ = false;
     bool held_ = false;
     bool offOutput_ = false;  // some item off the output still lacks its texture
+    bool newScreen_ = false;  // this frame decodes the pictures of a new screen (prefetch)
     int outW_ = 0, outH_ = 0;
     int heldFrames_ = 0;
     bool prepared_ = false;  // a held frame made the new screen's textures: the next one draws it

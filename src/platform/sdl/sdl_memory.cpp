@@ -184,10 +184,14 @@ void keepLargeBlocks() {
     }
 }
 
-void releaseLargeBlocks() {
+uint64_t keptBlocksMark() { return pool ? pool->mark() : 0; }
+
+void releaseLargeBlocks() { releaseBlocksKeptBefore(UINT64_MAX); }
+
+void releaseBlocksKeptBefore(uint64_t mark) {
     if (!pool) return;
-    if (!releaser) return pool->releaseAll();
-    std::vector<void*> blocks = pool->takeAll();
+    std::vector<void*> blocks = pool->takeKeptBefore(mark);
+    if (!releaser) return pool->giveBack(blocks);
     if (blocks.empty()) return;
     {
         std::lock_guard<std::mutex> lock(releaser->m);
@@ -197,6 +201,8 @@ void releaseLargeBlocks() {
 }
 #else
 void keepLargeBlocks() {}
+uint64_t keptBlocksMark() { return 0; }
+void releaseBlocksKeptBefore(uint64_t) {}
 void releaseLargeBlocks() {}
 #endif
 

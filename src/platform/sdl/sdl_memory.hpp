@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -16,8 +17,13 @@ constexpr size_t kLargeBlockBytes = 256 * 1024;
 
 // Before SDL allocates anything (the start of main).
 void keepLargeBlocks();
-// A frame is drawn: the blocks it freed and did not take again go back to the system (on a
-// thread of their own where there are threads).
+// Where the blocks kept from now on begin (the start of a frame).
+uint64_t keptBlocksMark();
+// A screen change that began at `mark` has been drawn: the blocks kept before it and not
+// taken by it go back to the system (on a thread of their own where there are threads).
+// What it freed stays kept for the next change (platform/common/block_pool.hpp).
+void releaseBlocksKeptBefore(uint64_t mark);
+// Every kept block back to the system.
 void releaseLargeBlocks();
 
 // Makes the pages of [p, p + n) resident before their first write, on a few threads in the
