@@ -2,6 +2,9 @@
 #include "platform/sdl/sdl_memory.hpp"
 
 #include <SDL.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -335,6 +338,25 @@ TEST(SdlLargeBlocks, AFreedBlockIsCutForTheNextRequestsAndReallocKeepsTheBytes) 
     ASSERT_NE(small, nullptr);
     SDL_free(small);
     releaseLargeBlocks();
+}
+
+// How far the process is below its largest: a range made resident and given back leaves that
+// much room; made resident again, the room is taken.
+TEST(SdlLargeBlocks, TheRoomBelowThePeakIsWhatWasHeldAndGivenBack) {
+    constexpr size_t n = 32 * kMiB;
+    auto touch = [] {
+        void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(p, MAP_FAILED);
+        std::memset(p, 1, n);
+        return p;
+    };
+    const size_t before = bytesBelowPeak();
+    munmap(touch(), n);
+    const size_t room = bytesBelowPeak();
+    EXPECT_GE(room, n - 2 * kMiB) << "before: " << before;
+    void* again = touch();
+    EXPECT_LE(bytesBelowPeak(), room - (n - 2 * kMiB));
+    munmap(again, n);
 }
 #endif
 

@@ -30,12 +30,12 @@ using test::KeptLog;
 using test::TempDir;
 
 // A 64 x 64 picture: a diagonal split of `colour` and transparency.
-void writePicture(const fs::path& file, uint32_t colour) {
+void writePicture(const fs::path& file, uint32_t colour, int side = 64) {
     fs::create_directories(file.parent_path());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(s, nullptr);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
             reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
                 x > y ? 0xff000000u | colour : 0;
     ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0) << SDL_GetError();
@@ -260,12 +260,14 @@ TEST_F(RenderCache, PicturesScaledTogetherDrawAsTheyDoOneByOne) {
     EXPECT_TRUE(log.lines.empty());
 }
 
-// Decoded ahead: the pictures of a screen to come are decoded in the background and kept
-// until a screen change takes others; then they go like any picture off screen.
+// Decoded ahead: the pictures of a screen to come are decoded in the background, as many as
+// the budget holds in the order named (one too large for what is left is passed over), and
+// kept until a screen change takes others; then they go like any picture off screen.
 TEST_F(RenderCache, PicturesDecodedAheadAreKeptUntilAScreenChangeTakesOthers) {
+    writePicture(data.path / "art" / "test" / "large.png", 0x8844cc, 128);
     render::PictureStore store(data.path.string(), log, nullptr);
     const std::vector<std::string> keys{"test/p0", "test/p1"};
-    store.warm({"test/p0", "test/p1", "test/p2"}, 2 * 64 * 64 * 4);  // the budget holds the first two
+    store.warm({"test/large", "test/p0", "test/p1", "test/p2"}, 2 * 64 * 64 * 4);  // p0 and p1 fit
     auto decoded = [&] {
         store.collect();
         for (const auto& k : keys)
@@ -274,7 +276,8 @@ TEST_F(RenderCache, PicturesDecodedAheadAreKeptUntilAScreenChangeTakesOthers) {
     };
     for (int i = 0; i < 2000 && !decoded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(decoded());
-    EXPECT_EQ(store.known("test/p2"), nullptr);  // not asked for
+    EXPECT_EQ(store.known("test/p2"), nullptr);  // past the budget
+    EXPECT_EQ(store.known("test/large"), nullptr);
     for (int i = 0; i < 3; ++i) fs::remove(file(i));
     for (int i = 0; i < 5; ++i) store.frameDone();  // frames that draw other things keep them
     ASSERT_NE(store.pixels("test/p0"), nullptr);

@@ -409,7 +409,7 @@ void PictureStore::warm(const std::vector<std::string>& keys, uint64_t budget) {
         if (const Picture* p = known(k)) size = uint64_t(p->w) * p->h * 4;
         else if (const auto s = readPngSize((fs::path(root_) / ("art/" + k + ".png")).string()))
             size = uint64_t(s->w) * s->h * 4;
-        if (bytes + size > budget) break;  // the rest are less wanted
+        if (bytes + size > budget) continue;  // (a smaller one, less wanted, may still fit)
         bytes += size;
         next.insert(k);
     }

@@ -68,7 +68,8 @@ public:
     // Decodes, several at once, those of `keys` that are not decoded now; returns when they are.
     void prefetch(const std::vector<std::string>& keys);
     // Decodes in the background those of `keys` (most wanted first) whose pixels fit in
-    // `budget` bytes, and keeps their pixels until the next warm() or keepOnly(). Returns at once.
+    // `budget` bytes, in that order, passing over one too large for what is left, and keeps
+    // their pixels until the next warm() or keepOnly(). Returns at once.
     void warm(const std::vector<std::string>& keys, uint64_t budget);
     // Bytes of decoded pixels held now, those kept for warm() left out.
     uint64_t heldBytes() const;

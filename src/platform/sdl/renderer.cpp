@@ -183,7 +183,8 @@ public:
 
     bool pending() const override { return drawer_.pending(); }
     void prepare(const std::vector<std::string>& pictures) override {
-        preparePictures(*res_, pictures, drawer_.aheadBudget());
+        // (memory the process holds unused, or held before, is taken too: it grows no larger)
+        preparePictures(*res_, pictures, std::max<uint64_t>(drawer_.aheadBudget(), keptLargeBytes() + bytesBelowPeak()));
     }
     void prepareItems(const std::vector<DrawItem>& items) override { drawer_.prepareItems(items); }
     bool preparing() const override { return res_->pictures.needsPump() || drawer_.warmingAhead(); }

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,6 +17,7 @@
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -30,8 +32,8 @@ namespace lp {
 
 #ifdef LP_KEEP_BLOCKS
 namespace {
-// What one frame may keep of what it frees (the pool is emptied at the end of each frame):
-// two screens' pictures and textures at 1920 x 1080.
+// What the pool may keep from one screen change to the next: two screens' pictures and
+// textures at 1920 x 1080.
 constexpr size_t kKeptCap = 48 * 1024 * 1024;
 
 BlockPool* pool = nullptr;  // never destroyed: SDL may free blocks until the process ends
@@ -185,6 +187,7 @@ void keepLargeBlocks() {
 }
 
 uint64_t keptBlocksMark() { return pool ? pool->mark() : 0; }
+size_t keptLargeBytes() { return pool ? pool->keptBytes() : 0; }
 
 void releaseLargeBlocks() { releaseBlocksKeptBefore(UINT64_MAX); }
 
@@ -203,8 +206,27 @@ void releaseBlocksKeptBefore(uint64_t mark) {
 void keepLargeBlocks() {}
 uint64_t keptBlocksMark() { return 0; }
 void releaseBlocksKeptBefore(uint64_t) {}
+size_t keptLargeBytes() { return 0; }
 void releaseLargeBlocks() {}
 #endif
+
+size_t bytesBelowPeak() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    rusage use{};
+    if (getrusage(RUSAGE_SELF, &use) != 0) return 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long size = 0, resident = 0;
+    const bool read = std::fscanf(f, "%lu %lu", &size, &resident) == 2;
+    std::fclose(f);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (!read || page <= 0) return 0;
+    const uint64_t peak = uint64_t(use.ru_maxrss) * 1024, now = uint64_t(resident) * uint64_t(page);  // (KiB, pages)
+    return peak > now ? static_cast<size_t>(peak - now) : 0;
+#else
+    return 0;
+#endif
+}
 
 PagesAhead::PagesAhead(void* p, size_t n) {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)

@@ -25,6 +25,11 @@ uint64_t keptBlocksMark();
 void releaseBlocksKeptBefore(uint64_t mark);
 // Every kept block back to the system.
 void releaseLargeBlocks();
+// The bytes of the blocks kept now: memory the process holds, resident and unused.
+size_t keptLargeBytes();
+// How far the process's resident memory is below the most it has had so far (0 where the
+// system does not tell).
+size_t bytesBelowPeak();
 
 // Makes the pages of [p, p + n) resident before their first write, on a few threads in the
 // background: a 3840x2160 window's surface is 32 MiB of fresh shared memory, and faulting it
