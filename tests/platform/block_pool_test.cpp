@@ -337,7 +337,7 @@ TEST(SdlLargeBlocks, AFreedBlockIsCutForTheNextRequestsAndReallocKeepsTheBytes) 
     void* small = SDL_malloc(100);  // small ones are the C library's, as before
     ASSERT_NE(small, nullptr);
     SDL_free(small);
-    releaseLargeBlocks();
+    releaseBlocksKeptBefore(keptBlocksMark());  // (every kept block back)
 }
 
 // How far the process is below its largest: a range made resident and given back leaves that

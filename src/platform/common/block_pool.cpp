@@ -97,19 +97,6 @@ void BlockPool::release(void* p) {
     for (void* q : out) sys_.release(q);
 }
 
-std::vector<void*> BlockPool::takeAll() {
-    std::vector<Kept> out;
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        out.swap(kept_);
-        keptBytes_ = 0;
-    }
-    std::vector<void*> blocks;
-    blocks.reserve(out.size());
-    for (const Kept& k : out) blocks.push_back(k.p);
-    return blocks;
-}
-
 uint64_t BlockPool::mark() const {
     std::lock_guard<std::mutex> lock(m_);
     return order_;
@@ -118,7 +105,7 @@ uint64_t BlockPool::mark() const {
 std::vector<void*> BlockPool::takeKeptBefore(uint64_t mark) {
     std::vector<void*> blocks;
     std::lock_guard<std::mutex> lock(m_);
-    const auto older = std::stable_partition(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.order >= mark; });
+    const auto older = std::partition(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.order >= mark; });
     for (auto it = older; it != kept_.end(); ++it) {
         keptBytes_ -= it->bytes;
         blocks.push_back(it->p);

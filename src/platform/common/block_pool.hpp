@@ -42,23 +42,21 @@ public:
     // A block of at least n bytes: a kept one when one fits (wasting at most a quarter of it),
     // else the front of the smallest kept one the system cuts (its rest stays kept), else a
     // new one, for which kept blocks (n bytes of them, the smallest first) go back
-    // first: so the pool never makes the process larger than it would be without it. nullptr
-    // when the system has none.
+    // first: so the system never holds more than the blocks in use came to at the most.
+    // nullptr when the system has none.
     void* allocate(size_t n);
     // The same, cleared.
     void* allocateZeroed(size_t n);
     // Frees p (nullptr: nothing), or keeps it for a later request when it is large.
     void release(void* p);
-    // Every kept block back to the system.
-    void releaseAll() { giveBack(takeAll()); }
-    // The same in two steps, the second on any thread: the kept blocks leave the pool, then
-    // go back to the system.
-    std::vector<void*> takeAll();
-    void giveBack(const std::vector<void*>& blocks);
     // Where the blocks kept from now on begin; takeKeptBefore(mark) takes out those kept before
-    // it (the rest of a cut block counts as kept when the whole block was).
+    // it (the rest of a cut block counts as kept when the whole block was), and giveBack(),
+    // on any thread, hands them to the system.
     uint64_t mark() const;
     std::vector<void*> takeKeptBefore(uint64_t mark);
+    void giveBack(const std::vector<void*>& blocks);
+    // Every kept block back to the system.
+    void releaseAll() { giveBack(takeKeptBefore(UINT64_MAX)); }
 
     size_t keptBytes() const;
     uint64_t reused() const;  // requests served by a kept block

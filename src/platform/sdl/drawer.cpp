@@ -31,7 +31,6 @@ Drawer::Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::share
 void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vector<SDL_Rect>* changed) {
     const uint64_t started = SDL_GetPerformanceCounter();
     const uint64_t keptMark = keptBlocksMark();
-    newScreen_ = false;
     madeMs_ = 0;
     outW_ = outW, outH_ = outH;
     pictures_.collect();  // what was decoded ahead since the last frame
@@ -48,7 +47,7 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     const Point tl = map_.toOutput(0, 0), br = map_.toOutput(sw, sh);
     const Box stage{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
                     static_cast<int>(std::lround(br.x - tl.x)), static_cast<int>(std::lround(br.y - tl.y))};
-    prefetch(items);
+    const bool newScreen = prefetch(items);
     std::vector<Shown> now;
     now.reserve(items.size());
     for (const DrawItem& item : items) now.push_back(shownOf(item));
@@ -129,7 +128,7 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     pictures_.frameDone();
     peakTextures_ = std::max(peakTextures_, textureBytes());
     // A new screen is drawn: what the last one left kept and this one did not take goes back.
-    if (newScreen_) releaseBlocksKeptBefore(keptMark);
+    if (newScreen) releaseBlocksKeptBefore(keptMark);
 }
 
 // What one item of a frame shows, and the output box its pixels fall in (empty: none).
@@ -276,18 +275,18 @@ void Drawer::countToMake(const std::set<std::tuple<std::string, int64_t, int, in
     for (const auto& lk : looks) ++toMake_[std::get<0>(lk)];
 }
 
-void Drawer::prefetch(const std::vector<DrawItem>& items) {
+bool Drawer::prefetch(const std::vector<DrawItem>& items) {
     std::vector<std::string> keys;
     std::set<std::tuple<std::string, int64_t, int, int, uint8_t>> looks;  // textures to make, by look
     neededPictures(items, keys, looks, !exact_);  // (those off the output: after this frame)
     countToMake(looks);
-    if (keys.size() < 2) return;
-    newScreen_ = true;
+    if (keys.size() < 2) return false;
     evict(bases_, 0);
     evict(scaled_, 0);
     pictures_.keepOnly(keys);  // pictures decoded ahead for the screens not taken go
     pictures_.prefetch(keys);
     scaleAhead(looks);
+    return true;
 }
 
 // A quality change applies to every texture: cached ones switch their filter, and

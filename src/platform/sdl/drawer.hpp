@@ -120,7 +120,8 @@ private:
     Shown shownOf(const DrawItem& item);
     Placement placement(const DrawItem& item) const;
     size_t coverOf(const std::vector<DrawItem>& items, const std::vector<Shown>& now, const Box& box);
-    void prefetch(const std::vector<DrawItem>& items);
+    // True when it decoded the pictures of a new screen.
+    bool prefetch(const std::vector<DrawItem>& items);
     // toMake_ from the looks of the textures a frame is to make.
     void countToMake(const std::set<std::tuple<std::string, int64_t, int, int, uint8_t>>& looks);
     // The pictures of `items` that have no texture of the look they are drawn with (with
@@ -221,7 +222,6 @@ private:
     bool spread_ = false;
     bool held_ = false;
     bool offOutput_ = false;  // some item off the output still lacks its texture
-    bool newScreen_ = false;  // this frame decodes the pictures of a new screen (prefetch)
     int outW_ = 0, outH_ = 0;
     int heldFrames_ = 0;
     bool prepared_ = false;  // a held frame made the new screen's textures: the next one draws it

@@ -189,8 +189,6 @@ void keepLargeBlocks() {
 uint64_t keptBlocksMark() { return pool ? pool->mark() : 0; }
 size_t keptLargeBytes() { return pool ? pool->keptBytes() : 0; }
 
-void releaseLargeBlocks() { releaseBlocksKeptBefore(UINT64_MAX); }
-
 void releaseBlocksKeptBefore(uint64_t mark) {
     if (!pool) return;
     std::vector<void*> blocks = pool->takeKeptBefore(mark);
@@ -207,7 +205,6 @@ void keepLargeBlocks() {}
 uint64_t keptBlocksMark() { return 0; }
 void releaseBlocksKeptBefore(uint64_t) {}
 size_t keptLargeBytes() { return 0; }
-void releaseLargeBlocks() {}
 #endif
 
 size_t bytesBelowPeak() {

@@ -23,8 +23,6 @@ uint64_t keptBlocksMark();
 // taken by it go back to the system (on a thread of their own where there are threads).
 // What it freed stays kept for the next change (platform/common/block_pool.hpp).
 void releaseBlocksKeptBefore(uint64_t mark);
-// Every kept block back to the system.
-void releaseLargeBlocks();
 // The bytes of the blocks kept now: memory the process holds, resident and unused.
 size_t keptLargeBytes();
 // How far the process's resident memory is below the most it has had so far (0 where the
