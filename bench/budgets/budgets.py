@@ -462,8 +462,24 @@ def proc_run_ns(pid):
     return total
 
 
+def audio_driver(stderr_path):
+    """The audio driver a run played on, from the game's log ("audio: DRIVER, ..."). Without a
+    sound card or a sound server that is SDL's dummy driver: the game mixes in silence, and a
+    server's driver may wake more often than that."""
+    try:
+        with open(stderr_path, errors="replace") as f:
+            for line in f:
+                if line.startswith("audio: ") and "running silent on the dummy driver" in line:
+                    return "dummy"
+                if line.startswith("audio: ") and "Hz" in line:
+                    return line[len("audio: "):].split(",")[0].strip()
+    except OSError:
+        pass
+    return "not logged"
+
+
 def measure_idle(r, runs):
-    values, fine, frames = [], [], 0
+    values, fine, frames, drivers = [], [], 0, set()
     for _ in range(runs):
         p, trace, _ = r.live()
         if not r.wait_for(p, trace, "startup"):
@@ -476,10 +492,12 @@ def measure_idle(r, runs):
         c1, n1, w1 = proc_cpu_seconds(p.pid), proc_run_ns(p.pid), time.monotonic()
         frames += len(frames_of(read_trace(trace))) - before
         r.stop(p)
+        drivers.add(audio_driver(os.path.join(os.path.dirname(trace), "stderr")))
         values.append(100 * (c1 - c0) / (w1 - w0))
         fine.append(100 * (n1 - n0) / 1e9 / (w1 - w0))
     return {"median": statistics.median(values), "p99": max(values), "n": len(values),
-            "note": "schedstat %.3f%%; %d frames drawn while still; p99 = max" % (statistics.median(fine), frames)}
+            "note": "schedstat %.3f%%; %d frames drawn while still; audio driver %s; p99 = max" % (
+                statistics.median(fine), frames, "/".join(sorted(drivers)))}
 
 
 def table(results, window=WINDOW, cores=0):

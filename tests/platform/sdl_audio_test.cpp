@@ -51,6 +51,31 @@ TEST(SdlAudio, FallsBackToTheDummyDriverAndStillLoads) {
     else ::unsetenv("SDL_AUDIODRIVER");
 }
 
+// One line says what plays: the driver and its buffer when the asked one opened, or that the
+// game runs silent when it fell back (never both).
+TEST(SdlAudio, TheDriverThatPlaysIsLoggedOnce) {
+    TempDir data;
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    const struct {
+        const char* asked;
+        const char* want;
+    } cases[] = {{"dummy", "audio: dummy, 44100 Hz, 1024-frame buffer"},
+                 {"no-such-driver", "running silent on the dummy driver"}};
+    for (const auto& c : cases) {
+        ::setenv("SDL_AUDIODRIVER", c.asked, 1);
+        KeptLog log;
+        { auto audio = makeSdlAudio(data.path.string(), log); }
+        std::vector<std::string> audio;
+        for (const auto& l : log.lines)
+            if (l.rfind("audio:", 0) == 0) audio.push_back(l);
+        ASSERT_EQ(audio.size(), 1u) << c.asked;
+        EXPECT_NE(audio[0].find(c.want), std::string::npos) << audio[0];
+    }
+    if (before) ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else ::unsetenv("SDL_AUDIODRIVER");
+}
+
 // The volume reaches every channel (the music keeps its own), asked before the
 // device is open or after.
 TEST(SdlAudio, VolumeScalesEveryChannel) {

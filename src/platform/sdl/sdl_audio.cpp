@@ -57,6 +57,8 @@ constexpr int kMusicChannel = 0;     // the decoded tune's; sounds play on the o
 constexpr int kSoundGroup = 1;
 constexpr int kBackgroundNice = 10;  // the worker's decoding gives way to the game's own thread
 constexpr int kFrameBytes = 4;       // 16-bit stereo
+constexpr int kRate = 44100;
+constexpr int kBufferFrames = 1024;  // 23 ms: a sound starts in the next buffer mixed
 
 class SdlAudio : public Audio {
 public:
@@ -380,6 +382,7 @@ private:
     bool openNow() {
         Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
         bool open = openDevice();
+        const bool onAsked = open;
         if (!open) {
             // Without an open device every later load fails too: reopen on SDL's dummy driver,
             // so the game runs silent but complete.
@@ -390,6 +393,13 @@ private:
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
             open = openDevice();
             if (!open) core_->say(std::string("audio: the dummy driver failed too (") + SDL_GetError() + "), no sound");
+        }
+        if (onAsked) {
+            // Which driver plays, and how often it asks for samples: what the audio costs
+            // while the screen is still depends on both. (Running silent said so above.)
+            const char* driver = SDL_GetCurrentAudioDriver();
+            core_->say(std::string("audio: ") + (driver ? driver : "unknown driver") + ", " +
+                       std::to_string(kRate) + " Hz, " + std::to_string(kBufferFrames) + "-frame buffer");
         }
         if (open) {
             Mix_AllocateChannels(kChannels);
@@ -424,7 +434,7 @@ private:
             if (at >= 0) {
                 Mix_HaltMusic();
                 streamed_.clear();
-                startTuneAt(static_cast<Uint32>(std::llround(at * 44100)) * kFrameBytes);
+                startTuneAt(static_cast<Uint32>(std::llround(at * kRate)) * kFrameBytes);
             }
         }
         SDL_UnlockAudio();
@@ -442,7 +452,7 @@ private:
 
     bool openDevice() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) return false;
+        if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) return false;
         return true;
     }
 
