@@ -33,7 +33,12 @@ and one {"ev":"frame","cpu_ms":..,"draw_ms":..,"position":..,"touches":..,
   memory   peak resident memory (the child's rusage, as /usr/bin/time -v) over a replay that plays
            board 001, its celebration, and board 006 with its celebration
   idle     CPU of the process with the menu shown and nothing moving, music
-           playing: /proc/PID/stat over 10 s, after the intro voice has ended
+           playing: /proc/PID/stat over 10 s, after the intro voice has ended.
+           Without a sound card or server the game plays on SDL's dummy driver
+           (the note names the driver)
+  idle_server  the same with a sound server to play to, as on a desktop: a
+           pulseaudio of its own with a sink that plays nowhere (not in the
+           default rows; needs pulseaudio installed)
 
 Each row runs several times (machines are shared and noisy) and reports the
 median; p99 is the median over runs of each run's 99th percentile. A
@@ -73,6 +78,7 @@ BUDGETS = {  # row: (budget, unit)
     "memory_window": (60.0, "MiB"),
     "memory_headless": (60.0, "MiB"),
     "idle": (0.2, "%"),
+    "idle_server": (0.2, "%"),
   "change_board": (16.7, "ms"),
   "change_home": (16.7, "ms"),
   "change_settings": (16.7, "ms"),
@@ -104,6 +110,7 @@ TITLES = {
     "memory_window": "peak RSS 001+celebr.+006, window",
     "memory_headless": "peak RSS 001+celebr.+006, headless",
     "idle": "CPU, menu still, music on",
+    "idle_server": "CPU, menu still, music on, sound server",
   "change_board": "tile tap -> board shown",
   "change_home": "Home -> menu shown",
   "change_settings": "gear held -> settings shown",
@@ -170,13 +177,14 @@ class Runner:
         self.binary, self.data, self.work = binary, data, work
         self.window, self.cores = window, cores
         self.n = 0
+        self.extra_env = {}
 
     def pinned(self, cmd):
         """The command run on the first `cores` cores only (all of them when 0)."""
         return (["taskset", "-c", "0-%d" % (self.cores - 1)] if self.cores else []) + cmd
 
     def env(self, window):
-        e = dict(os.environ, LP_TIMING="1")
+        e = dict(os.environ, LP_TIMING="1", **self.extra_env)
         if data := self.data:
             e["LITTLE_PUZZLES_DATA"] = data
         if not window:
@@ -478,6 +486,38 @@ def audio_driver(stderr_path):
     return "not logged"
 
 
+def start_sound_server(work):
+    """A pulseaudio of its own, in `work`, with one sink that plays nowhere: (process, server address)."""
+    exe = shutil.which("pulseaudio")
+    if not exe:
+        raise SystemExit("idle_server needs pulseaudio (apt-get install pulseaudio)")
+    run = os.path.join(work, "pulse")
+    os.makedirs(run)
+    socket = os.path.join(run, "native")
+    env = dict(os.environ, PULSE_RUNTIME_PATH=run, HOME=run, XDG_CONFIG_HOME=run)
+    log = open(os.path.join(run, "log"), "w")
+    p = subprocess.Popen([exe, "-n", "--daemonize=no", "--exit-idle-time=-1", "--load=module-null-sink",
+                          "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket],
+                         env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+    end = time.monotonic() + 10
+    while not os.path.exists(socket):
+        if p.poll() is not None or time.monotonic() > end:
+            Runner.stop(p)
+            raise SystemExit("the sound server did not start, see " + log.name)
+        time.sleep(0.05)
+    return p, "unix:" + socket
+
+
+def measure_idle_server(r, runs):
+    server, address = start_sound_server(r.work)
+    r.extra_env = {"PULSE_SERVER": address}
+    try:
+        return measure_idle(r, runs)
+    finally:
+        r.extra_env = {}
+        Runner.stop(server)
+
+
 def measure_idle(r, runs):
     values, fine, frames, drivers = [], [], 0, set()
     for _ in range(runs):
@@ -564,6 +604,8 @@ def main():
             results["memory_headless"] = measure_memory(r, a.runs, window=False)
         if "idle" in rows:
             results["idle"] = measure_idle(r, max(3, a.runs // 2))
+        if "idle_server" in rows:
+            results["idle_server"] = measure_idle_server(r, max(3, a.runs // 2))
     finally:
         if a.keep:
             print("runs kept in " + work, file=sys.stderr)
