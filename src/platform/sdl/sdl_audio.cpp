@@ -382,8 +382,13 @@ private:
     bool openNow() {
         Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
         bool open = openDevice();
-        const bool onAsked = open;
-        if (!open) {
+        if (open) {
+            // Which driver plays, and how often it asks for samples: what the audio costs
+            // while the screen is still depends on both.
+            const char* driver = SDL_GetCurrentAudioDriver();
+            core_->say(std::string("audio: ") + (driver ? driver : "unknown driver") + ", " +
+                       std::to_string(kRate) + " Hz, " + std::to_string(kBufferFrames) + "-frame buffer");
+        } else {
             // Without an open device every later load fails too: reopen on SDL's dummy driver,
             // so the game runs silent but complete.
             core_->say(std::string("audio: cannot open the audio device (") + SDL_GetError() +
@@ -393,13 +398,6 @@ private:
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
             open = openDevice();
             if (!open) core_->say(std::string("audio: the dummy driver failed too (") + SDL_GetError() + "), no sound");
-        }
-        if (onAsked) {
-            // Which driver plays, and how often it asks for samples: what the audio costs
-            // while the screen is still depends on both. (Running silent said so above.)
-            const char* driver = SDL_GetCurrentAudioDriver();
-            core_->say(std::string("audio: ") + (driver ? driver : "unknown driver") + ", " +
-                       std::to_string(kRate) + " Hz, " + std::to_string(kBufferFrames) + "-frame buffer");
         }
         if (open) {
             Mix_AllocateChannels(kChannels);
