@@ -12,27 +12,10 @@ namespace fs = std::filesystem;
 namespace lp {
 namespace {
 
+using test::EnvVar;
 using test::KeptLog;
 using test::TempDir;
 using test::writeFile;
-
-// Sets (or unsets) an environment variable for one scope.
-class EnvVar {
-public:
-    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* v = std::getenv(name)) old_ = v;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(SeededRandom, StaysInUnitIntervalAndRepeatsPerSeed) {
     auto a = makeSeededRandom(42), b = makeSeededRandom(42), c = makeSeededRandom(43);

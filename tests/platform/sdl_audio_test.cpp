@@ -11,6 +11,7 @@
 namespace lp {
 namespace {
 
+using test::EnvVar;
 using test::KeptLog;
 using test::TempDir;
 using test::silentWav;
@@ -20,9 +21,7 @@ TEST(SdlAudio, FallsBackToTheDummyDriverAndStillLoads) {
     TempDir data;
     writeFile(data.path / "content" / "sounds" / "Apple.ogg", silentWav(0.1));
     writeFile(data.path / "content" / "sounds" / "Broken.ogg", "not a sound at all");
-    const char* before = std::getenv("SDL_AUDIODRIVER");
-    const std::string saved = before ? before : "";
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // opening the device fails
+    EnvVar driver("SDL_AUDIODRIVER", "no-such-driver");  // opening the device fails
     KeptLog log;
     {
         auto audio = makeSdlAudio(data.path.string(), log);
@@ -47,23 +46,19 @@ TEST(SdlAudio, FallsBackToTheDummyDriverAndStillLoads) {
     }
     EXPECT_EQ(broken, 1u);
     EXPECT_EQ(missing, 1u);
-    if (before) ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    else ::unsetenv("SDL_AUDIODRIVER");
 }
 
 // One line says what plays: the driver and its buffer when the asked one opened, or that the
 // game runs silent when it fell back (never both).
 TEST(SdlAudio, TheDriverThatPlaysIsLoggedOnce) {
     TempDir data;
-    const char* before = std::getenv("SDL_AUDIODRIVER");
-    const std::string saved = before ? before : "";
     const struct {
         const char* asked;
         const char* want;
     } cases[] = {{"dummy", "audio: dummy, 44100 Hz, 1024-frame buffer"},
                  {"no-such-driver", "running silent on the dummy driver"}};
     for (const auto& c : cases) {
-        ::setenv("SDL_AUDIODRIVER", c.asked, 1);
+        EnvVar driver("SDL_AUDIODRIVER", c.asked);
         KeptLog log;
         { auto audio = makeSdlAudio(data.path.string(), log); }
         std::vector<std::string> audio;
@@ -72,8 +67,6 @@ TEST(SdlAudio, TheDriverThatPlaysIsLoggedOnce) {
         ASSERT_EQ(audio.size(), 1u) << c.asked;
         EXPECT_NE(audio[0].find(c.want), std::string::npos) << audio[0];
     }
-    if (before) ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    else ::unsetenv("SDL_AUDIODRIVER");
 }
 
 // The volume reaches every channel (the music keeps its own), asked before the
