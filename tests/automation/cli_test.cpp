@@ -32,16 +32,6 @@ std::string slurp(const std::string& f) {
 
 void write(const std::string& f, const std::string& text) { std::ofstream(f) << text; }
 
-// A folder of the running test's own: ctest runs tests side by side.
-std::string testDir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string d = testing::TempDir() + "/lp-" + std::to_string(getpid()) + "-" +
-                          info->test_suite_name() + "." + info->name();
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    return d;
-}
-
 struct Result {
     int status = -1;
     std::string out, err;
@@ -60,7 +50,28 @@ Result sh(const std::string& dir, const std::string& cmd) {
     return r;
 }
 
-class CommandLine : public testing::Test {
+// Gives the running test a folder of its own (ctest runs tests side by side), removed
+// when the test passes and kept to look into when it fails.
+class WithFolder : public testing::Test {
+protected:
+    std::string testDir() {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = testing::TempDir() + "/lp-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "." +
+               info->name();
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        return dir_;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir_.empty() && !HasFailure()) std::filesystem::remove_all(dir_, ec);
+    }
+
+private:
+    std::string dir_;
+};
+
+class CommandLine : public WithFolder {
 protected:
     void SetUp() override {
         if (access(kBin.c_str(), X_OK) != 0) FAIL() << "no binary at " << kBin << ": build every target first";
@@ -346,7 +357,9 @@ TEST_F(CommandLine, WriteErrorsEndTheRun) {
 }
 
 // The checker decides every end-to-end test: it must fail when it should.
-TEST(TraceChecker, PassesAndFailsAsItsExpectationsSay) {
+using TraceChecker = WithFolder;
+
+TEST_F(TraceChecker, PassesAndFailsAsItsExpectationsSay) {
     const std::string dir = testDir();
     const std::string trace =
         R"({"t":0,"ev":"position","position":1,"label":null})" "\n"
