@@ -364,6 +364,7 @@ int main(int argc, char** argv) {
     } else {
         headlessLoop(session);
     }
+    if (shell) shell->hideWindow();
     // The game plays on without a broken content file (its board stays shut), but
     // the run still says it was not whole: exit 2, as for a bad script line.
     if (status == 0 && !session.contentReport().ok()) status = 2;

@@ -34,8 +34,8 @@ and one {"ev":"frame","cpu_ms":..,"draw_ms":..,"position":..,"touches":..,
            board 001, its celebration, and board 006 with its celebration
   idle     CPU of the process with the menu shown and nothing moving, music
            playing: /proc/PID/stat over 10 s, after the intro voice has ended.
-           Without a sound card or server the game plays on SDL's dummy driver
-           (the note names the driver)
+           Without a sound card or server the game plays on SDL's dummy driver,
+           with a longer buffer than a real one (the note names the driver)
   idle_server  the same with a sound server to play to, as on a desktop: a
            pulseaudio of its own with a sink that plays nowhere (not in the
            default rows; needs pulseaudio installed)

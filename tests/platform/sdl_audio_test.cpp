@@ -55,7 +55,7 @@ TEST(SdlAudio, TheDriverThatPlaysIsLoggedOnce) {
     const struct {
         const char* asked;
         const char* want;
-    } cases[] = {{"dummy", "audio: dummy, 44100 Hz, 1024-frame buffer"},
+    } cases[] = {{"dummy", "audio: dummy, 44100 Hz, 4096-frame buffer"},
                  {"no-such-driver", "running silent on the dummy driver"}};
     for (const auto& c : cases) {
         EnvVar driver("SDL_AUDIODRIVER", c.asked);

@@ -333,6 +333,10 @@ void SdlShell::openAudioSilent() {
     if (impl_->audio) openSdlAudioSilent(*impl_->audio);
 }
 
+void SdlShell::hideWindow() {
+    if (impl_->window) SDL_HideWindow(impl_->window);
+}
+
 std::vector<ShellEvent> SdlShell::waitEvents(int timeoutMs) {
     std::vector<ShellEvent> out;
     Impl& m = *impl_;

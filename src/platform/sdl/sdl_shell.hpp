@@ -64,6 +64,9 @@ public:
     // gesture resumes it, so that startAudio()'s first step has only the requests to carry out.
     // Elsewhere it does nothing.
     void openAudioSilent();
+    // Takes the window off the screen once the run is over, so that it goes at once while
+    // the backend is still being closed (the audio device waits for its last buffers).
+    void hideWindow();
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
