@@ -63,6 +63,11 @@ constexpr int kBufferFrames = 1024;  // 23 ms: a sound starts in the next buffer
 // wakes a quarter as often while the game is still. Closing it waits up to three buffers.
 constexpr int kSilentBufferFrames = 4096;
 
+// The frames the device mixes at a time on `driver` (SDL's name for it).
+int bufferFramesFor(const char* driver) {
+    return driver && std::string(driver) == "dummy" ? kSilentBufferFrames : kBufferFrames;
+}
+
 class SdlAudio : public Audio {
 public:
     SdlAudio(std::string dataRoot, Log& log, bool background)
@@ -390,7 +395,7 @@ private:
             // while the screen is still depends on both.
             const char* driver = SDL_GetCurrentAudioDriver();
             core_->say(std::string("audio: ") + (driver ? driver : "unknown driver") + ", " +
-                       std::to_string(kRate) + " Hz, " + std::to_string(frames_) + "-frame buffer");
+                       std::to_string(kRate) + " Hz, " + std::to_string(bufferFramesFor(driver)) + "-frame buffer");
         } else {
             // Without an open device every later load fails too: reopen on SDL's dummy driver,
             // so the game runs silent but complete.
@@ -454,9 +459,7 @@ private:
     bool openDevice() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         // The driver is chosen when the subsystem starts, before the device opens.
-        const char* driver = SDL_GetCurrentAudioDriver();
-        frames_ = driver && std::string(driver) == "dummy" ? kSilentBufferFrames : kBufferFrames;
-        return Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, frames_) == 0;
+        return Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, bufferFramesFor(SDL_GetCurrentAudioDriver())) == 0;
     }
 
     // Runs on whichever thread carries out the requests; never both at once.
@@ -510,7 +513,6 @@ private:
     std::deque<std::pair<std::shared_ptr<SdlSound>, uint64_t>> toDecode_;  // with stops_ when played
     bool decodingSound_ = false;
     bool ready_ = false;                             // requests are carried out at once from now on
-    int frames_ = kBufferFrames;                     // the device's buffer, set before it opens
     std::vector<std::function<void()>> pending_;     // requests made before that, in order
     // only the calling thread
     std::map<std::string, std::shared_ptr<SdlSound>> sounds_;
