@@ -9,8 +9,8 @@
 #include "app/settings/tap_to_place_store.hpp"
 #include "app/settings/voice_store.hpp"
 #include "app/keyboard_focus.hpp"
-#include "app/startup.hpp"
-#include "menu/menu.hpp"
+#include "app/lifecycle.hpp"
+#include "menu/menu_screen.hpp"
 #include "puzzle/board_play.hpp"
 #include "puzzle/catalogue/catalogue.hpp"
 #include "recorder/recorder.hpp"
@@ -21,30 +21,27 @@ namespace lp {
 struct AppRoot::Parts final : Navigation {
     Parts(Env& env, const Layout& layout, Platform& platform, Trace* trace, GameSettings settings)
         : g(env, layout, platform, trace, *this, std::move(settings)), difficulty(g), tapToPlace(g), scan(g), voice(g),
-          menu(g, difficulty, tapToPlace, scan, voice), startup(g, difficulty, tapToPlace, scan, voice, menu),
-          boards(g), recorder(g, voice), celebration(g), idle(g), focus(g, screens) {
-        startup.serve(screens);
+          menu(g, difficulty, tapToPlace, scan, voice), lifecycle(g), boards(g), recorder(g, voice), celebration(g),
+          idle(g), focus(g, screens) {
+        menu.serve(screens);
         boards.serve(screens);
         recorder.serve(screens);
         celebration.serve(screens);  // last: it takes the positions left over
-        Screen& menuScreen = screens[1];
-        menuScreen.focusables = [this] { return menu.focusables(); };
-        menuScreen.focused = [this](const ClipPtr& c) { menu.reveal(c); };
-        menuScreen.choose = [this](const ClipPtr& c) { menu.choose(c); };
-        startup.onOtherKey([this](const std::string& k) { focus.key(k); });
         scan.onApply([this](int ms) { focus.setScanMs(ms); });
     }
 
     void goToPosition(int p) override;
     void home() override;
+    void leave();       // runs the leave of the screen on show
+    void show(int p);   // puts p's content on the stage and runs its enter
 
     GameContext g;
     DifficultyStore difficulty;
     TapToPlaceStore tapToPlace;
     ScanStore scan;
     VoiceStore voice;
-    Menu menu;
-    Startup startup;
+    MenuScreen menu;
+    Lifecycle lifecycle;
     BoardPlay boards;
     Recorder recorder;
     Celebration celebration;
@@ -61,6 +58,7 @@ void AppRoot::setTapToPlaceForRun() { p_->tapToPlace.forceOnForThisRun(); }
 void AppRoot::setScanMs(int ms) { p_->scan.forceForThisRun(ms); }
 void AppRoot::launch() {
     if (p_->g.settings.volume && p_->g.platform.audio) p_->g.platform.audio->setVolume(*p_->g.settings.volume);
+    p_->lifecycle.install();
     p_->goToPosition(1);
 }
 
@@ -88,18 +86,17 @@ std::vector<int> AppRoot::positionsAhead() const {
     return out;
 }
 std::vector<ClipPtr> AppRoot::panelsAhead() const {
-    return currentPosition() == 1 ? p_->menu.panelsAhead() : std::vector<ClipPtr>{};
+    return currentPosition() == 1 ? p_->menu.settings().panelsAhead() : std::vector<ClipPtr>{};
 }
-Startup& AppRoot::startup() { return p_->startup; }
-Menu& AppRoot::menu() { return p_->menu; }
+MenuScreen& AppRoot::menu() { return p_->menu; }
 BoardPlay& AppRoot::boards() { return p_->boards; }
 Celebration& AppRoot::celebration() { return p_->celebration; }
 KeyboardFocus& AppRoot::focus() { return p_->focus; }
+ScreenTable& AppRoot::screens() { return p_->screens; }
 
 nlohmann::json AppRoot::dumpFields() const {
     nlohmann::json f;
     p_->g.fields.dump(f);
-    p_->startup.dump(f);
     p_->menu.dump(f);
     p_->boards.dump(f);
     return f;
@@ -107,7 +104,17 @@ nlohmann::json AppRoot::dumpFields() const {
 
 // ---- screen sequence -----------------------------------------------------------------
 
+// Every change of screen runs the leave of the screen left, then the enter of the one entered.
 void AppRoot::Parts::goToPosition(int p) {
+    leave();
+    show(p);
+}
+
+void AppRoot::Parts::leave() {
+    if (auto s = screens.find(g.position_); s != screens.end() && s->second.leave) s->second.leave();
+}
+
+void AppRoot::Parts::show(int p) {
     const int old = g.position_;
     const ClipPtr& root = g.env.root();
     // Authored instances standing on both positions stay the same objects;
@@ -149,19 +156,17 @@ void AppRoot::Parts::goToPosition(int p) {
     if (auto s = screens.find(p); s != screens.end() && s->second.enter) s->second.enter();
 }
 
-// Home, bound to Home_btn by each board's set-up: clears the screen and the
-// counters, stops what the screen on show runs (the arrow update) and enters
-// the menu again.
+// Home, bound to Home_btn by each board's set-up: clears the stage and the
+// counters, leaves the screen on show and enters the menu again, all of it anew.
 void AppRoot::Parts::home() {
     g.play("button");
     g.env.cancelTouches();
     g.env.root()->removeChildren();
     g.fields.count = 0;
     g.fields.failcounter = 0;
-    if (ClipPtr arrow = g.named("myarrow"); arrow && arrow->visible()) arrow->setVisible(false);
-    if (auto s = screens.find(g.position_); s != screens.end() && s->second.leave) s->second.leave();
+    leave();
     g.authored_.clear();
-    goToPosition(1);
+    show(1);
 }
 
 }  // namespace lp

@@ -1,5 +1,5 @@
 // AppRoot: the root of the game. It owns the shared context, the modules
-// (start-up, menu, board play, celebration) and the table from screen position
+// (menu, board play, recorder, celebration, lifecycle, keys) and the table from screen position
 // to screen that the modules fill in, and it carries out the screen sequence.
 #pragma once
 #include <memory>
@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/context/game_context.hpp"
 #include "app/context/game_settings.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
@@ -14,9 +15,7 @@
 
 namespace lp {
 
-class GameContext;
-class Startup;
-class Menu;
+class MenuScreen;
 class BoardPlay;
 class Celebration;
 class KeyboardFocus;
@@ -33,7 +32,8 @@ public:
     // every `ms` milliseconds for a single switch (--scan MS), likewise.
     void setTapToPlaceForRun();
     void setScanMs(int ms);
-    // Launch: sets the volume the settings ask for, enters position 1 and runs its set-up.
+    // Launch: sets the volume the settings ask for, registers the lifecycle handlers,
+    // enters position 1 and runs its set-up.
     void launch();
     // Whether menu tile `tile` opens a board (tiles 1 to 8; the others are locked).
     static bool tileOpensBoard(int tile);
@@ -52,11 +52,11 @@ public:
 
     // The parts, for tests and tools that look inside a run.
     GameContext& context();
-    Startup& startup();
-    Menu& menu();
+    MenuScreen& menu();
     BoardPlay& boards();
     Celebration& celebration();
     KeyboardFocus& focus();
+    ScreenTable& screens();
 
     struct Parts;  // defined in app/app_root.cpp
 

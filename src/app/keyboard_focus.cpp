@@ -37,6 +37,7 @@ std::vector<ClipPtr> KeyboardFocus::choices() const {
 }
 
 void KeyboardFocus::key(const std::string& name) {
+    if (name == "back") return;
     if (name == "Tab" || name == "Right" || name == "Down")
         step(1);
     else if (name == "Shift+Tab" || name == "Left" || name == "Up")

@@ -15,8 +15,9 @@ class KeyboardFocus {
 public:
     KeyboardFocus(GameContext& g, const ScreenTable& screens) : g_(g), screens_(screens) {}
 
-    // A key press (the shell's names: "Tab", "Shift+Tab", "Left", "Return", ...);
-    // any other key is left alone.
+    // A key press, straight from the session (the shell's names: "Tab", "Shift+Tab",
+    // "Left", "Return", ...); any other key is left alone. The Back key ("back") is
+    // swallowed on every screen: the shell never acts on it, nothing here changes the position.
     void key(const std::string& name);
     // A new screen: the focus starts again from nothing, the ring is put away.
     void positionChanged();

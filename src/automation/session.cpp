@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/app_root.hpp"
+#include "app/keyboard_focus.hpp"
 #include "automation/trace.hpp"
 #include "automation/traced.hpp"
 
@@ -110,7 +111,8 @@ void Session::touch(const TouchInput& in) {
 void Session::key(const std::string& name) {
     if (opts_.timing) inputAtMs_ = wallMs();
     if (recorder_) recorder_->key(name);
-    env_->dispatchApp("keyDown", name);
+    app_->focus().key(name);
+    env_->dispatchApp("keyDown", name);  // for what waits on any key (the guiding hand)
 }
 
 void Session::activate() {

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <utility>
 
-#include "menu/menu.hpp"
+#include "menu/adult_gate.hpp"
 
 namespace lp {
 
@@ -34,22 +34,15 @@ int pick(double random, int n) { return std::min(n - 1, static_cast<int>(std::fl
 
 }  // namespace
 
-void Menu::holdAction(const char* link) {
+void AdultGate::pass(std::function<void()> action) {
     if (g_.settings.taskGate)
-        openTask(link);
+        openTask(std::move(action));
     else
-        act(link);
-}
-
-void Menu::act(const char* link) {
-    if (link)
-        openLink(storeLink(link));
-    else
-        openSettings();
+        action();
 }
 
 // A hold that completes while a task waits (two buttons held at once) asks nothing more.
-void Menu::openTask(const char* link) {
+void AdultGate::openTask(std::function<void()> action) {
     if (task_) return;
     ClipPtr task = g_.env.create("AdultTask");
     if (!task) {
@@ -81,20 +74,20 @@ void Menu::openTask(const char* link) {
     task->on("touchTap", "adultTaskTap", [this](Event& e) { taskTap(e); });
     g_.env.root()->addChild(task);
     task_ = task;
-    taskLink_ = link;
+    action_ = std::move(action);
     taskDone_ = 0;
     armTaskTimeout();
 }
 
 // Every tap on the task lands here: on a number or beside the numbers.
-void Menu::taskTap(Event& e) {
+void AdultGate::taskTap(Event& e) {
     if (!task_) return;
     int number = 0;
     for (Clip* c = e.target.get(); c && c != task_.get(); c = c->parent())
         for (int n = 1; n <= 3; ++n)
             if (c->name() == "taskNumber" + std::to_string(n)) number = n;
     if (number == 0 || number != taskOrder_[taskDone_]) {
-        closeTask();
+        close();
         return;
     }
     g_.play(g_.sounds.field("buttonSound"));
@@ -103,23 +96,23 @@ void Menu::taskTap(Event& e) {
         armTaskTimeout();
         return;
     }
-    const char* link = taskLink_;
-    closeTask();
-    act(link);
+    const std::function<void()> action = std::move(action_);
+    close();
+    action();
 }
 
-void Menu::closeTask() {
+void AdultGate::close() {
     ++taskRound_;
     if (task_ && task_->parent()) task_->parent()->removeChild(task_);
     task_.reset();
-    taskLink_ = nullptr;
+    action_ = nullptr;
 }
 
 // Ten seconds from the task's opening or its last right tap.
-void Menu::armTaskTimeout() {
+void AdultGate::armTaskTimeout() {
     const uint64_t round = ++taskRound_;
     g_.env.delay(kTaskTimeoutMs, "adultTaskTimeout", [this, round] {
-        if (round == taskRound_ && task_) closeTask();
+        if (round == taskRound_ && task_) close();
     });
 }
 

@@ -1,6 +1,7 @@
 // Hold-to-open buttons: a press runs the tip clip; only when it reaches its
 // frame 181 with the finger still down does the button act.
-#include "menu/menu.hpp"
+#include "menu/links.hpp"
+#include "menu/menu_screen.hpp"
 
 namespace lp {
 
@@ -22,9 +23,7 @@ const HoldButtonDef kButtons[] = {
 
 }  // namespace
 
-std::string storeLink(const std::string& id) { return "market://details?id=" + id; }
-
-void Menu::holdButtonSetup(HoldButton which) {
+void MenuScreen::holdButtonSetup(HoldButton which) {
     const HoldButtonDef& h = kButtons[which];
     ClipPtr button = g_.named(h.button);
     ClipPtr tip = g_.named(h.tip);
@@ -43,13 +42,15 @@ void Menu::holdButtonSetup(HoldButton which) {
     for (const char* type : {"touchEnd", "touchOut", "touchRollOut"}) button->on(type, prefix + "_PressEndHandler", end);
     // The tip's last frame sends it back to rest and then asks for the action.
     const char* link = h.link;
-    tip->on("tipAction", "tipAction", [this, link](Event&) { holdAction(link); });
+    tip->on("tipAction", "tipAction", [this, link](Event&) { gate_.pass([this, link] { act(link); }); });
     tip->gotoAndStop(1);
 }
 
-// The platform logs and traces the link it hands over.
-void Menu::openLink(const std::string& url) {
-    if (g_.platform.links) g_.platform.links->open(url);
+void MenuScreen::act(const char* link) {
+    if (link)
+        openLink(g_, storeLink(link));
+    else
+        settings_.open();
 }
 
 }  // namespace lp

@@ -1,7 +1,6 @@
 // The menu's swipe strip: follows the finger, coasts with friction after a
 // swipe, tells swipes from taps and comes back where it was left.
-#include "app/context/dump_table.hpp"
-#include "menu/menu.hpp"
+#include "menu/menu_screen.hpp"
 
 namespace lp {
 
@@ -14,7 +13,7 @@ constexpr double kStopSpeed = 0.05;
 constexpr double kSwipe = 106;
 }  // namespace
 
-void Menu::stripSetup() {
+void MenuScreen::stripSetup() {
     swipedragA = g_.named("swipedragA");
     g_.fields.movingtouch = false;
     velocity = {0, 0};
@@ -30,7 +29,7 @@ void Menu::stripSetup() {
     fl_DragBounds = {-809.2, 492.15, 1833.25, 0};
 }
 
-void Menu::fl_TouchBeginHandler(Event& e) {
+void MenuScreen::fl_TouchBeginHandler(Event& e) {
     if (!swipedragA) return;
     isDragging_ = true;
     g_.env.startTouchDrag(swipedragA, e.touchId, fl_DragBounds);
@@ -41,7 +40,7 @@ void Menu::fl_TouchBeginHandler(Event& e) {
     g_.env.ticker().add("enterFrameHandler", [this] { enterFrameHandler(); });
 }
 
-void Menu::fl_TouchEndHandler(Event& e) {
+void MenuScreen::fl_TouchEndHandler(Event& e) {
     isDragging_ = false;
     if (swipedragA) g_.env.stopTouchDrag(swipedragA);
     positionXmove = e.stageX;
@@ -49,7 +48,7 @@ void Menu::fl_TouchEndHandler(Event& e) {
     g_.fields.movingtouch = !(g_.fields.difference.gt(-kSwipe) && g_.fields.difference.lt(kSwipe));
 }
 
-void Menu::enterFrameHandler() {
+void MenuScreen::enterFrameHandler() {
     if (!swipedragA) {
         g_.env.ticker().remove("enterFrameHandler");
         return;
@@ -78,23 +77,6 @@ void Menu::enterFrameHandler() {
     if (velocity.x > -kStopSpeed && velocity.x < kStopSpeed) g_.env.ticker().remove("enterFrameHandler");
 }
 
-void Menu::setStripReference() { dragposition = 1024.05; }
-
-void Menu::dump(nlohmann::json& out) const {
-    static const DumpField<Menu> kStripFields[] = {
-        {"isDragging", [](const Menu& m) { return nlohmann::json(m.isDragging_); }},
-        {"positionX", [](const Menu& m) { return dumpVar(m.positionX); }},
-        {"positionXmove", [](const Menu& m) { return dumpVar(m.positionXmove); }},
-        {"velocity", [](const Menu& m) { return dumpPoint(m.velocity); }},
-        {"previousv", [](const Menu& m) { return dumpPoint(m.previousv); }},
-        {"friction", [](const Menu& m) { return dumpNum(m.friction); }},
-        {"dragposition", [](const Menu& m) { return dumpVar(m.dragposition); }},
-        {"fl_DragBounds", [](const Menu& m) {
-             const Rect& r = m.fl_DragBounds;
-             return nlohmann::json{r.x, r.y, r.w, r.h};
-         }},
-    };
-    dumpInto(out, *this, kStripFields);
-}
+void MenuScreen::setStripReference() { dragposition = 1024.05; }
 
 }  // namespace lp

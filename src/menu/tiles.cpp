@@ -2,7 +2,7 @@
 // upgrade prompt.
 #include <algorithm>
 
-#include "menu/menu.hpp"
+#include "menu/menu_screen.hpp"
 #include "puzzle/catalogue/catalogue.hpp"
 
 namespace lp {
@@ -31,7 +31,7 @@ std::vector<std::string> missingContent(const Layout& layout, const PuzzleDef& b
 }
 }  // namespace
 
-void Menu::tilesSetup() {
+void MenuScreen::tilesSetup() {
     for (int i = 1; i <= kTiles; ++i) {
         const std::string name = "option" + std::to_string(i);
         ClipPtr tile = swipedragA ? swipedragA->find(name) : nullptr;
@@ -40,13 +40,13 @@ void Menu::tilesSetup() {
     }
 }
 
-void Menu::fl_option(int tile) {
+void MenuScreen::fl_option(int tile) {
     const SharedFields& f = g_.fields;
     if (!(f.difference.gt(-kTapTravel) && f.difference.lt(kTapTravel) && !f.movingtouch)) return;
     openTile(tile);
 }
 
-void Menu::openTile(int tile) {
+void MenuScreen::openTile(int tile) {
     SharedFields& f = g_.fields;
     ClipPtr arrow = g_.named("myarrow");
     if (const PuzzleDef* b = boardForTile(tile)) {
@@ -84,12 +84,10 @@ void Menu::openTile(int tile) {
 // ---- keyboard and switch play ------------------------------------------------------
 
 namespace {
-const char* kSettingsControls[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox", "TapCheckbox", "ScanButton",
-                                   "okbtn",        "Review_btn",     "Privacy_btn",  "Credits_btn"};
 constexpr double kRevealMargin = 24;  // room for the focus ring beside a revealed tile
 }  // namespace
 
-std::vector<std::string> Menu::boardsInView() const {
+std::vector<std::string> MenuScreen::boardsInView() const {
     std::vector<std::pair<double, std::string>> near;
     const double w = g_.env.stageWidth();
     for (int i = 1; i <= kTiles && swipedragA; ++i) {
@@ -107,24 +105,16 @@ std::vector<std::string> Menu::boardsInView() const {
     return out;
 }
 
-std::vector<ClipPtr> Menu::focusables() const {
+std::vector<ClipPtr> MenuScreen::focusables() const {
+    if (credits_.shown()) return credits_.focusables();
+    if (settings_.shown()) return settings_.focusables();
     std::vector<ClipPtr> out;
-    ClipPtr settings = g_.named("settings"), credits = g_.named("credits");
-    if (credits && credits->visible()) {
-        if (ClipPtr c = credits->find("creditsokbtn")) out.push_back(c);
-        return out;
-    }
-    if (settings && settings->visible()) {
-        for (const char* n : kSettingsControls)
-            if (ClipPtr c = settings->find(n)) out.push_back(c);
-        return out;
-    }
     for (int i = 1; i <= kTiles && swipedragA; ++i)
         if (ClipPtr t = swipedragA->find("option" + std::to_string(i))) out.push_back(t);
     return out;
 }
 
-void Menu::reveal(const ClipPtr& c) {
+void MenuScreen::reveal(const ClipPtr& c) {
     if (!swipedragA || !c || c->parent() != swipedragA.get()) return;
     const Rect r = c->stageTransform().mapRect(c->localBounds());
     double dx = 0;
@@ -136,7 +126,7 @@ void Menu::reveal(const ClipPtr& c) {
     velocity.x = 0;  // a coasting strip stops where the key put it
 }
 
-void Menu::choose(const ClipPtr& c) {
+void MenuScreen::choose(const ClipPtr& c) {
     if (!c) return;
     for (int i = 1; i <= kTiles; ++i)
         if (c->name() == "option" + std::to_string(i) && swipedragA && c->parent() == swipedragA.get()) {

@@ -3,17 +3,16 @@
 // voice by its own name; a tap makes it the voice at once.
 #include <algorithm>
 
-#include "menu/menu.hpp"
+#include "menu/settings_panel.hpp"
 
 namespace lp {
 
 namespace {
 constexpr size_t kVoiceSlots = 8;  // voice1 .. voice8 in the content
-constexpr int kRecordVoicesPosition = 19;  // the screen "Record our voices" (recorder/)
 std::string slotName(size_t i) { return "voice" + std::to_string(i + 1); }
 }  // namespace
 
-void Menu::voicePageSetup() {
+void SettingsPanel::voicePageSetup() {
     ClipPtr settings = g_.named("settings");
     if (!settings) return;
     if (ClipPtr b = settings->find("voicePageBtn"))
@@ -31,15 +30,18 @@ void Menu::voicePageSetup() {
 
 // Leaves the panel as its other buttons do (the difficulty saved first) for the screen
 // "Record our voices".
-void Menu::recordVoices() {
+void SettingsPanel::recordVoices() {
     difficulty_.saveDifficulty();
     g_.play(g_.sounds.field("buttonSound"));
     if (ClipPtr s = g_.named("settings")) s->setVisible(false);
     if (g_.platform.device) g_.platform.device->setQuality(Quality::Low);
-    g_.goToPosition(kRecordVoicesPosition);
+    if (const int p = g_.recorderPosition(); p > 0)
+        g_.goToPosition(p);
+    else
+        g_.log("the layout has no screen to record voices on");
 }
 
-void Menu::showVoicePage(bool shown) {
+void SettingsPanel::showVoicePage(bool shown) {
     ClipPtr settings = g_.named("settings");
     ClipPtr page = settings ? settings->find("voicePage") : nullptr;
     if (!page) return;
@@ -63,7 +65,7 @@ void Menu::showVoicePage(bool shown) {
     page->setVisible(shown);
 }
 
-void Menu::tickVoice() {
+void SettingsPanel::tickVoice() {
     ClipPtr settings = g_.named("settings");
     ClipPtr page = settings ? settings->find("voicePage") : nullptr;
     if (!page) return;
@@ -72,7 +74,7 @@ void Menu::tickVoice() {
             c->gotoAndStop(i < voiceSlots_.size() && voiceSlots_[i] == voice_.current() ? 2 : 1);
 }
 
-void Menu::fl_VoiceChoice(size_t slot) {
+void SettingsPanel::fl_VoiceChoice(size_t slot) {
     if (slot >= voiceSlots_.size()) return;
     if (voiceSlots_[slot] != voice_.current()) voice_.choose(voiceSlots_[slot]);
     tickVoice();

@@ -16,8 +16,8 @@ class BoardPlay {
 public:
     explicit BoardPlay(GameContext& g) : g_(g) {}
 
-    // Fills in the screens of the boards, and what Home stops on them and on
-    // the screen that follows each (the arrow update of the board).
+    // Fills in the screens of the boards: their set-up, what the keys reach, and
+    // what leaving a board stops (its arrow update, a lifted piece, the hand).
     void serve(ScreenTable& screens);
 
     // Fits the front piece into the start slot and records where it waits.
@@ -48,7 +48,7 @@ private:
     void deal(const PuzzleDef& b);
     void registerTargetTaps(const PuzzleDef& b);
     void delayedNoTouch(const ClipPtr& shield);
-    void leaveBoard();  // Home: the cheer and the hand go with the board
+    void leaveBoard(const PuzzleDef& b);
     // drag and drop (puzzle/drag_drop.cpp)
     void dragBegin(const PuzzleDef& b, int slot, Event& e);
     void dragMove(const PuzzleDef& b, int slot, Event& e);

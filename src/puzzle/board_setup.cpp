@@ -9,22 +9,14 @@ namespace lp {
 
 void BoardPlay::serve(ScreenTable& screens) {
     for (const PuzzleDef& b : puzzleCatalogue()) {
-        // Home stops the arrow update of the board on screen, on the board and on
-        // the celebration after it, and takes the cheer and the hand away.
-        auto stopUpdate = [this, &b] {
-            g_.env.ticker().remove(b.key(Handler::UpdateArrow));
-            resetTapState();
-            leaveBoard();
-        };
         Screen& s = screens[b.position];
         if (boardAtPosition(b.position - 1))
             s.enter = [this, &b] { stage2Setup(b); };
         else
             s.enter = [this, &b] { boardSetup(b); };
-        s.leave = stopUpdate;
+        s.leave = [this, &b] { leaveBoard(b); };
         s.focusables = [this] { return focusTargets(); };
         s.choose = [this](const ClipPtr& c) { chooseTarget(c); };
-        if (!boardAtPosition(b.next)) screens[b.next].leave = stopUpdate;
     }
 }
 
@@ -120,8 +112,15 @@ void BoardPlay::stage2Setup(const PuzzleDef& b) {
     guide_.arm(b);
 }
 
-void BoardPlay::leaveBoard() {
-    cheer_.clear();
+// The board is left, by its last placement or by Home: the arrow is hidden and
+// its update stopped, a lifted piece and the hand are put away. The cheer of the
+// last placement plays on over the next screen; one that Home took off the
+// stage ends here.
+void BoardPlay::leaveBoard(const PuzzleDef& b) {
+    if (ClipPtr arrow = g_.named("myarrow"); arrow && arrow->visible()) arrow->setVisible(false);
+    g_.env.ticker().remove(b.key(Handler::UpdateArrow));
+    resetTapState();
+    cheer_.endOffStage();
     guide_.disarm();
 }
 

@@ -139,19 +139,22 @@ void PlacementCheer::tick() {
         if (!b.stars.empty() && !b.stars.front().clip->onStage()) b.stars.clear();
         sparkleAt(b, age);
     }
+    dropEnded();
+}
+
+void PlacementCheer::endOffStage() {
+    for (Burst& b : bursts_) {
+        if (b.squash && !b.squash->onStage()) b.squash.reset();
+        if (!b.stars.empty() && !b.stars.front().clip->onStage()) b.stars.clear();
+    }
+    dropEnded();
+}
+
+void PlacementCheer::dropEnded() {
     bursts_.erase(std::remove_if(bursts_.begin(), bursts_.end(),
                                  [](const Burst& b) { return !b.squash && b.stars.empty(); }),
                   bursts_.end());
     if (bursts_.empty()) g_.env.ticker().remove(kTickKey);
-}
-
-void PlacementCheer::clear() {
-    for (Burst& b : bursts_) {
-        if (b.squash) b.squash->removeFromParent();
-        for (Star& s : b.stars) s.clip->removeFromParent();
-    }
-    bursts_.clear();
-    g_.env.ticker().remove(kTickKey);
 }
 
 }  // namespace lp

@@ -15,8 +15,9 @@ public:
 
     // Starts the cheer over `target`, which shows its placed look now.
     void cheer(const ClipPtr& target);
-    // Takes every clip of the cheer away at once (the board is left).
-    void clear();
+    // Ends the cheers whose clips left the stage (Home cleared it); the others
+    // play on, over the next screen too.
+    void endOffStage();
     // Cheers still running.
     size_t running() const { return bursts_.size(); }
 
@@ -39,6 +40,7 @@ private:
         std::vector<Star> stars;
     };
     void tick();
+    void dropEnded();  // forgets the cheers with nothing left on show
     void squashAt(Burst& b, int age);
     void sparkleAt(Burst& b, int age);
 

@@ -24,8 +24,10 @@ int serialOf(const std::string& asset) {
 }  // namespace
 
 void Recorder::serve(ScreenTable& screens) {
-    screens[kPosition].enter = [this] { enter(); };
-    screens[kPosition].leave = [this] { leave(); };
+    const int p = g_.recorderPosition();
+    if (p <= 0) return;
+    screens[p].enter = [this] { enter(); };
+    screens[p].leave = [this] { leave(); };
 }
 
 void Recorder::enter() {

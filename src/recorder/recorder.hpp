@@ -1,4 +1,4 @@
-// "Record our voices" (position 19, reached from the settings' second page): a
+// "Record our voices" (the layout's position labelled so, reached from the settings' second page): a
 // grown-up goes through the spoken names one by one, each with its picture,
 // holds the red button to record (at most 3 s), lets go to hear it back, and
 // keeps it or tries again; any name may be skipped. A kept take is cleaned,
@@ -14,12 +14,12 @@ namespace lp {
 
 class Recorder {
 public:
-    static constexpr int kPosition = 19;
     static constexpr int kMaxTakeMs = 3000;
     static constexpr const char* kPack = "our-voices";
 
     Recorder(GameContext& g, VoiceStore& voice) : g_(g), voice_(voice) {}
-    // Fills in its position: the set-up, and what Home stops (a take under way).
+    // Fills in its position (GameContext::recorderPosition): the set-up, and what
+    // leaving it stops (a take under way).
     void serve(ScreenTable& screens);
 
     // The name on show (an asset of the sound catalogue) and the take waiting for Keep.

@@ -17,11 +17,7 @@ void Celebration::serve(ScreenTable& screens) {
         screens[p].enter = [this] { celebrationSetup(); };
         screens[p].focusables = [this] { return focusables(); };
         screens[p].choose = [this](const ClipPtr& c) { choose(c); };
-        // Home from here also ends the pulse, after what the board before asked for.
-        screens[p].leave = [this, before = screens[p].leave] {
-            if (before) before();
-            stopPulse();
-        };
+        screens[p].leave = [this] { stopPulse(); };  // Home from here ends the pulse
     }
 }
 

@@ -19,7 +19,7 @@ TEST_F(Shell, LaunchShowsTheMenuWithIntroVoiceAndLoopingMusic) {
     EXPECT_TRUE(clip("swipedragA"));
     EXPECT_FALSE(anyClip("startMC"));  // nothing of another position
     EXPECT_EQ(audio.calls, (std::vector<std::string>{"sound Chooseapuzzle", "music music.mp3 2147483647"}));
-    EXPECT_TRUE(app->startup().introSoundPlayed());
+    EXPECT_TRUE(M().introSoundPlayed());
     EXPECT_TRUE(F().musicPlaying);
     EXPECT_EQ(device.quality(), Quality::Low);
     EXPECT_FALSE(anyClip("settings")->visible());
@@ -69,12 +69,45 @@ TEST_F(Shell, DeactivateSilencesAndActivateRestartsMusicOnlyOnTheMenu) {
     EXPECT_EQ(audio.calls, std::vector<std::string>{"stopall"});  // no music on a board
 }
 
+// Every change of screen runs the leave of the screen on show, then the enter of
+// the one entered: by a tile, by a last placement (to the scene's second stage,
+// to the celebration) and by Home from a board, a celebration and the recorder.
+TEST_F(Shell, EveryScreenChangeLeavesTheOldScreenThenEntersTheNew) {
+    std::vector<std::string> log;
+    for (auto& [position, screen] : app->screens()) {
+        const int p = position;
+        screen.enter = [this, &log, p, enter = screen.enter] {
+            log.push_back("enter " + std::to_string(p));
+            EXPECT_EQ(G().position(), p) << "the new screen's content is in place";
+            if (enter) enter();
+        };
+        screen.leave = [this, &log, p, leave = screen.leave] {
+            log.push_back("leave " + std::to_string(p));
+            EXPECT_EQ(G().position(), p) << "leave runs before the position changes";
+            if (leave) leave();
+        };
+    }
+    openTile(8);
+    solveBoard();
+    solveBoard();
+    tap("Home_btn");
+    openTile(1);
+    tap("Home_btn");
+    ASSERT_GT(G().recorderPosition(), 1);
+    const std::string recorder = std::to_string(G().recorderPosition());
+    G().goToPosition(G().recorderPosition());
+    tap("Home_btn");
+    EXPECT_EQ(log, (std::vector<std::string>{"leave 1", "enter 16", "leave 16", "enter 17", "leave 17", "enter 18",
+                                             "leave 18", "enter 1", "leave 1", "enter 2", "leave 2", "enter 1",
+                                             "leave 1", "enter " + recorder, "leave " + recorder, "enter 1"}));
+}
+
 TEST_F(Shell, LifecycleHandlersStayRegisteredOnceAcrossMenuEntries) {
     for (int i = 0; i < 3; ++i) {
         openTile(1);
         tap("Home_btn");
     }
-    EXPECT_EQ(env.appListenerCount(), 3u);
+    EXPECT_EQ(env.appListenerCount(), 2u);  // activate and deactivate
     clearCalls();
     env.dispatchApp("deactivate");
     EXPECT_EQ(audio.calls, std::vector<std::string>{"stopall"});
@@ -85,7 +118,7 @@ TEST_F(Shell, BackKeyNeverChangesThePosition) {
         if (p == 2) openTile(1);
         if (p == 3) solveBoard();
         ASSERT_EQ(app->currentPosition(), p);
-        for (int i = 0; i < 5; ++i) env.dispatchApp("keyDown", "back");
+        for (int i = 0; i < 5; ++i) key("back");
         EXPECT_EQ(app->currentPosition(), p);
     }
 }

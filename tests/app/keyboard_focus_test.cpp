@@ -257,7 +257,7 @@ TEST_F(Keys, TheCheckBoxChangesTapToMoveAndOkSavesItOnlyWhenChanged) {
     ClipPtr box = anyClip("TapCheckbox");
     ASSERT_TRUE(box);
     EXPECT_EQ(box->currentFrame(), 1);
-    M().settingsButton("saveSettings");
+    M().settings().settingsButton("saveSettings");
     EXPECT_FALSE(storage.stores.count("TapToPlace") && storage.stores["TapToPlace"]->flushes)
         << "an untouched box writes nothing";
     openSettings();

@@ -181,7 +181,7 @@ TEST_F(Menu, HoldButtonsActOnlyWhenTheTipRunsOut) {
         } else {
             EXPECT_TRUE(anyClip("settings")->visible());
             EXPECT_EQ(device.quality(), Quality::High);
-            M().settingsButton("saveSettings");
+            M().settings().settingsButton("saveSettings");
         }
         links.urls.clear();
     }
@@ -228,7 +228,7 @@ TEST_F(Menu, CheckBoxesChangeTheDifficultyInMemoryOnly) {
     EXPECT_EQ(storage.stores["DifficultyChosen"]->flushes, 0);
     EXPECT_EQ(anyClip("textDifficulty")->text(), "Easy Mode");
     // a tile tapped now, before any save, uses the choice
-    M().settingsButton("saveSettings");
+    M().settings().settingsButton("saveSettings");
 }
 
 // Each button of the panel saves first; then its own steps.

@@ -139,6 +139,23 @@ TEST_F(Cheer, HomeDuringTheCheerTakesItAllAway) {
     EXPECT_TRUE(ofClass("Squash").empty());
 }
 
+// Leaving a board by its last placement leaves that placement's cheer playing over
+// the celebration; Home there takes it away.
+TEST_F(Cheer, TheLastPlacementsCheerPlaysOnOverTheCelebration) {
+    enter(2);
+    solveBoard();
+    ASSERT_EQ(app->currentPosition(), 5);
+    EXPECT_FALSE(ofClass("Sparkle").empty()) << "leaving the board did not cut the cheer short";
+    EXPECT_EQ(B().cheer().running(), 1u);
+    ticks(2);
+    EXPECT_FALSE(ofClass("Sparkle").empty());
+    tap("Home_btn");
+    EXPECT_TRUE(ofClass("Sparkle").empty());
+    ticks(1);
+    EXPECT_EQ(B().cheer().running(), 0u);
+    EXPECT_FALSE(env.ticker().has(PlacementCheer::kTickKey));
+}
+
 // ---- the guiding hand -------------------------------------------------------------------
 
 constexpr int kQuietTicks = 360;  // 6 s

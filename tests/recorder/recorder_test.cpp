@@ -42,7 +42,7 @@ public:
         en.name = "English";
         platform.voices = {en};
         GameFixture::SetUp();
-        G().goToPosition(Recorder::kPosition);
+        G().goToPosition(G().recorderPosition());
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string status() { return clip("recordStatus")->text(); }
@@ -139,7 +139,7 @@ TEST_F(Recording, HomeDuringATakeStopsTheCapture) {
 TEST_F(Recording, WithoutAMicrophoneTheScreenSaysSoAndNothingHappens) {
     capture.present = false;
     G().home();
-    G().goToPosition(Recorder::kPosition);
+    G().goToPosition(G().recorderPosition());
     EXPECT_EQ(status(), "No microphone here: nothing can be recorded.");
     const Point p = at("recordBtn");
     down(1, p.x, p.y);

@@ -12,8 +12,8 @@
 
 #include "app/app_root.hpp"
 #include "app/context/game_context.hpp"
-#include "app/startup.hpp"
-#include "menu/menu.hpp"
+#include "app/keyboard_focus.hpp"
+#include "menu/menu_screen.hpp"
 #include "puzzle/board_play.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
@@ -142,7 +142,7 @@ public:
 
     GameContext& G() { return app->context(); }
     SharedFields& F() { return app->context().fields; }
-    Menu& M() { return app->menu(); }
+    MenuScreen& M() { return app->menu(); }
     BoardPlay& B() { return app->boards(); }
     ClipPtr clip(const std::string& name);      // first visible instance with that name
     ClipPtr anyClip(const std::string& name);   // hidden ones too
@@ -164,7 +164,11 @@ public:
     // stage and celebrations by advancing from the position before.
     void reach(int p);
     void clearCalls() { audio.calls.clear(); }
-    void key(const std::string& name) { env.dispatchApp("keyDown", name); }
+    // A key as the session delivers it: to the focus, then to what waits on any key.
+    void key(const std::string& name) {
+        app->focus().key(name);
+        env.dispatchApp("keyDown", name);
+    }
     std::vector<std::string> sounds() const { return audio.sounds(); }
 
     Env env;

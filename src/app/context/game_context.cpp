@@ -24,9 +24,24 @@ void GameContext::play(const SoundRef& s) const {
 
 double GameContext::random() const { return platform.random ? platform.random->next() : 0.0; }
 
-void GameContext::jumpToLabel(const std::string& label) {
+namespace {
+constexpr int kMusicLoops = 2147483647;  // 2^31 - 1: until something stops it
+}
+
+void GameContext::startMusic() {
+    if (fields.musicPlaying || !settings.music) return;
+    fields.musicPlaying = true;
+    if (platform.audio) platform.audio->playMusic("music.mp3", kMusicLoops);
+}
+
+int GameContext::positionOf(const std::string& label) const {
     for (const auto& [p, l] : layout.labels)
-        if (l == label) return goToPosition(p);
+        if (l == label) return p;
+    return 0;
+}
+
+void GameContext::jumpToLabel(const std::string& label) {
+    if (const int p = positionOf(label); p > 0) return goToPosition(p);
     log("no position carries the label " + label);
 }
 

@@ -18,8 +18,9 @@
 
 namespace lp {
 
-// One screen position: its set-up, run on every entry, and what Home must
-// stop when it leaves the position (either may be empty).
+// One screen position: its set-up, run on every entry, and what leaving it
+// stops, run on every change of screen before the next one's set-up, Home or
+// not (either may be empty). Each cleans up its own screen only.
 struct Screen {
     std::function<void()> enter;
     std::function<void()> leave;
@@ -36,7 +37,7 @@ using ScreenTable = std::map<int, Screen>;
 // The moves of the screen sequence, carried out by AppRoot.
 class Navigation {
 public:
-    virtual void goToPosition(int p) = 0;  // shows p's content and runs its set-up
+    virtual void goToPosition(int p) = 0;  // leaves the screen on show, shows p's content and runs its set-up
     virtual void home() = 0;               // the Home behaviour, then position 1
 protected:
     ~Navigation() = default;
@@ -69,6 +70,15 @@ public:
     // of its start (the music does not count). The same in every run of a script.
     bool soundPlaying() const { return env.nowMs() < soundUntilMs_; }
     double random() const;
+
+    // The looping music, unless it plays already or the settings turn it off.
+    void startMusic();
+
+    // The position that carries `label` in the layout, 0 when none does.
+    int positionOf(const std::string& label) const;
+    // The screen "Record our voices": its position, 0 when the layout has none.
+    int recorderPosition() const { return positionOf(kRecorderLabel); }
+    static constexpr const char* kRecorderLabel = "RecordVoices";
 
     // Navigation: each is the last thing its caller does.
     void jumpToLabel(const std::string& label);

@@ -1,13 +1,18 @@
-// The settings panel (difficulty check boxes; OK, Review, Privacy, Credits)
-// and the credits panel.
+// The settings panel's first page: the difficulty check boxes, tap to move,
+// the scan's step; OK, Review, Privacy, Credits.
+#include "menu/settings_panel.hpp"
+
 #include "engine/text_escape.hpp"
-#include "menu/menu.hpp"
+#include "menu/links.hpp"
 
 namespace lp {
 
 namespace {
 
 const char* kBoxes[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox"};
+// What the keys reach on the first page, in focus order.
+const char* kControls[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox", "TapCheckbox", "ScanButton",
+                           "okbtn",        "Review_btn",     "Privacy_btn",  "Credits_btn"};
 constexpr double kGreyed = 0.35;  // the alpha of a check box the settings file has locked
 
 // A file address for a local path: everything but unreserved characters and
@@ -16,33 +21,42 @@ std::string fileUrl(const std::string& path) { return "file://" + percentEncode(
 
 }  // namespace
 
-void Menu::hidePanels() {
-    if (ClipPtr c = g_.named("credits")) c->setVisible(false);
-    if (ClipPtr c = g_.named("settings")) c->setVisible(false);
-    closeTask();  // Home took it off the screen with everything else
-}
-
-void Menu::panelsSetup() {
+void SettingsPanel::setUp() {
     ClipPtr settings = g_.named("settings");
-    ClipPtr credits = g_.named("credits");
-    auto tap = [](const ClipPtr& panel, const char* control, const char* key, std::function<void()> fn) {
-        if (!panel) return;
-        if (ClipPtr c = panel->find(control)) c->on("touchTap", key, [fn](Event&) { fn(); });
+    if (!settings) return;
+    auto tap = [&settings](const char* control, const char* key, std::function<void()> fn) {
+        if (ClipPtr c = settings->find(control)) c->on("touchTap", key, [fn](Event&) { fn(); });
     };
-    tap(settings, "Privacy_btn", "fl_TapHandlerPrivacy", [this] { settingsButton("fl_TapHandlerPrivacy"); });
-    tap(settings, "Review_btn", "fl_TapHandlerrate", [this] { settingsButton("fl_TapHandlerrate"); });
-    tap(settings, "Credits_btn", "fl_creditsHandler", [this] { settingsButton("fl_creditsHandler"); });
-    tap(credits, "creditsokbtn", "saveText", [this] { saveText(); });
-    tap(settings, "okbtn", "saveSettings", [this] { settingsButton("saveSettings"); });
-    tap(settings, "EasyCheckbox", "fl_EasyCheckbox", [this] { fl_Checkbox("Easy"); });
-    tap(settings, "HardCheckbox", "fl_HardCheckbox", [this] { fl_Checkbox("Hard"); });
-    tap(settings, "NormalCheckbox", "fl_NormalCheckbox", [this] { fl_Checkbox("Normal"); });
-    tap(settings, "TapCheckbox", "fl_TapCheckbox", [this] { fl_TapCheckbox(); });
-    tap(settings, "ScanButton", "fl_ScanButton", [this] { fl_ScanButton(); });
+    tap("Privacy_btn", "fl_TapHandlerPrivacy", [this] { settingsButton("fl_TapHandlerPrivacy"); });
+    tap("Review_btn", "fl_TapHandlerrate", [this] { settingsButton("fl_TapHandlerrate"); });
+    tap("Credits_btn", "fl_creditsHandler", [this] { settingsButton("fl_creditsHandler"); });
+    tap("okbtn", "saveSettings", [this] { settingsButton("saveSettings"); });
+    tap("EasyCheckbox", "fl_EasyCheckbox", [this] { fl_Checkbox("Easy"); });
+    tap("HardCheckbox", "fl_HardCheckbox", [this] { fl_Checkbox("Hard"); });
+    tap("NormalCheckbox", "fl_NormalCheckbox", [this] { fl_Checkbox("Normal"); });
+    tap("TapCheckbox", "fl_TapCheckbox", [this] { fl_TapCheckbox(); });
+    tap("ScanButton", "fl_ScanButton", [this] { fl_ScanButton(); });
     voicePageSetup();
 }
 
-std::vector<ClipPtr> Menu::panelsAhead() const {
+void SettingsPanel::hide() {
+    if (ClipPtr s = g_.named("settings")) s->setVisible(false);
+}
+
+bool SettingsPanel::shown() const {
+    ClipPtr s = g_.named("settings");
+    return s && s->visible();
+}
+
+std::vector<ClipPtr> SettingsPanel::focusables() const {
+    std::vector<ClipPtr> out;
+    if (ClipPtr settings = g_.named("settings"))
+        for (const char* n : kControls)
+            if (ClipPtr c = settings->find(n)) out.push_back(c);
+    return out;
+}
+
+std::vector<ClipPtr> SettingsPanel::panelsAhead() const {
     std::vector<ClipPtr> out;
     if (ClipPtr s = g_.named("settings"); s && !s->visible()) out.push_back(s);
     return out;
@@ -60,7 +74,7 @@ static void tick(const ClipPtr& settings, const std::string& difficulty) {
 
 // While the settings file locks the difficulty the boxes other than its own
 // are greyed out, and the hint says why.
-void Menu::openSettings() {
+void SettingsPanel::open() {
     const std::string d = g_.fields.Difficulty.value_or("");
     const std::string ticked = d == "Easy" || d == "Hard" ? d : "Normal";
     ClipPtr settings = g_.named("settings");
@@ -80,7 +94,7 @@ void Menu::openSettings() {
 }
 
 // A locked box does nothing at all, not even click: it looks and acts disabled.
-void Menu::fl_Checkbox(const std::string& difficulty) {
+void SettingsPanel::fl_Checkbox(const std::string& difficulty) {
     if (difficulty_.locked()) return;
     tick(g_.named("settings"), difficulty);
     g_.fields.Difficulty = difficulty;
@@ -88,7 +102,7 @@ void Menu::fl_Checkbox(const std::string& difficulty) {
 }
 
 // Tap to move pieces: a box of its own, ticked or cleared by each tap.
-void Menu::fl_TapCheckbox() {
+void SettingsPanel::fl_TapCheckbox() {
     tapToPlace_.choose(!g_.fields.TapToPlace);
     if (ClipPtr s = g_.named("settings"))
         if (ClipPtr c = s->find("TapCheckbox")) c->gotoAndStop(g_.fields.TapToPlace ? 2 : 1);
@@ -96,13 +110,13 @@ void Menu::fl_TapCheckbox() {
 }
 
 // One-switch scanning: each tap steps off, 1 s, 2 s, 3 s, 5 s and round again.
-void Menu::fl_ScanButton() {
+void SettingsPanel::fl_ScanButton() {
     scan_.next();
     writeScanLabel();
     g_.play(g_.sounds.field("buttonSound"));
 }
 
-void Menu::writeScanLabel() {
+void SettingsPanel::writeScanLabel() {
     ClipPtr s = g_.named("settings");
     ClipPtr b = s ? s->find("ScanButton") : nullptr;
     if (!b) return;
@@ -110,28 +124,23 @@ void Menu::writeScanLabel() {
     b->setText(ms > 0 ? "Scan: " + std::to_string(ms / 1000) + " s" : std::string("Scan: off"));
 }
 
-void Menu::settingsButton(const std::string& handler) {
+void SettingsPanel::settingsButton(const std::string& handler) {
     difficulty_.saveDifficulty();
     tapToPlace_.save();
     scan_.save();
     g_.play(g_.sounds.field("buttonSound"));
     if (ClipPtr s = g_.named("settings")) s->setVisible(false);
     if (handler == "fl_creditsHandler") {
-        if (ClipPtr c = g_.named("credits")) c->setVisible(true);
+        credits_.show();
         return;
     }
     if (g_.platform.device) g_.platform.device->setQuality(Quality::Low);
     if (handler == "fl_TapHandlerrate") {
-        openLink(storeLink(LP_STORE_ID_SELF));
+        openLink(g_, storeLink(LP_STORE_ID_SELF));
     } else if (handler == "fl_TapHandlerPrivacy") {
         const std::string configured = LP_PRIVACY_URL;
-        openLink(!configured.empty() ? configured : fileUrl(g_.platform.dataRoot + "/content/privacy.html"));
+        openLink(g_, !configured.empty() ? configured : fileUrl(g_.platform.dataRoot + "/content/privacy.html"));
     }
-}
-
-void Menu::saveText() {
-    g_.play(g_.sounds.field("buttonSound"));
-    if (ClipPtr c = g_.named("credits")) c->setVisible(false);
 }
 
 }  // namespace lp
