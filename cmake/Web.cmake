@@ -8,7 +8,13 @@ if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "LP_WEB=ON needs the emscripten toolchain: configure with emcmake cmake (scripts/web does)")
 endif()
 set(LP_WEB_PREFIX "${PROJECT_SOURCE_DIR}/build-web/deps/prefix" CACHE PATH "Where scripts/web installed the browser build's libraries")
-set(LP_WEB_OUT "${PROJECT_SOURCE_DIR}/build-web/out" CACHE PATH "Where the pages and their files go")
+set(LP_WEB_OUT "${PROJECT_SOURCE_DIR}/build-web/out" CACHE PATH "Where the game's page and its files go: what a school serves")
+set(LP_WEB_TEST_OUT "${PROJECT_SOURCE_DIR}/build-web/test" CACHE PATH "Where the browser tests' own pages go (the smoke page)")
+# The smoke page lived in the served folder once: a folder kept from then loses it.
+file(GLOB LP_WEB_STALE ${LP_WEB_OUT}/smoke.*)
+if(LP_WEB_STALE)
+  file(REMOVE ${LP_WEB_STALE})
+endif()
 
 # The game throws and catches (content loading, the store): exceptions on
 # compile and link. "wasm" uses the browser's own exception handling (Chromium
@@ -119,18 +125,30 @@ set(LP_WEB_PRELOAD
   "SHELL:--preload-file ${LP_WEB_FONT}@/data/fonts/Andika-Bold.ttf")
 
 # A page: TARGET's program as OUT.html, OUT.js, OUT.wasm and OUT.data (the files above)
-# in LP_WEB_OUT.   lp_web_page(TARGET OUT SOURCE LIBRARIES...)
-function(lp_web_page target out source)
+# in the folder DIR.   lp_web_page(TARGET OUT DIR SOURCE LIBRARIES...)
+function(lp_web_page target out dir source)
   add_executable(${target} ${source})
   target_link_libraries(${target} PRIVATE ${ARGN})
   target_link_options(${target} PRIVATE ${LP_WEB_LINK_OPTIONS} ${LP_WEB_PRELOAD})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${out} SUFFIX ".html"
-    RUNTIME_OUTPUT_DIRECTORY ${LP_WEB_OUT}
+    RUNTIME_OUTPUT_DIRECTORY ${dir}
     LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/shell.html;${LP_ART_STAMP}")
   add_dependencies(${target} art)
 endfunction()
 
 # The smoke page: picture, text, voice, tune and content in a browser.
-lp_web_page(web_smoke smoke tests/web/web_smoke.cpp lp_engine lp_web_sdl)
+lp_web_page(web_smoke smoke ${LP_WEB_TEST_OUT} tests/web/web_smoke.cpp lp_engine lp_web_sdl)
 # The game's page (src/web/web_main.cpp).
-lp_web_page(web_game index src/web/web_main.cpp lp_automation lp_platform_sdl)
+lp_web_page(web_game index ${LP_WEB_OUT} src/web/web_main.cpp lp_automation lp_platform_sdl)
+
+# What the page needs beside the program, the manifest and icons, the service worker
+# with this build's list of files, and the files compressed ahead (tools/web/finish-site).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(LP_WEB_SITE_FILES web/page.js web/page.css web/sw.js web/manifest.webmanifest content/art/icon.svg
+  tools/web/finish-site)
+list(TRANSFORM LP_WEB_SITE_FILES PREPEND ${PROJECT_SOURCE_DIR}/)
+add_custom_command(OUTPUT ${LP_WEB_OUT}/sw.js
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/web/finish-site ${LP_WEB_OUT} ${PROJECT_SOURCE_DIR}
+  DEPENDS web_game ${LP_WEB_SITE_FILES}
+  COMMENT "Finishing the served folder: manifest, icons, service worker, compressed files")
+add_custom_target(web_site ALL DEPENDS ${LP_WEB_OUT}/sw.js)

@@ -32,7 +32,7 @@ async function fresh(browser, address, options = {}) {
 
     const rows = [];
     for (let i = 0; i < runs; ++i) {
-      const { context, page, con } = await fresh(browser, 'index.html?replay=to-balloons.lps&seed=7&live=1');
+      const { context, page, con } = await fresh(browser, 'test.html?replay=to-balloons.lps&seed=7&live=1');
       const from = con.lines.length;
       await page.evaluate(() => Module._lp_frames_begin());
       await page.waitForTimeout(kCelebrationMs);

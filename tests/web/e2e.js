@@ -1,7 +1,7 @@
 // e2e.js BASE CHROMIUM CASES SCREENSHOT: the end-to-end replays in headless Chromium.
 // CASES (from e2e_cases.py) lists each script's runs with the page's address and the
 // desktop's trace; each script gets a browser context of its own (a fresh IndexedDB),
-// each run a load of BASE/index.html with its address. The run's trace is what the page
+// each run a load of BASE/test.html (the test page) with its address. The run's trace is what the page
 // prints after "lp-trace: " until "lp: done STATUS"; it must equal the desktop's, line
 // for line, and so must the exit status. Then the game is opened without a script: its
 // first frame must come, the menu's screenshot goes to SCREENSHOT, the first touch must
@@ -42,7 +42,7 @@ async function replayScript(browser, entry) {
     for (let i = 0; i < entry.runs.length; ++i) {
       const run = entry.runs[i];
       const from = con.lines.length;
-      await page.goto(base + 'index.html' + run.query);
+      await page.goto(base + 'test.html' + run.query);
       const done = await con.waitFor(from, (t) => t.startsWith('lp: done '), kRunMs);
       const label = `${entry.name} run ${i + 1} of ${entry.runs.length}`;
       if (done === null) {
@@ -75,7 +75,7 @@ async function menuScreenshot(browser) {
   try {
     const page = await context.newPage();
     const con = new PageConsole(page, false);
-    await page.goto(base + 'index.html?trace=1');
+    await page.goto(base + 'test.html?trace=1');
     const first = await con.waitFor(0, (t) => t.startsWith('lp: first frame'), 60000);
     if (first === null) return [`the game showed no first frame within 60 s; last lines:\n    ${con.lines.slice(-8).join('\n    ')}`];
     console.log(first);
@@ -115,7 +115,7 @@ async function linkOpensTab(browser) {
   try {
     const page = await context.newPage();
     const con = new PageConsole(page, false);
-    await page.goto(base + 'index.html?trace=1');
+    await page.goto(base + 'test.html?trace=1');
     if (await con.waitFor(0, (t) => t.startsWith('lp: first frame'), 60000) === null) return ['no first frame within 60 s'];
     await page.waitForTimeout(3000);
     await page.mouse.move(951, 68);  // the gear, held past its 3 s (a slow machine drops ticks)

@@ -3,6 +3,8 @@
 #   web_build                 scripts/web, its log in build-web/web-build.log
 #   web_playwright            installs the driver once; sets PW (its node_modules)
 #   web_serve DIR             serves DIR on a free port of 127.0.0.1; sets PORT
+#   web_test_site DIR         makes DIR a site of the served folder's files (links) and
+#                             the test page (web/test.html), whose address drives the game
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 CHROMIUM=$(command -v chromium || true)
 if [ -z "$CHROMIUM" ] || ! command -v node > /dev/null || ! command -v emcc > /dev/null; then
@@ -31,6 +33,15 @@ web_playwright() {
       { cat "$dir/npm.log"; echo "FAIL could not install the npm package playwright-core@$version"; exit 1; }
   fi
   PW=$dir/node_modules
+}
+
+web_test_site() {
+  local dir=$1 out=$ROOT/build-web/out
+  [ -f "$out/index.html" ] || { echo "FAIL no $out/index.html: run scripts/web first"; exit 1; }
+  rm -rf "$dir" && mkdir -p "$dir"
+  local f
+  for f in "$out"/*; do ln -s "$f" "$dir/$(basename "$f")"; done
+  ln -s "$ROOT/web/test.html" "$dir/test.html"
 }
 
 # A server bound to 127.0.0.1 only, stopped when the script exits.

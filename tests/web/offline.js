@@ -1,0 +1,157 @@
+// offline.js BASE CHROMIUM SCRIPT TRACE SERVER_PID SEED: the served game as a school's tablet meets it.
+//   served     the page's address carries only the documented options: a test hook
+//              (?file=, ?replay=, ?env=, ?arg=) fetches nothing and changes nothing, a
+//              bad option shows a grown-up's message, never a black page, and the
+//              settings file beside the page (little-puzzles.conf) is read
+//   installs   Chromium's installability check reports no errors (manifest, icons,
+//              service worker)
+//   offline    after one visit the network is cut (the browser offline, the server
+//              stopped): the game's page shows its first frame again, and the test page
+//              (test.html?replay=SCRIPT) plays board 001 to its celebration with the same
+//              trace as the desktop (TRACE)
+//   persist    a grown-up's change (the difficulty saved) asks the browser to keep the store
+// BASE serves the game's folder with the test page and SCRIPT beside it; SERVER_PID is the
+// server's process (stopped to cut the network), SEED the script's seed.
+// Exit 0 only when every check held.
+const fs = require('fs');
+const { launch, PageConsole } = require('./browser.js');
+
+const [base, executablePath, script, traceFile, serverPid, seed] = process.argv.slice(2);
+const kFirstFrameMs = 60000;
+const failures = [];
+const check = (ok, what) => { console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`); if (!ok) failures.push(what); };
+
+async function firstFrame(page, con, from = 0) {
+  return (await con.waitFor(from, (t) => t.startsWith('lp: first frame'), kFirstFrameMs)) !== null;
+}
+
+// The page's canvas is drawn (not black): the menu shows.
+async function drawn(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const probe = document.createElement('canvas');
+    probe.width = 64; probe.height = 48;
+    const g = probe.getContext('2d');
+    g.drawImage(c, 0, 0, 64, 48);
+    const d = g.getImageData(0, 0, 64, 48).data;
+    let lit = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 60) ++lit;
+    return lit / (64 * 48);
+  });
+}
+
+async function served(browser) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, serviceWorkers: 'block' });
+  try {
+    const page = await context.newPage();
+    const con = new PageConsole(page, false);
+    const asked = [];
+    page.on('request', (r) => asked.push(new URL(r.url()).pathname));
+    await page.goto(base + 'index.html?file=/data/content/manifest.json=/planted.json&replay=/planted.lps' +
+                    '&env=LITTLE_PUZZLES_DATA=/nowhere&arg=--volume&arg=900&seed=1');
+    check(await firstFrame(page, con), 'the page with test hooks in its address still starts the game');
+    await page.waitForTimeout(1500);
+    check(await drawn(page) > 0.5, 'the menu is drawn');
+    check(!asked.includes('/planted.json') && !asked.includes('/planted.lps'),
+          `the hooks fetched nothing (asked: ${asked.filter((p) => p.startsWith('/planted')).join(', ') || 'none'})`);
+    check(!con.lines.some((t) => t.startsWith('lp-trace: ')), 'no trace goes to the console');
+    // The school's settings file beside the page is read (its planted unknown key is reported).
+    check(con.lines.some((t) => /little-puzzles\.conf:2: /.test(t)),
+          'the settings file beside the page is read (its bad line 2 is reported)');
+
+    const bad = await context.newPage();
+    const badCon = new PageConsole(bad, false);
+    await bad.goto(base + 'index.html?scan=99999');
+    const done = await badCon.waitFor(0, (t) => t.startsWith('lp: done '), kFirstFrameMs);
+    check(done === 'lp: done 2', `a bad option ends the run with status 2 (${done})`);
+    const message = await bad.evaluate(() => {
+      const m = document.getElementById('message');
+      return m && !m.classList.contains('hidden') ? m.innerText : '';
+    });
+    check(/--scan/.test(message), `a bad option shows a grown-up's message naming it: ${JSON.stringify(message.slice(0, 160))}`);
+  } finally {
+    await context.close();
+  }
+}
+
+async function offline(browser) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  try {
+    const page = await context.newPage();
+    const con = new PageConsole(page, false);
+    await page.goto(base + 'index.html');
+    check(await firstFrame(page, con), 'first visit: the first frame');
+    // The worker keeps every file before it takes over: wait until it is active.
+    const active = await page.evaluate(() => navigator.serviceWorker.ready.then((r) => !!r.active));
+    check(active, 'the service worker is active after the first visit');
+
+    const cdp = await context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    check(installabilityErrors.length === 0,
+          `installable (errors: ${installabilityErrors.map((e) => e.errorId).join(', ') || 'none'})`);
+    const manifest = await cdp.send('Page.getAppManifest');
+    check(manifest.errors.length === 0, `the manifest parses (${manifest.errors.map((e) => e.message).join('; ') || 'no errors'})`);
+
+    // The test page and its script, once online under the worker (kept as they are fetched).
+    const testUrl = base + "test.html?replay=" + encodeURIComponent(script) + "&seed=" + seed;
+    await page.goto(testUrl);
+    check(await con.waitFor(0, (t) => t.startsWith('lp: done '), 180000) !== null, 'online: the replay ran');
+
+    // The network cut: the server stopped and the browser offline.
+    try { process.kill(Number(serverPid)); } catch (e) { /* gone already */ }
+    await context.setOffline(true);
+
+    let from = con.lines.length;
+    await page.goto(base + 'index.html');
+    check(await firstFrame(page, con, from), 'offline: the game\'s page shows its first frame again');
+    await page.waitForTimeout(1500);
+    check(await drawn(page) > 0.5, 'offline: the menu is drawn');
+
+    from = con.lines.length;
+    await page.goto(testUrl);
+    const done = await con.waitFor(from, (t) => t.startsWith('lp: done '), 180000);
+    check(done === 'lp: done 0', `offline: board 001 replayed to its end (${done})`);
+    const web = con.lines.slice(from).filter((t) => t.startsWith('lp-trace: ')).map((t) => t.slice(10));
+    const native = fs.readFileSync(traceFile, 'utf8').replace(/\n$/, '').split('\n');
+    const same = web.length === native.length && web.every((l, i) => l === native[i]);
+    check(same, `offline: the trace is the desktop's (${web.length} records, the desktop made ${native.length})`);
+    check(web.some((l) => { const r = JSON.parse(l); return r.ev === 'position' && r.position === 3; }),
+          'offline: the celebration (position 3) was reached');
+    check(con.pageErrors === 0, `no page errors (${con.pageErrors})`);
+  } finally {
+    await context.close();
+  }
+}
+
+async function persist(browser) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, serviceWorkers: 'block' });
+  try {
+    const page = await context.newPage();
+    const con = new PageConsole(page, false);
+    await page.goto(base + 'test.html?replay=menu_difficulty_persists.lps&seed=1');
+    await con.waitFor(0, (t) => t.startsWith('lp: done '), 180000);
+    check(con.lines.some((t) => t.startsWith('store: the browser was asked to keep it')),
+          'a saved choice asks the browser to keep the store');
+    const quiet = await context.newPage();
+    const quietCon = new PageConsole(quiet, false);
+    await quiet.goto(base + 'test.html?replay=' + encodeURIComponent(script) + '&seed=1');
+    await quietCon.waitFor(0, (t) => t.startsWith('lp: done '), 180000);
+    check(!quietCon.lines.some((t) => t.startsWith('store: the browser was asked')),
+          'a child\'s play alone asks nothing of the browser');
+  } finally {
+    await context.close();
+  }
+}
+
+(async () => {
+  const browser = await launch(executablePath);
+  try {
+    await served(browser);
+    await persist(browser);
+    await offline(browser);
+  } finally {
+    await browser.close();
+  }
+  console.log(failures.length ? `FAIL ${failures.length} check(s) failed` : 'PASS every check held');
+  process.exit(failures.length ? 1 : 0);
+})().catch((e) => { console.log(`FAIL ${e.stack || e}`); process.exit(1); });
