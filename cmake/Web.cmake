@@ -63,8 +63,7 @@ set(LP_WEB_LINK_OPTIONS
   -sMINIFY_HTML=0
   -sALLOW_MEMORY_GROWTH=1
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${LP_WEB_LIB_FUNCS}
-  -lidbfs.js
-  --shell-file ${PROJECT_SOURCE_DIR}/web/shell.html)
+  -lidbfs.js)
 
 # --- the engine and the parts of automation that need no game ---------------------
 file(GLOB LP_ENGINE_SRC CONFIGURE_DEPENDS src/engine/*.cpp)
@@ -124,22 +123,37 @@ set(LP_WEB_PRELOAD
   "SHELL:--preload-file ${LP_DATA_DIR}/art@/data/art"
   "SHELL:--preload-file ${LP_WEB_FONT}@/data/fonts/Andika-Bold.ttf")
 
-# A page: TARGET's program as OUT.html, OUT.js, OUT.wasm and OUT.data (the files above)
-# in the folder DIR.   lp_web_page(TARGET OUT DIR SOURCE LIBRARIES...)
-function(lp_web_page target out dir source)
+# A page: TARGET's program as OUT.html (from the page SHELL), OUT.js, OUT.wasm and
+# OUT.data (the files above) in the folder DIR.
+#   lp_web_page(TARGET OUT DIR SHELL SOURCE LIBRARIES...)
+function(lp_web_page target out dir shell source)
   add_executable(${target} ${source})
   target_link_libraries(${target} PRIVATE ${ARGN})
-  target_link_options(${target} PRIVATE ${LP_WEB_LINK_OPTIONS} ${LP_WEB_PRELOAD})
+  target_link_options(${target} PRIVATE ${LP_WEB_LINK_OPTIONS} ${LP_WEB_PRELOAD} "SHELL:--shell-file ${shell}")
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${out} SUFFIX ".html"
     RUNTIME_OUTPUT_DIRECTORY ${dir}
-    LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/shell.html;${LP_ART_STAMP}")
+    LINK_DEPENDS "${shell};${LP_ART_STAMP}")
   add_dependencies(${target} art)
 endfunction()
 
+# The test pages' shell: the test page (web/test.html, which the tests serve beside the
+# game's files as it is) with emcc's script tag where it loads index.js.
+file(READ ${PROJECT_SOURCE_DIR}/web/test.html LP_WEB_TEST_PAGE)
+string(REPLACE "<script async src=\"index.js\"></script>" "{{{ SCRIPT }}}" LP_WEB_TEST_SHELL "${LP_WEB_TEST_PAGE}")
+if(LP_WEB_TEST_SHELL STREQUAL LP_WEB_TEST_PAGE)
+  message(FATAL_ERROR "web/test.html: no <script async src=\"index.js\"></script> to make the test pages' shell of")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/test-shell.html "${LP_WEB_TEST_SHELL}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/test.html)
+
 # The smoke page: picture, text, voice, tune and content in a browser.
-lp_web_page(web_smoke smoke ${LP_WEB_TEST_OUT} tests/web/web_smoke.cpp lp_engine lp_web_sdl)
+lp_web_page(web_smoke smoke ${LP_WEB_TEST_OUT} ${CMAKE_BINARY_DIR}/test-shell.html tests/web/web_smoke.cpp
+  lp_engine lp_web_sdl)
+add_custom_command(TARGET web_smoke POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page.css ${LP_WEB_TEST_OUT}/)
 # The game's page (src/web/web_main.cpp).
-lp_web_page(web_game index ${LP_WEB_OUT} src/web/web_main.cpp lp_automation lp_platform_sdl)
+lp_web_page(web_game index ${LP_WEB_OUT} ${PROJECT_SOURCE_DIR}/web/shell.html src/web/web_main.cpp
+  lp_automation lp_platform_sdl)
 
 # What the page needs beside the program, the manifest and icons, the service worker
 # with this build's list of files, and the files compressed ahead (tools/web/finish-site).

@@ -15,7 +15,10 @@ const CACHE = 'little-puzzles-' + VERSION;
 const SETTINGS = 'little-puzzles.conf';
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })))));
+  event.waitUntil(caches.open(CACHE).then((cache) =>
+    cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })))
+      // The school's settings file too, where there is one, for a start with no network.
+      .then(() => cache.add(new Request(SETTINGS, { cache: 'reload' })).catch(() => {}))));
 });
 
 self.addEventListener('activate', (event) => {

@@ -6,16 +6,26 @@ const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
 
 // `gesturePolicy`: the browser's own rule that no sound starts before a gesture, as a
 // visitor's browser has it; without it, pages may play at once (the replays need no gesture).
-function launch(executablePath, { gesturePolicy = false } = {}) {
+function options(executablePath, gesturePolicy) {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
   if (!gesturePolicy) args.push('--autoplay-policy=no-user-gesture-required');
-  return chromium.launch({
+  return {
     executablePath,
     headless: true,
     chromiumSandbox: !isRoot,  // the sandbox cannot start as root
     args,
-  });
+  };
+}
+
+function launch(executablePath, { gesturePolicy = false } = {}) {
+  return chromium.launch(options(executablePath, gesturePolicy));
+}
+
+// A browser with a profile of its own in `userDataDir` (not incognito, as a visitor's
+// browser is: the installability check needs it); returns its one context.
+function launchProfile(executablePath, userDataDir, contextOptions = {}, { gesturePolicy = false } = {}) {
+  return chromium.launchPersistentContext(userDataDir, { ...options(executablePath, gesturePolicy), ...contextOptions });
 }
 
 // Keeps every console line of `page` (and counts its errors); `echo` prints each as it comes.
@@ -46,4 +56,4 @@ class PageConsole {
   }
 }
 
-module.exports = { launch, PageConsole };
+module.exports = { launch, launchProfile, PageConsole };

@@ -14,7 +14,9 @@
 // server's process (stopped to cut the network), SEED the script's seed.
 // Exit 0 only when every check held.
 const fs = require('fs');
-const { launch, PageConsole } = require('./browser.js');
+const os = require('os');
+const path = require('path');
+const { launch, launchProfile, PageConsole } = require('./browser.js');
 
 const [base, executablePath, script, traceFile, serverPid, seed] = process.argv.slice(2);
 const kFirstFrameMs = 60000;
@@ -74,8 +76,9 @@ async function served(browser) {
   }
 }
 
-async function offline(browser) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+async function offline() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'lp-web-profile.'));
+  const context = await launchProfile(executablePath, profile, { viewport: { width: 1024, height: 768 } });
   try {
     const page = await context.newPage();
     const con = new PageConsole(page, false);
@@ -104,6 +107,7 @@ async function offline(browser) {
     let from = con.lines.length;
     await page.goto(base + 'index.html');
     check(await firstFrame(page, con, from), 'offline: the game\'s page shows its first frame again');
+    check(con.lines.slice(from).some((t) => /little-puzzles\.conf:2: /.test(t)), 'offline: the settings file is read from the kept copy');
     await page.waitForTimeout(1500);
     check(await drawn(page) > 0.5, 'offline: the menu is drawn');
 
@@ -120,6 +124,7 @@ async function offline(browser) {
     check(con.pageErrors === 0, `no page errors (${con.pageErrors})`);
   } finally {
     await context.close();
+    fs.rmSync(profile, { recursive: true, force: true });
   }
 }
 
@@ -148,7 +153,7 @@ async function persist(browser) {
   try {
     await served(browser);
     await persist(browser);
-    await offline(browser);
+    await offline();
   } finally {
     await browser.close();
   }
