@@ -1,8 +1,15 @@
-// bench_web.js BASE CHROMIUM RUNS: the first frame's time and the balloons' frame times
-// of the game's page (bench/web/bench-web serves it and says what is measured).
-const { launch, PageConsole } = require('../../tests/web/browser.js');
+// bench_web.js BASE CHROMIUM RUNS SITE TEST_PAGE: the first frame's time, the bytes
+// fetched before it, the tap to a board, the offline start and the balloons' frame times of
+// the game's page (bench/web/bench-web serves SITE at BASE and says what is measured).
+// TEST_PAGE is the page that takes a script from its address (test.html; index.html in
+// builds from before the two were apart).
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const { launch, launchProfile, PageConsole } = require('../../tests/web/browser.js');
 
-const [base, executablePath, runsText] = process.argv.slice(2);
+const [base, executablePath, runsText, site, testPage] = process.argv.slice(2);
 const runs = Number(runsText);
 const kCelebrationMs = 6000;
 
@@ -22,17 +29,86 @@ async function fresh(browser, address, options = {}) {
   const browser = await launch(executablePath, { gesturePolicy: true });  // the first touch starts the audio
   try {
     const firsts = [];
+    let fetched = null;
     for (let i = 0; i < runs; ++i) {
       const { context, page } = await fresh(browser, 'index.html');
       firsts.push(await page.evaluate(() => performance.getEntriesByName('lp-first-frame')[0].startTime));
+      // What the page fetched before its first frame (the page itself too).
+      if (!fetched) {
+        fetched = await page.evaluate(() => {
+          const first = performance.getEntriesByName('lp-first-frame')[0].startTime;
+          return [location.pathname].concat(performance.getEntriesByType('resource')
+            .filter((e) => e.responseEnd <= first).map((e) => new URL(e.name).pathname));
+        });
+      }
       await context.close();
     }
     console.log(`first frame after navigation (ms): median ${median(firsts).toFixed(0)} of ${runs}: ` +
                 firsts.map((t) => t.toFixed(0)).join(' '));
+    let raw = 0, gz = 0;
+    const names = [];
+    for (const p of new Set(fetched)) {
+      const file = path.join(site, p.replace(/^\//, ''));
+      if (!fs.existsSync(file) || fs.statSync(file).isDirectory()) continue;
+      const bytes = fs.readFileSync(file);
+      raw += bytes.length;
+      gz += zlib.gzipSync(bytes, { level: 9 }).length;
+      names.push(path.basename(file));
+    }
+    console.log(`bytes before the first frame: raw ${raw}, gzipped (gzip -9) ${gz}, in ${names.length} files: ${names.join(' ')}`);
+
+    // A tap on tile 1 to the board's first frame (its position record, then the frame that
+    // shows it). Every board comes with the first download: none is fetched on the tap.
+    const taps = [];
+    for (let i = 0; i < runs; ++i) {
+      const { context, page, con } = await fresh(browser, testPage + '?trace=1', { hasTouch: true });
+      await page.waitForTimeout(3000);  // the menu's tiles slide in
+      await page.touchscreen.tap(500, 650);  // the first touch opens the audio
+      await page.waitForTimeout(1000);
+      const from = con.lines.length;
+      const t0 = Date.now();
+      await page.touchscreen.tap(70, 490);
+      const opened = await con.waitFor(from, (t) => t.startsWith('lp-trace: ') && /"ev":"position","position":2/.test(t), 10000);
+      if (opened !== null) {
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        taps.push(Date.now() - t0);
+      }
+      await context.close();
+    }
+    console.log(`tile tap to the board's first frame (ms, every board in the first download): median ` +
+                `${taps.length ? median(taps).toFixed(0) : '-'} of ${taps.length}: ${taps.join(' ')}`);
+
+    // The offline start: one visit, the network cut, a reload. Without a service worker
+    // there is no offline start.
+    const offline = [];
+    for (let i = 0; i < runs; ++i) {
+      const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'lp-bench-profile.'));
+      const context = await launchProfile(executablePath, profile, { viewport: { width: 1024, height: 768 } });
+      try {
+        const page = await context.newPage();
+        const con = new PageConsole(page, false);
+        await page.goto(base + 'index.html');
+        await con.waitFor(0, (t) => t.startsWith('lp: first frame'), 60000);
+        const worker = await page.evaluate(() => ('serviceWorker' in navigator) &&
+          Promise.race([navigator.serviceWorker.ready.then((r) => !!r.active),
+                        new Promise((r) => setTimeout(() => r(false), 10000))]));
+        await context.setOffline(true);
+        const from = con.lines.length;
+        await page.goto(base + 'index.html').catch(() => {});
+        const first = worker ? await con.waitFor(from, (t) => t.startsWith('lp: first frame'), 60000) : null;
+        offline.push(first === null ? null : await page.evaluate(() => performance.getEntriesByName('lp-first-frame')[0].startTime));
+      } finally {
+        await context.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+      }
+    }
+    const started = offline.filter((t) => t !== null);
+    console.log(`offline reload to the first frame (ms): ${started.length} of ${runs} started` +
+                (started.length ? `, median ${median(started).toFixed(0)}: ${started.map((t) => t.toFixed(0)).join(' ')}` : ''));
 
     const rows = [];
     for (let i = 0; i < runs; ++i) {
-      const { context, page, con } = await fresh(browser, 'test.html?replay=to-balloons.lps&seed=7&live=1');
+      const { context, page, con } = await fresh(browser, testPage + '?replay=to-balloons.lps&seed=7&live=1');
       const from = con.lines.length;
       await page.evaluate(() => Module._lp_frames_begin());
       await page.waitForTimeout(kCelebrationMs);

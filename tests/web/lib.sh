@@ -3,8 +3,9 @@
 #   web_build                 scripts/web, its log in build-web/web-build.log
 #   web_playwright            installs the driver once; sets PW (its node_modules)
 #   web_serve DIR             serves DIR on a free port of 127.0.0.1; sets PORT
-#   web_test_site DIR         makes DIR a site of the served folder's files (links) and
-#                             the test page (web/test.html), whose address drives the game
+#   web_test_site DIR [OUT]   makes DIR a site of the served folder's files (links; OUT,
+#                             default build-web/out) and the test page (web/test.html),
+#                             whose address drives the game
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 CHROMIUM=$(command -v chromium || true)
 if [ -z "$CHROMIUM" ] || ! command -v node > /dev/null || ! command -v emcc > /dev/null; then
@@ -36,7 +37,7 @@ web_playwright() {
 }
 
 web_test_site() {
-  local dir=$1 out=$ROOT/build-web/out
+  local dir=$1 out=${2:-$ROOT/build-web/out}
   [ -f "$out/index.html" ] || { echo "FAIL no $out/index.html: run scripts/web first"; exit 1; }
   rm -rf "$dir" && mkdir -p "$dir"
   local f
