@@ -68,7 +68,12 @@ async function fresh(browser, address, options = {}) {
       const from = con.lines.length;
       const t0 = Date.now();
       await page.touchscreen.tap(70, 490);
-      const opened = await con.waitFor(from, (t) => t.startsWith('lp-trace: ') && /"ev":"position","position":2/.test(t), 10000);
+      const isBoard = (t) => {
+        if (!t.startsWith('lp-trace: ')) return false;
+        const r = JSON.parse(t.slice('lp-trace: '.length));
+        return r.ev === 'position' && r.position === 2;
+      };
+      const opened = await con.waitFor(from, isBoard, 10000);
       if (opened !== null) {
         await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
         taps.push(Date.now() - t0);
