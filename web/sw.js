@@ -1,6 +1,8 @@
 // The game's service worker: after one visit the game starts and plays with no network.
 // tools/web/finish-site fills in the build's version and the files it keeps.
-//   - Installing keeps every file of the build in a cache named after the build.
+//   - Installing keeps every file of the build in a cache named after the build. The
+//     files are revalidated, not fetched again: what the page has just downloaded comes
+//     from the browser's own cache when the server says it is unchanged.
 //   - A new build's worker waits (no skipWaiting): it takes over when every page of the
 //     game has been closed, so an update takes effect on the next start, never in the
 //     middle of a puzzle. Taking over, it drops the caches of older builds.
@@ -16,9 +18,9 @@ const SETTINGS = 'little-puzzles.conf';
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) =>
-    cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })))
+    cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' })))
       // The school's settings file too, where there is one, for a start with no network.
-      .then(() => cache.add(new Request(SETTINGS, { cache: 'reload' })).catch(() => {}))));
+      .then(() => cache.add(new Request(SETTINGS, { cache: 'no-cache' })).catch(() => {}))));
 });
 
 self.addEventListener('activate', (event) => {
