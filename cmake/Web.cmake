@@ -10,8 +10,9 @@ endif()
 set(LP_WEB_PREFIX "${PROJECT_SOURCE_DIR}/build-web/deps/prefix" CACHE PATH "Where scripts/web installed the browser build's libraries")
 set(LP_WEB_OUT "${PROJECT_SOURCE_DIR}/build-web/out" CACHE PATH "Where the game's page and its files go: what a school serves")
 set(LP_WEB_TEST_OUT "${PROJECT_SOURCE_DIR}/build-web/test" CACHE PATH "Where the browser tests' own pages go (the smoke page)")
-# The smoke page lived in the served folder once: a folder kept from then loses it.
-file(GLOB LP_WEB_STALE ${LP_WEB_OUT}/smoke.*)
+# The smoke page and the page's shared files lived in the served folder once: a folder kept
+# from then loses them.
+file(GLOB LP_WEB_STALE ${LP_WEB_OUT}/smoke.* ${LP_WEB_OUT}/page.js* ${LP_WEB_OUT}/page.css*)
 if(LP_WEB_STALE)
   file(REMOVE ${LP_WEB_STALE})
 endif()
@@ -136,6 +137,23 @@ function(lp_web_page target out dir shell source)
   add_dependencies(${target} art)
 endfunction()
 
+# The game's page: web/shell.html with what it shares with the test page (web/page.js and
+# page.css) written into it, so the first visit waits for no more files than the program's.
+file(READ ${PROJECT_SOURCE_DIR}/web/shell.html LP_WEB_SHELL)
+file(READ ${PROJECT_SOURCE_DIR}/web/page.js LP_WEB_PAGE_JS)
+file(READ ${PROJECT_SOURCE_DIR}/web/page.css LP_WEB_PAGE_CSS)
+foreach(part "<script src=\"page.js\"></script>" "<link rel=\"stylesheet\" href=\"page.css\">")
+  string(FIND "${LP_WEB_SHELL}" "${part}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "web/shell.html: no ${part} to write the shared part into")
+  endif()
+endforeach()
+string(REPLACE "<script src=\"page.js\"></script>" "<script>\n${LP_WEB_PAGE_JS}</script>" LP_WEB_SHELL "${LP_WEB_SHELL}")
+string(REPLACE "<link rel=\"stylesheet\" href=\"page.css\">" "<style>\n${LP_WEB_PAGE_CSS}</style>" LP_WEB_SHELL "${LP_WEB_SHELL}")
+file(WRITE ${CMAKE_BINARY_DIR}/game-shell.html "${LP_WEB_SHELL}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/web/shell.html ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page.css)
+
 # The test pages' shell: the test page (web/test.html, which the tests serve beside the
 # game's files as it is) with emcc's script tag where it loads index.js.
 file(READ ${PROJECT_SOURCE_DIR}/web/test.html LP_WEB_TEST_PAGE)
@@ -152,13 +170,13 @@ lp_web_page(web_smoke smoke ${LP_WEB_TEST_OUT} ${CMAKE_BINARY_DIR}/test-shell.ht
 add_custom_command(TARGET web_smoke POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page.css ${LP_WEB_TEST_OUT}/)
 # The game's page (src/web/web_main.cpp).
-lp_web_page(web_game index ${LP_WEB_OUT} ${PROJECT_SOURCE_DIR}/web/shell.html src/web/web_main.cpp
+lp_web_page(web_game index ${LP_WEB_OUT} ${CMAKE_BINARY_DIR}/game-shell.html src/web/web_main.cpp
   lp_automation lp_platform_sdl)
 
-# What the page needs beside the program, the manifest and icons, the service worker
+# The manifest and icons, the service worker
 # with this build's list of files, and the files compressed ahead (tools/web/finish-site).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(LP_WEB_SITE_FILES web/page.js web/page.css web/sw.js web/manifest.webmanifest content/art/icon.svg
+set(LP_WEB_SITE_FILES web/sw.js web/manifest.webmanifest content/art/icon.svg
   tools/web/finish-site)
 list(TRANSFORM LP_WEB_SITE_FILES PREPEND ${PROJECT_SOURCE_DIR}/)
 add_custom_command(OUTPUT ${LP_WEB_OUT}/sw.js

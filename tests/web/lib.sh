@@ -4,8 +4,8 @@
 #   web_playwright            installs the driver once; sets PW (its node_modules)
 #   web_serve DIR             serves DIR on a free port of 127.0.0.1; sets PORT
 #   web_test_site DIR [OUT]   makes DIR a site of the served folder's files (links; OUT,
-#                             default build-web/out) and the test page (web/test.html),
-#                             whose address drives the game
+#                             default build-web/out) and the test page (web/test.html,
+#                             with page.js and page.css), whose address drives the game
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 CHROMIUM=$(command -v chromium || true)
 if [ -z "$CHROMIUM" ] || ! command -v node > /dev/null || ! command -v emcc > /dev/null; then
@@ -42,7 +42,7 @@ web_test_site() {
   rm -rf "$dir" && mkdir -p "$dir"
   local f
   for f in "$out"/*; do ln -s "$f" "$dir/$(basename "$f")"; done
-  ln -s "$ROOT/web/test.html" "$dir/test.html"
+  for f in test.html page.js page.css; do [ -e "$dir/$f" ] || ln -s "$ROOT/web/$f" "$dir/$f"; done
 }
 
 # A server bound to 127.0.0.1 only, stopped when the script exits.
