@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/context/game_settings.hpp"
+#include "automation/trace.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
 #include "platform/platform.hpp"

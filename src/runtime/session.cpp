@@ -1,11 +1,12 @@
-#include "automation/session.hpp"
+#include "runtime/session.hpp"
 
 #include <time.h>
 
 #include <cmath>
 
 #include "app/app_root.hpp"
-#include "automation/trace.hpp"
+#include "automation/dump.hpp"
+#include "automation/trace_writer.hpp"
 #include "automation/traced.hpp"
 
 namespace lp {
