@@ -66,17 +66,11 @@ set(LP_WEB_LINK_OPTIONS
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${LP_WEB_LIB_FUNCS}
   -lidbfs.js)
 
-# --- the engine and the parts of automation that need no game ---------------------
+# --- the engine ----------------------------------------------------------------------
 file(GLOB LP_ENGINE_SRC CONFIGURE_DEPENDS src/engine/*.cpp)
 add_library(lp_engine STATIC ${LP_ENGINE_SRC})
 target_include_directories(lp_engine PUBLIC src)
 target_link_libraries(lp_engine PUBLIC nlohmann_json::nlohmann_json)
-
-# The parts of automation that need no game: scripts, pacing, the trace.
-add_library(lp_automation_core STATIC
-  src/automation/script.cpp src/automation/pacer.cpp
-  src/automation/trace.cpp src/automation/traced.cpp src/platform/platform.cpp)
-target_link_libraries(lp_automation_core PUBLIC lp_engine)
 
 # --- the game ------------------------------------------------------------------------
 # libpng (the pictures' hit masks) and the Vorbis encoder (the recordings), built
@@ -94,9 +88,8 @@ target_link_libraries(lp_web_media INTERFACE
 
 file(GLOB LP_PLATFORM_SRC CONFIGURE_DEPENDS
   src/platform/*.cpp src/platform/common/*.cpp src/platform/render/*.cpp src/platform/headless/*.cpp)
-list(REMOVE_ITEM LP_PLATFORM_SRC ${PROJECT_SOURCE_DIR}/src/platform/platform.cpp)  # in lp_automation_core
 add_library(lp_platform STATIC ${LP_PLATFORM_SRC})
-target_link_libraries(lp_platform PUBLIC lp_automation_core lp_web_media)
+target_link_libraries(lp_platform PUBLIC lp_engine lp_web_media)
 
 file(GLOB LP_SDL_SRC CONFIGURE_DEPENDS src/platform/sdl/*.cpp)
 add_library(lp_platform_sdl STATIC ${LP_SDL_SRC})
@@ -104,13 +97,15 @@ target_link_libraries(lp_platform_sdl PUBLIC lp_platform lp_web_sdl)
 
 include(cmake/Game.cmake)
 
-# The rest of automation (the session, the script runner, the dump) and the command line.
+# Automation (scripts, the trace, the dump), then the runtime (the session, its loops,
+# the launch) with the command line: the same folders as the desktop's.
 file(GLOB LP_AUTOMATION_SRC CONFIGURE_DEPENDS src/automation/*.cpp)
-list(REMOVE_ITEM LP_AUTOMATION_SRC ${PROJECT_SOURCE_DIR}/src/automation/script.cpp
-  ${PROJECT_SOURCE_DIR}/src/automation/pacer.cpp ${PROJECT_SOURCE_DIR}/src/automation/trace.cpp
-  ${PROJECT_SOURCE_DIR}/src/automation/traced.cpp)
-add_library(lp_automation STATIC ${LP_AUTOMATION_SRC} src/shell/command_line.cpp)
-target_link_libraries(lp_automation PUBLIC lp_game)
+add_library(lp_automation STATIC ${LP_AUTOMATION_SRC})
+target_link_libraries(lp_automation PUBLIC lp_platform)
+
+file(GLOB LP_RUNTIME_SRC CONFIGURE_DEPENDS src/runtime/*.cpp src/shell/*.cpp)
+add_library(lp_runtime STATIC ${LP_RUNTIME_SRC})
+target_link_libraries(lp_runtime PUBLIC lp_game lp_automation lp_platform_sdl)
 
 # --- data: the same pictures as the desktop build ----------------------------------
 include(cmake/Art.cmake)
@@ -170,8 +165,7 @@ lp_web_page(web_smoke smoke ${LP_WEB_TEST_OUT} ${CMAKE_BINARY_DIR}/test-shell.ht
 add_custom_command(TARGET web_smoke POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page.css ${LP_WEB_TEST_OUT}/)
 # The game's page (src/web/web_main.cpp).
-lp_web_page(web_game index ${LP_WEB_OUT} ${CMAKE_BINARY_DIR}/game-shell.html src/web/web_main.cpp
-  lp_automation lp_platform_sdl)
+lp_web_page(web_game index ${LP_WEB_OUT} ${CMAKE_BINARY_DIR}/game-shell.html src/web/web_main.cpp lp_runtime)
 
 # The manifest and icons, the service worker
 # with this build's list of files, and the files compressed ahead (tools/web/finish-site).

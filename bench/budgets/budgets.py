@@ -9,8 +9,8 @@ Every figure comes from running the binary, in a window of --window pixels
 (default 1024x768) under Xvfb (without a DISPLAY it starts one itself, its screen
 the window's size) and, for memory, headless too. --cores N pins the game to
 the first N cores (taskset), as a small machine would run it.
-With LP_TIMING=1 the binary adds timing records to its trace (src/main.cpp,
-src/automation/session.cpp): {"ev":"startup"} with the phases of the start-up
+With LP_TIMING=1 the binary adds timing records to its trace (src/runtime/launch.cpp,
+src/runtime/session.cpp): {"ev":"startup"} with the phases of the start-up
 and one {"ev":"frame","cpu_ms":..,"draw_ms":..,"position":..,"touches":..,
 "input_ms":..} per presented frame. Rows:
 

@@ -9,6 +9,7 @@
 
 #include "app/context/game_context.hpp"
 #include "app/context/game_settings.hpp"
+#include "automation/trace.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
 #include "platform/platform.hpp"

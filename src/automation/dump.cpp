@@ -1,5 +1,4 @@
-// The clip tree as dump records see it, and name look-up for scripts.
-#include "automation/session.hpp"
+#include "automation/dump.hpp"
 
 namespace lp {
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "automation/trace.hpp"
 #include "platform/platform.hpp"
 
 namespace lp {

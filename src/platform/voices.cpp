@@ -1,5 +1,7 @@
 // The voices the game can speak in: the built-in languages listed in
 // content/voices/languages.json and the voice packs found in voices/ folders.
+#include "platform/voices.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>

@@ -24,17 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_root.hpp"
-#include "app/settings/config_file.hpp"
-#include "app/settings/resolve_settings.hpp"
-#include "automation/pacer.hpp"
-#include "automation/script.hpp"
-#include "automation/session.hpp"
-#include "automation/trace.hpp"
-#include "platform/recording.hpp"
-#include "platform/sdl/headless_backend.hpp"
-#include "platform/sdl/sdl_shell.hpp"
-#include "shell/command_line.hpp"
+#include "automation/trace_writer.hpp"
+#include "runtime/launch.hpp"
+#include "runtime/loops.hpp"
 
 namespace {
 
@@ -109,56 +101,26 @@ struct FrameTimes {
 };
 
 struct WebGame {
-    std::unique_ptr<lp::SdlShell> shell;
-    std::unique_ptr<lp::Session> session;
-    std::unique_ptr<lp::Pacer> pacer;
+    lp::Run run;
+    std::unique_ptr<lp::LivePass> pass;
     bool gesture = false;       // the first touch or key came
     bool audioReady = false;    // the audio's opening is over
-    bool redraw = true;
-    bool deferred = false;      // the last frame left its drawing to this one
     FrameTimes times;
 };
 
 WebGame* g_game = nullptr;
-constexpr double kBusyFrameMs = 8;  // input and ticks past this: the frame draws in the next
 
-// One pass of the live loop: the input since the last frame, the ticks now due, a frame
-// when something changed. From the first touch or key on, the audio opens, a step a frame:
-// browsers play no sound before a gesture, and the intro voice waits for it.
+// One pass of the live loop (runtime/loops.hpp) per browser frame. From the first touch or
+// key on, the audio opens, a step a frame: browsers play no sound before a gesture, and the
+// intro voice waits for it.
 void frame(void*) {
     WebGame& g = *g_game;
     const double started = emscripten_get_now();
-    lp::Session& s = *g.session;
-    for (const lp::ShellEvent& e : g.shell->waitEvents(0)) {
+    const std::vector<lp::ShellEvent> events = g.run.shell->waitEvents(0);
+    for (const lp::ShellEvent& e : events)
         if (e.kind == lp::ShellEvent::Kind::Touch || e.kind == lp::ShellEvent::Kind::Key) g.gesture = true;
-        switch (e.kind) {
-        case lp::ShellEvent::Kind::Touch: s.touch(e.touch); break;
-        case lp::ShellEvent::Kind::Key: s.key(e.key); break;  // Escape is "back"
-        case lp::ShellEvent::Kind::Activate:
-            s.activate();
-            g.redraw = true;
-            break;
-        case lp::ShellEvent::Kind::Deactivate: s.deactivate(); break;
-        case lp::ShellEvent::Kind::Quit: break;  // a page is closed by the browser, not the game
-        }
-    }
-    if (g.gesture && !g.audioReady) g.audioReady = g.shell->startAudio();  // a step a frame
-    lp::Env& env = s.env();
-    g.pacer->beginRound();
-    const double now = emscripten_get_now();
-    while (g.pacer->due(now, env.ticks(), s.moving())) s.tick();
-    // Nothing moving: the next frame's ticks start from then, as after the desktop's idle wait.
-    if (!s.moving() && g.pacer->waitMs(now, env.ticks(), false, env.ticker().nextDueMs()) < 0)
-        g.pacer->resumeAfterIdle(now, env.ticks());
-    // A frame whose input and ticks took much of its time (a screen left and the next one
-    // built) draws in the next one: both in one would miss the display's frame.
-    if (!g.deferred && emscripten_get_now() - started > kBusyFrameMs) {
-        g.deferred = true;
-    } else {
-        g.deferred = false;
-        s.present(g.redraw || g.shell->needsRedraw());
-        g.redraw = false;
-    }
+    g.pass->step(events);  // Escape is "back"; a page is closed by the browser, not the game
+    if (g.gesture && !g.audioReady) g.audioReady = g.run.shell->startAudio();  // a step a frame
     if (g.times.on) g.times.ms.push_back(emscripten_get_now() - started);
 }
 
@@ -209,111 +171,55 @@ EMSCRIPTEN_KEEPALIVE void lp_frames_end() {
 }
 
 int main(int argc, char** argv) {
-    lp::shell::Options o;
-    if (const std::string bad = lp::shell::parseArgs(argc, argv, o); !bad.empty()) {
-        std::fprintf(stderr, "little-puzzles: %s\n", bad.c_str());
-        finish(2);
-        return 2;
-    }
-    lp::config::Loaded config = lp::config::loadConfig();
-    if (const std::string bad = lp::shell::applyOptions(o, config.settings); !bad.empty()) {
-        std::fprintf(stderr, "little-puzzles: %s\n", bad.c_str());
-        finish(2);
-        return 2;
-    }
-    lp::Script script;
-    if (!o.replay.empty()) {
-        std::vector<std::string> errors;
-        if (!lp::loadScript(o.replay, script, errors)) {
-            for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-            finish(2);
-            return 2;
-        }
-    }
-    const bool test = o.headless && !o.replay.empty();
-
-    lp::BackendOptions bo;
-    bo.dataRoot = kDataRoot;
-    bo.storeDir = o.dataDir.empty() ? kStoreDir : o.dataDir;
-    bo.seed = o.seed ? *o.seed : script.seed ? *script.seed : static_cast<uint64_t>(emscripten_get_now() * 1000);
-
     auto g = std::make_unique<WebGame>();
-    lp::Backend backend;
-    if (test) {
-        backend = lp::makeHeadlessBackend(bo);
-    } else {
-        lp::ShellOptions so;
+    lp::Run& run = g->run;
+    lp::LaunchSetup setup;
+    setup.dataRoot = kDataRoot;
+    setup.storeDir = kStoreDir;
+    setup.logName = "little-puzzles " LP_VERSION " in a browser";
+    setup.options = [](lp::shell::Options& o) {
+        if (o.replay.empty()) o.headless = false;  // a page without a script is the game
+        else if (o.headless && o.trace.empty()) o.trace = kTraceFile;
+    };
+    setup.window = [](lp::ShellOptions& so) {
+        so = lp::ShellOptions{};
         so.renderer = lp::RendererChoice::Software;
         canvasSize(so.windowW, so.windowH);
-        const lp::Point stage = lp::stageSizeOf(std::string(kDataRoot) + "/content");
-        so.stageW = stage.x;
-        so.stageH = stage.y;
-        g->shell = std::make_unique<lp::SdlShell>(so);
-        if (!g->shell->ok()) {
-            std::fprintf(stderr, "little-puzzles: cannot draw on the page: %s\n", g->shell->error().c_str());
-            finish(1);
-            return 1;
-        }
-        backend = g->shell->makeBackend(bo);
-        backend.links = std::make_unique<TabLinks>(backend.log.get());
+    };
+    setup.backend = [](lp::Backend& b, bool windowed) {
+        if (windowed) b.links = std::make_unique<TabLinks>(b.log.get());
+        b.storage = std::make_unique<SyncedStorage>(std::move(b.storage));
+    };
+    if (const std::optional<int> status = lp::launch(argc, argv, setup, run)) {
+        finish(*status);
+        return *status;
     }
-    backend.storage = std::make_unique<SyncedStorage>(std::move(backend.storage));
-    if (!o.captureFrom.empty() && backend.log) backend.capture = lp::makeWavCapture(o.captureFrom, *backend.log);
-
-    lp::SessionOptions opts;
-    opts.dataRoot = kDataRoot;
-    opts.traceFile = test ? (o.trace.empty() ? kTraceFile : o.trace) : o.trace;
-    opts.userDataDir = bo.storeDir;
-    opts.voicePrefs.option = o.voice;
-    opts.voicePrefs.locale = lp::systemMessageLocale();
-    opts.tapToPlace = o.tapToPlace;
-    opts.scanMs = o.scanMs;
-    opts.settings = lp::resolveSettings(config.settings);
-    opts.voicePrefs.configured = opts.settings.voice.value_or("");
-    g->session = std::make_unique<lp::Session>(std::move(backend), opts);
-    lp::Session& session = *g->session;
-    if (lp::Log* log = session.backend().log.get()) {
-        log->line("little-puzzles in a browser, seed " + std::to_string(bo.seed) + ", store " + bo.storeDir);
-        for (const std::string& m : config.messages) log->line(m);
-    }
-    if (!session.traceOpen()) {
-        std::fprintf(stderr, "little-puzzles: cannot write %s\n", session.traceWriter().error().c_str());
-        finish(2);
-        return 2;
-    }
+    const bool test = !run.shell;
     // A live game's trace (--trace) goes to the console as it is made, too.
-    if (!test && !o.trace.empty()) session.traceWriter().setSink([](const std::string& line) {
+    if (!test && !run.options.trace.empty()) run.session->traceWriter().setSink([](const std::string& line) {
         std::printf("lp-trace: %s\n", line.c_str());
     });
-    session.start();
-    if (o.puzzle) session.app().openTile(*o.puzzle);
-
-    int status = 0;
-    if (!o.replay.empty()) {
-        const lp::RunResult r = lp::runScript(script, session);
-        if (!r.ok) {
-            std::fprintf(stderr, "%s\n", r.error.c_str());
-            status = 2;
-        }
-    }
+    lp::startRun(run);
+    int status = run.options.replay.empty() ? 0 : lp::replayScript(run, false);
     if (test) {
-        if (status == 0 && !session.contentReport().ok()) status = 2;
-        session.traceWriter().close();
-        printTrace(opts.traceFile);
-        g->session.reset();
+        status = lp::finishRun(run, status);
+        printTrace(run.options.trace);
+        run.session.reset();
         finish(status);
         return status;
     }
 
     // Opening the device takes the browser a while: done now, behind the page's progress bar,
     // not in the frame of the first touch (which only resumes it).
-    g->shell->openAudioSilent();
-    session.present(true);
+    run.shell->openAudioSilent();
+    run.session->present(true);
     EM_ASM({
         performance.mark('lp-first-frame');
         console.log('lp: first frame ' + Math.round(performance.now()) + ' ms after navigation');
     });
-    g->pacer = std::make_unique<lp::Pacer>(emscripten_get_now(), session.env().ticks());
+    lp::SdlShell& shell = *run.shell;
+    g->pass = std::make_unique<lp::LivePass>(
+        *run.session, [] { return emscripten_get_now(); }, [&shell] { return shell.needsRedraw(); }, true);
     g_game = g.release();  // lives as long as the page
     emscripten_set_main_loop_arg(frame, nullptr, 0, false);
     return 0;

@@ -28,9 +28,10 @@ std::string includedFolder(const std::string& line) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// Folder -> the folders its files may include (besides itself).
+// Folder -> the folders its files may include (besides itself). The game records into the
+// trace through automation/trace.hpp (the context holds it).
 const std::map<std::string, std::set<std::string>> kAllowed = {
-    {"app/context", {"app/sound", "engine", "platform"}},
+    {"app/context", {"app/sound", "automation", "engine", "platform"}},
     {"app/sound", {"engine", "platform"}},
     {"app/settings", {"app/context", "engine", "platform"}},
     {"menu", {"app/context", "app/sound", "app/settings", "puzzle/catalogue", "engine", "platform"}},
@@ -39,8 +40,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"reward", {"app/context", "app/sound", "engine", "platform"}},
     {"recorder", {"app/context", "app/sound", "app/settings", "engine", "platform"}},
     {"app", {"app/context", "app/sound", "app/settings", "menu", "puzzle", "puzzle/catalogue", "reward", "recorder",
-             "engine",
-             "platform"}},
+             "automation", "engine", "platform"}},
 };
 
 TEST(ModuleBoundaries, EachFolderIncludesOnlyWhatItMay) {

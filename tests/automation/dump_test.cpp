@@ -1,7 +1,8 @@
 // What dumps and @NAME see of the clip tree.
 #include <gtest/gtest.h>
 
-#include "automation/session.hpp"
+#include "automation/dump.hpp"
+#include "engine/env.hpp"
 
 namespace lp {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "automation/script.hpp"
-#include "automation/session.hpp"
-#include "automation/trace.hpp"
+#include "automation/dump.hpp"
+#include "automation/trace_writer.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
 

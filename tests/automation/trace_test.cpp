@@ -8,7 +8,7 @@
 #include <limits>
 #include <sstream>
 
-#include "automation/trace.hpp"
+#include "automation/trace_writer.hpp"
 #include "automation/traced.hpp"
 
 namespace lp {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "automation/script.hpp"
-#include "automation/session.hpp"
-#include "automation/trace.hpp"
+#include "runtime/session.hpp"
+#include "automation/trace_writer.hpp"
 
 namespace lp::rel {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "automation/session.hpp"
+#include "runtime/session.hpp"
 
 namespace lp::rel {
 

@@ -12,6 +12,7 @@
 #include "app/context/shared_fields.hpp"
 #include "app/context/game_settings.hpp"
 #include "app/sound/sound_catalogue.hpp"
+#include "automation/trace.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
 #include "platform/platform.hpp"

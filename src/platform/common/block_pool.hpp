@@ -2,7 +2,7 @@
 //
 // A screen change frees the old screen's pictures and textures (megabytes each) and, in the
 // same frame, asks for the new screen's. Blocks that large come straight from the system
-// (main.cpp keeps them out of the heap), and every fresh 4 KiB page of one costs a page fault
+// (setUpLargeBlocks() keeps them out of the heap), and every fresh 4 KiB page of one costs a page fault
 // when first written: a 1024 x 768 picture takes ~770 of them, about 2 ms, more than decoding
 // it. The pool keeps the large blocks freed and hands them to the next requests of about their
 // size, whose pages are then already there. What a screen change frees (the old screen's

@@ -200,7 +200,21 @@ void releaseBlocksKeptBefore(uint64_t mark) {
     }
     releaser->wake.notify_one();
 }
+void setUpLargeBlocks() {
+    // Pictures and textures are large blocks made and freed as screens change: keep them out of
+    // the heap (glibc would raise this threshold after the first free), so freeing one gives its
+    // memory back at once and a screen change does not leave the process larger.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeBlockBytes));
+    // The decoding and scaling threads make only small blocks beside the large ones: one heap
+    // for all of them, not one each, whose freed pages the process would keep (1.5-2 MiB in a
+    // window at 1024 x 768).
+    mallopt(M_ARENA_MAX, 2);
+    // ... and keep the ones a frame frees for the ones it makes, so that a new screen's pictures
+    // are not written into fresh pages (released again at the end of the frame).
+    keepLargeBlocks();
+}
 #else
+void setUpLargeBlocks() {}
 void keepLargeBlocks() {}
 uint64_t keptBlocksMark() { return 0; }
 void releaseBlocksKeptBefore(uint64_t) {}

@@ -11,10 +11,13 @@
 
 namespace lp {
 
-// What counts as a large block: main.cpp keeps blocks this large out of the heap, and the
-// pool keeps them for reuse.
+// What counts as a large block: setUpLargeBlocks() keeps blocks this large out of the heap,
+// and the pool keeps them for reuse.
 constexpr size_t kLargeBlockBytes = 256 * 1024;
 
+// The process's memory set up for screens that make and free large blocks (the C library's
+// thresholds, then keepLargeBlocks()). Before SDL allocates anything (the start of main).
+void setUpLargeBlocks();
 // Before SDL allocates anything (the start of main).
 void keepLargeBlocks();
 // Where the blocks kept from now on begin (the start of a frame).

@@ -1,7 +1,7 @@
 // Pacing of the live loop, on made-up real times.
 #include <gtest/gtest.h>
 
-#include "automation/pacer.hpp"
+#include "runtime/pacer.hpp"
 
 namespace lp {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "automation/session.hpp"
-#include "automation/trace.hpp"
+#include "runtime/session.hpp"
+#include "automation/trace_writer.hpp"
 #include "platform/sdl/headless_backend.hpp"
 
 namespace lp {

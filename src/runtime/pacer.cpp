@@ -1,4 +1,4 @@
-#include "automation/pacer.hpp"
+#include "runtime/pacer.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "automation/trace.hpp"
+#include "automation/trace_writer.hpp"
 
 #include <cerrno>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "automation/session.hpp"
+#include "runtime/session.hpp"
 
 #include <time.h>
 
@@ -6,7 +6,8 @@
 
 #include "app/app_root.hpp"
 #include "app/keyboard_focus.hpp"
-#include "automation/trace.hpp"
+#include "automation/dump.hpp"
+#include "automation/trace_writer.hpp"
 #include "automation/traced.hpp"
 
 namespace lp {

@@ -8,9 +8,11 @@
 
 #include "app/context/game_settings.hpp"
 #include "automation/script.hpp"
+#include "automation/trace.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
 #include "platform/platform.hpp"
+#include "platform/voices.hpp"
 
 namespace lp {
 
@@ -18,7 +20,7 @@ class AppRoot;
 class TraceWriter;
 
 // DATA/content loaded into an engine of the stage's size: what a session starts from. It
-// touches nothing else, so it may be loaded on another thread (main.cpp does, while the
+// touches nothing else, so it may be loaded on another thread (the launch does, while the
 // window opens).
 struct LoadedContent {
     std::unique_ptr<Env> env;
@@ -106,10 +108,5 @@ private:
     double inputAtMs_ = -1;          // wall time of the last input since then, or -1
     double tickAtMs_ = -1;           // wall time of the last tick since then, or -1
 };
-
-// The dump record's clip list: every clip under `root` (hidden ones too), depth-first.
-nlohmann::json dumpClips(const Clip& root);
-// The first visible instance named `name` under `root`, depth-first; visible means it and all its parents are.
-ClipPtr findVisible(const Clip& root, const std::string& name);
 
 }  // namespace lp
