@@ -19,10 +19,11 @@
 namespace lp {
 
 struct AppRoot::Parts final : Navigation {
-    Parts(Env& env, const Layout& layout, Platform& platform, Trace* trace, GameSettings settings)
-        : g(env, layout, platform, trace, *this, std::move(settings)), difficulty(g), tapToPlace(g), scan(g), voice(g),
-          menu(g, difficulty, tapToPlace, scan, voice), lifecycle(g), boards(g), recorder(g, voice), celebration(g),
-          idle(g), focus(g, screens) {
+    Parts(Env& env, const Layout& layout, const BoardCatalogue& catalogue, Platform& platform, Trace* trace,
+          GameSettings settings)
+        : g(env, layout, catalogue, platform, trace, *this, std::move(settings)), difficulty(g), tapToPlace(g), scan(g),
+          voice(g), menu(g, difficulty, tapToPlace, scan, voice), lifecycle(g), boards(g), recorder(g, voice),
+          celebration(g), idle(g), focus(g, screens) {
         menu.serve(screens);
         boards.serve(screens);
         recorder.serve(screens);
@@ -50,8 +51,9 @@ struct AppRoot::Parts final : Navigation {
     KeyboardFocus focus;
 };
 
-AppRoot::AppRoot(Env& env, const Layout& layout, Platform& platform, Trace* trace, GameSettings settings)
-    : p_(std::make_unique<Parts>(env, layout, platform, trace, std::move(settings))) {}
+AppRoot::AppRoot(Env& env, const Layout& layout, const BoardCatalogue& catalogue, Platform& platform, Trace* trace,
+                 GameSettings settings)
+    : p_(std::make_unique<Parts>(env, layout, catalogue, platform, trace, std::move(settings))) {}
 AppRoot::~AppRoot() = default;
 
 void AppRoot::setTapToPlaceForRun() { p_->tapToPlace.forceOnForThisRun(); }
@@ -62,7 +64,7 @@ void AppRoot::launch() {
     p_->goToPosition(1);
 }
 
-bool AppRoot::tileOpensBoard(int tile) { return boardForTile(tile) != nullptr; }
+bool AppRoot::tileOpensBoard(int tile) const { return p_->g.catalogue.boardForTile(tile) != nullptr; }
 
 void AppRoot::openTile(int tile) {
     if (p_->g.position_ == 1) p_->menu.openTile(tile);

@@ -20,10 +20,12 @@ class MenuScreen;
 class BoardPlay;
 class Celebration;
 class KeyboardFocus;
+class BoardCatalogue;
 
 class AppRoot {
 public:
-    AppRoot(Env& env, const Layout& layout, Platform& platform, Trace* trace, GameSettings settings = {});
+    AppRoot(Env& env, const Layout& layout, const BoardCatalogue& catalogue, Platform& platform, Trace* trace,
+            GameSettings settings = {});
     ~AppRoot();
     AppRoot(const AppRoot&) = delete;
     AppRoot& operator=(const AppRoot&) = delete;
@@ -36,8 +38,8 @@ public:
     // Launch: sets the volume the settings ask for, registers the lifecycle handlers,
     // enters position 1 and runs its set-up.
     void launch();
-    // Whether menu tile `tile` opens a board (tiles 1 to 8; the others are locked).
-    static bool tileOpensBoard(int tile);
+    // Whether menu tile `tile` opens a board of the catalogue (the others are locked).
+    bool tileOpensBoard(int tile) const;
     // On the menu: opens tile `tile`'s board as an accepted tap on it does (--puzzle).
     void openTile(int tile);
     // The current screen position, 1 to 18.

@@ -1,5 +1,5 @@
-// The menu's tiles: eight puzzle tiles and twelve locked ones with the
-// upgrade prompt.
+// The menu's tiles: a tile opens the board of the catalogue that names it; the
+// others are locked, with the upgrade prompt.
 #include <algorithm>
 
 #include "menu/menu_screen.hpp"
@@ -19,9 +19,9 @@ bool standsOn(const Layout& layout, const std::string& name, int position) {
 
 // What a board needs on its screens (both stages of the scene) and lacks: its pieces and
 // targets, and Home to leave it. Empty when it can be played.
-std::vector<std::string> missingContent(const Layout& layout, const PuzzleDef& board) {
+std::vector<std::string> missingContent(const Layout& layout, const BoardCatalogue& catalogue, const PuzzleDef& board) {
     std::vector<std::string> lacks;
-    for (const PuzzleDef* b = &board; b; b = boardAtPosition(b->position + 1)) {
+    for (const PuzzleDef* b = &board; b; b = catalogue.boardAtPosition(b->position + 1)) {
         for (const auto& s : b->slots)
             for (const std::string* n : {&s.piece, &s.target})
                 if (!n->empty() && !standsOn(layout, *n, b->position)) lacks.push_back(*n);
@@ -49,10 +49,10 @@ void MenuScreen::fl_option(int tile) {
 void MenuScreen::openTile(int tile) {
     SharedFields& f = g_.fields;
     ClipPtr arrow = g_.named("myarrow");
-    if (const PuzzleDef* b = boardForTile(tile)) {
+    if (const PuzzleDef* b = g_.catalogue.boardForTile(tile)) {
         // A board whose content did not load would leave the child on a screen without Home:
         // the tile stays shut, as a locked one does, and the log says why (once).
-        if (const auto lacks = missingContent(g_.layout, *b); !lacks.empty()) {
+        if (const auto lacks = missingContent(g_.layout, g_.catalogue, *b); !lacks.empty()) {
             if (g_.platform.log)
                 g_.platform.log->once("board-content:" + b->id,
                                       "board " + b->id + " cannot be opened: its content lacks " + lacks.front() +
@@ -91,7 +91,7 @@ std::vector<std::string> MenuScreen::boardsInView() const {
     std::vector<std::pair<double, std::string>> near;
     const double w = g_.env.stageWidth();
     for (int i = 1; i <= kTiles && swipedragA; ++i) {
-        const PuzzleDef* b = boardForTile(i);
+        const PuzzleDef* b = g_.catalogue.boardForTile(i);
         ClipPtr t = swipedragA->find("option" + std::to_string(i));
         if (!b || !t || !t->visible()) continue;
         const Affine m = t->stageTransform();

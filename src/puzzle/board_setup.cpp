@@ -8,9 +8,9 @@
 namespace lp {
 
 void BoardPlay::serve(ScreenTable& screens) {
-    for (const PuzzleDef& b : puzzleCatalogue()) {
+    for (const PuzzleDef& b : g_.catalogue.boards()) {
         Screen& s = screens[b.position];
-        if (boardAtPosition(b.position - 1))
+        if (b.secondStage)
             s.enter = [this, &b] { stage2Setup(b); };
         else
             s.enter = [this, &b] { boardSetup(b); };
@@ -105,7 +105,7 @@ void BoardPlay::stage2Setup(const PuzzleDef& b) {
         if (s.preplaced && f_.drop[s.index()]) f_.drop[s.index()]->gotoAndStop(2);
     // The targets carried over from stage 1 still hold stage 1's tap; with the
     // stage-2 tap beside it one tap would say the name twice at once.
-    if (const PuzzleDef* first = boardAtPosition(b.position - 1))
+    if (const PuzzleDef* first = g_.catalogue.boardAtPosition(b.position - 1))
         for (const auto& s : first->slots)
             if (ClipPtr t = g_.named(s.target)) t->off("touchTap", first->key(Handler::TargetTap, s.letter));
     registerTargetTaps(b);

@@ -58,7 +58,7 @@ std::optional<int> readCommandLine(int argc, char** argv, const LaunchSetup& set
     if (setup.options) setup.options(o);
     // The settings files, then the options over them.
     run.config = config::loadConfig();
-    if (const std::string bad = shell::applyOptions(o, run.config.settings); !bad.empty()) {
+    if (const std::string bad = shell::applyOptions(o, run.config.settings, run.dataRoot + "/content"); !bad.empty()) {
         std::fprintf(stderr, "little-puzzles: %s\n", bad.c_str());
         return 2;
     }
@@ -123,10 +123,11 @@ std::optional<int> launch(int argc, char** argv, const LaunchSetup& setup, Run& 
     setUpLargeBlocks();  // before SDL allocates anything
     const char* timingEnv = std::getenv("LP_TIMING");
     run.timing = timingEnv && *timingEnv && std::string(timingEnv) != "0";
+    // The data first: --puzzle is checked against its boards.
+    run.dataRoot = !setup.dataRoot.empty() ? setup.dataRoot : findDataDir(argc > 0 ? argv[0] : "little-puzzles");
     if (std::optional<int> status = readCommandLine(argc, argv, setup, run)) return status;
     const shell::Options& o = run.options;
 
-    run.dataRoot = !setup.dataRoot.empty() ? setup.dataRoot : findDataDir(argc > 0 ? argv[0] : "little-puzzles");
     run.storeDir = !o.dataDir.empty() ? o.dataDir : !setup.storeDir.empty() ? setup.storeDir : defaultStoreDir();
     run.seed = o.seed ? *o.seed : run.script.seed ? *run.script.seed : clockSeed();
     BackendOptions bo;

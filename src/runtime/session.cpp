@@ -6,6 +6,7 @@
 
 #include "app/app_root.hpp"
 #include "app/keyboard_focus.hpp"
+#include "app/sound/sound_catalogue.hpp"
 #include "automation/dump.hpp"
 #include "automation/trace_writer.hpp"
 #include "automation/traced.hpp"
@@ -35,6 +36,8 @@ LoadedContent loadSessionContent(const std::string& dataRoot) {
     LoadedContent c;
     c.env = std::make_unique<Env>(stage.x, stage.y);
     c.report = loadContent(contentDir, *c.env, c.layout);
+    const LoadReport boards = loadBoards(contentDir, c.boards, {&c.layout, isSpoken});
+    c.report.errors.insert(c.report.errors.end(), boards.errors.begin(), boards.errors.end());
     return c;
 }
 
@@ -72,6 +75,7 @@ Session::Session(Backend backend, SessionOptions o)
     LoadedContent content = opts_.content ? opts_.content() : loadSessionContent(opts_.dataRoot);
     env_ = std::move(content.env);
     layout_ = std::move(content.layout);
+    boards_ = std::move(content.boards);
     report_ = std::move(content.report);
     Env* env = env_.get();
     trace_->setClock([env] { return env->nowMs(); });
@@ -79,7 +83,7 @@ Session::Session(Backend backend, SessionOptions o)
     if (backend_.log)
         for (const std::string& e : report_.errors) backend_.log->line(e);
 
-    app_ = std::make_unique<AppRoot>(*env_, layout_, platform_, trace_.get(), opts_.settings);
+    app_ = std::make_unique<AppRoot>(*env_, layout_, boards_, platform_, trace_.get(), opts_.settings);
     if (opts_.tapToPlace) app_->setTapToPlaceForRun();
     if (opts_.scanMs > 0) app_->setScanMs(opts_.scanMs);
 }

@@ -13,6 +13,7 @@
 #include "engine/env.hpp"
 #include "platform/platform.hpp"
 #include "platform/voices.hpp"
+#include "puzzle/catalogue/catalogue.hpp"
 
 namespace lp {
 
@@ -25,6 +26,7 @@ class TraceWriter;
 struct LoadedContent {
     std::unique_ptr<Env> env;
     Layout layout;
+    BoardCatalogue boards;  // content/boards.json, checked against the layout
     LoadReport report;
 };
 LoadedContent loadSessionContent(const std::string& dataRoot);
@@ -91,6 +93,7 @@ private:
     Platform platform_;                         // traced views of the backend
     std::unique_ptr<Env> env_;
     Layout layout_;
+    BoardCatalogue boards_;
     LoadReport report_;
     std::unique_ptr<AppRoot> app_;
     ScriptRecorder* recorder_ = nullptr;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_root.hpp"
+#include "puzzle/catalogue/catalogue.hpp"
 
 #ifndef LP_VERSION
 #define LP_VERSION "0"
@@ -157,7 +157,7 @@ std::string parseArgs(int argc, char** argv, Options& o) {
     return "";
 }
 
-std::string applyOptions(const Options& o, config::Settings& s) {
+std::string applyOptions(const Options& o, config::Settings& s, const std::string& contentDir) {
     const config::Source cmd{config::kCommandLine};
     auto set = [&](const char* option, const char* key, const std::string& value) -> std::string {
         if (auto why = s.set(key, value, cmd)) return std::string(option) + ": " + *why;
@@ -168,9 +168,11 @@ std::string applyOptions(const Options& o, config::Settings& s) {
     if (bad.empty() && !o.volume.empty()) bad = set("--volume", "volume", o.volume);
     if (bad.empty() && o.noMusic) bad = set("--no-music", "music", "off");
     if (bad.empty() && o.kiosk) bad = set("--kiosk", "kiosk", "true");
-    if (bad.empty() && o.puzzle && !AppRoot::tileOpensBoard(*o.puzzle)) {
+    BoardCatalogue boards;
+    if (bad.empty() && o.puzzle) loadBoards(contentDir, boards);  // a bad file is the run's to report
+    if (bad.empty() && o.puzzle && !boards.boardForTile(*o.puzzle)) {
         int tiles = 0;
-        while (AppRoot::tileOpensBoard(tiles + 1)) ++tiles;
+        while (boards.boardForTile(tiles + 1)) ++tiles;
         bad = "--puzzle " + std::to_string(*o.puzzle) + ": " +
               (*o.puzzle >= 1 && *o.puzzle <= 20 ? "tile " + std::to_string(*o.puzzle) + " is locked"
                                                  : std::string("there is no such tile")) +

@@ -28,7 +28,8 @@ struct Options {
 std::string parseArgs(int argc, char** argv, Options& o);
 // Lays the options that are settings over what the settings files say, each
 // checked as a file's line is; the error message, or "" when all are good.
-std::string applyOptions(const Options& o, config::Settings& s);
+// --puzzle must name a tile that opens a board of the boards under `contentDir`.
+std::string applyOptions(const Options& o, config::Settings& s, const std::string& contentDir);
 // --show-config: which files were read, then every setting with its source.
 void showConfig(const config::Loaded& c, const std::vector<std::string>& looked);
 

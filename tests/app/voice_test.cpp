@@ -222,7 +222,7 @@ TEST_F(VoicePage, ChoiceSpeaksAtOnceIsStoredAndCutsNothingOff) {
 
 TEST_F(VoicePage, TheStoredVoiceSpeaksAtTheNextLaunch) {
     storage.open("Voice")->set("VoiceName", "ca");
-    app = std::make_unique<AppRoot>(env, layout, platform, nullptr);
+    app = std::make_unique<AppRoot>(env, layout, boards, platform, nullptr);
     clearCalls();
     app->launch();
     EXPECT_EQ(G().sounds.asset("Fruit")->voice(), "ca");

@@ -174,8 +174,8 @@ std::optional<Failure> Checker::check(bool cheapOnly) {
     if (cheapOnly) return std::nullopt;
     // No arrow update outlives its board: the one registered is the board's on screen (or the
     // board's before its celebration), never one of another board, never on the menu.
-    const PuzzleDef* shownBoard = boardAtPosition(p) ? boardAtPosition(p)
-                                  : isCelebration(p) ? boardAtPosition(p - 1)
+    const PuzzleDef* shownBoard = st.catalogue.boardAtPosition(p) ? st.catalogue.boardAtPosition(p)
+                                  : isCelebration(p) ? st.catalogue.boardAtPosition(p - 1)
                                                      : nullptr;
     for (const std::string& key : s_.env().ticker().keys())
         if (key.rfind("updateArrow", 0) == 0 && (!shownBoard || key != shownBoard->key(Handler::UpdateArrow)))
@@ -185,7 +185,7 @@ std::optional<Failure> Checker::check(bool cheapOnly) {
     if (s_.env().root()->children().size() > 200)
         return Failure{"position", std::to_string(s_.env().root()->children().size()) + " clips on the stage", 0};
     const bool settled = quietMs() >= 1000;
-    if (boardAtPosition(p)) {
+    if (st.catalogue.boardAtPosition(p)) {
         if (auto f = checkBoard(settled)) return f;
     } else if (p == 1) {
         if (settled)
@@ -198,7 +198,7 @@ std::optional<Failure> Checker::check(bool cheapOnly) {
 
 std::optional<Failure> Checker::checkBoard(bool settled) {
     GameContext& st = s_.app().context();
-    const PuzzleDef* b = boardAtPosition(st.position());
+    const PuzzleDef* b = st.catalogue.boardAtPosition(st.position());
     const PuzzleDef* inPlay = s_.app().boards().board();
     if (inPlay != b)
         return Failure{"deck", "the board in play is " + (inPlay ? inPlay->id : std::string("none")) +
@@ -342,7 +342,7 @@ void collectInterest(const ClipPtr& c, std::vector<std::pair<ClipPtr, double>>& 
 
 std::string Monkey::next(Session& s, const Checker& c) {
     const int p = s.app().context().position();
-    if (p == last_ + 1 && isCelebration(p)) ++opened_[p == 18 ? 8 : boardAtPosition(last_)->tile];
+    if (p == last_ + 1 && isCelebration(p)) ++opened_[p == 18 ? 8 : s.app().context().catalogue.boardAtPosition(last_)->tile];
     last_ = p;
     if (queue_.empty()) plan(s, c);
     std::string l = std::move(queue_.back());
@@ -479,7 +479,7 @@ void Monkey::purposeful(Session& s, const Checker& c) {
         static const char* kLinks[] = {"Upgrade_btn", "MoreApps_btn", "MoreApps_btn2"};
         return hold(kLinks[pick(3)], chance(0.5) ? 3200 : uni(100, 2500));
     }
-    if (const PuzzleDef* b = boardAtPosition(p)) {
+    if (const PuzzleDef* b = st.catalogue.boardAtPosition(p)) {
         if (chance(0.02)) {
             tapClip(st.named("Home_btn"));
             return;
@@ -603,7 +603,7 @@ private:
         const int p = s_.app().context().position();
         if (p == last_) return;
         cov_.positions.insert(p);
-        if (boardAtPosition(last_) && p == last_ + 1) ++cov_.boardsDone;
+        if (s_.app().context().catalogue.boardAtPosition(last_) && p == last_ + 1) ++cov_.boardsDone;
         if (p == 1) ++cov_.homes;
         last_ = p;
     }

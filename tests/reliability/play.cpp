@@ -68,7 +68,7 @@ bool playPuzzle(Session& s, int tile, const LineRunner& run, std::string* why) {
     run("tap " + at(*look.reachablePoint(t)));
     run("wait 300");
     // 2. every piece onto its target, through both stages of the scene
-    for (int moves = 0; boardAtPosition(st.position()); ++moves) {
+    for (int moves = 0; st.catalogue.boardAtPosition(st.position()); ++moves) {
         if (moves > 200) return stop("the board never finished");
         ClipPtr shield = st.named("notouch");
         if (st.fields.dragging.isTrue() || (shield && shield->visible()) || st.fields.shuffledDeck.empty()) {

@@ -29,6 +29,8 @@ GameFixture::GameFixture() : env(1024, 768) {}
 void GameFixture::SetUp() {
     report = loadContent(std::string(LP_SOURCE_DIR) + "/content", env, layout);
     ASSERT_TRUE(report.ok()) << (report.errors.empty() ? "" : report.errors.front());
+    const LoadReport boardsReport = loadBoards(std::string(LP_SOURCE_DIR) + "/content", boards, {&layout, isSpoken});
+    ASSERT_TRUE(boardsReport.ok()) << boardsReport.errors.front();
     ASSERT_TRUE(pictureMasks().mask("noto/lemon")) << "no pictures in " << LP_DATA_DIR << " to hit";
     env.setHitMasks(&pictureMasks());
     platform.log = &logger;
@@ -38,7 +40,7 @@ void GameFixture::SetUp() {
     platform.device = &device;
     platform.random = &rnd;
     platform.dataRoot = "/data";
-    app = std::make_unique<AppRoot>(env, layout, platform, &trace, settings);
+    app = std::make_unique<AppRoot>(env, layout, boards, platform, &trace, settings);
     app->launch();
 }
 
@@ -95,7 +97,7 @@ void GameFixture::solveBoard() {
 }
 
 void GameFixture::reach(int p) {
-    if (p == 1 || (boardAtPosition(p) && p != 17)) {
+    if (p == 1 || (boards.boardAtPosition(p) && !boards.boardAtPosition(p)->secondStage)) {
         G().goToPosition(p);
     } else {
         reach(p - 1);

@@ -15,6 +15,8 @@
 #include "app/keyboard_focus.hpp"
 #include "menu/menu_screen.hpp"
 #include "puzzle/board_play.hpp"
+#include "puzzle/catalogue/catalogue.hpp"
+#include "app/sound/sound_catalogue.hpp"
 #include "engine/content.hpp"
 #include "engine/env.hpp"
 #include "platform/platform.hpp"
@@ -173,6 +175,7 @@ public:
 
     Env env;
     Layout layout;
+    BoardCatalogue boards;  // content/boards.json, checked against the layout
     LoadReport report;
     FakeAudio audio;
     FakeStorage storage;

@@ -19,6 +19,8 @@
 
 namespace lp {
 
+class BoardCatalogue;  // puzzle/catalogue/catalogue.hpp: the boards, loaded with the content
+
 // One screen position: its set-up, run on every entry, and what leaving it
 // stops, run on every change of screen before the next one's set-up, Home or
 // not (either may be empty). Each cleans up its own screen only.
@@ -46,13 +48,15 @@ protected:
 
 class GameContext {
 public:
-    GameContext(Env& e, const Layout& l, Platform& p, Trace* t, Navigation& nav, GameSettings s = {})
-        : env(e), layout(l), platform(p), trace(t), settings(std::move(s)), nav_(nav) {}
+    GameContext(Env& e, const Layout& l, const BoardCatalogue& c, Platform& p, Trace* t, Navigation& nav,
+                GameSettings s = {})
+        : env(e), layout(l), catalogue(c), platform(p), trace(t), settings(std::move(s)), nav_(nav) {}
     GameContext(const GameContext&) = delete;
     GameContext& operator=(const GameContext&) = delete;
 
     Env& env;
     const Layout& layout;
+    const BoardCatalogue& catalogue;
     Platform& platform;
     Trace* trace;
     const GameSettings settings;  // from the settings files and the command line, fixed for the run

@@ -4,57 +4,44 @@
 
 namespace lp {
 
+namespace {
+
+struct Row {
+    const char* asset;
+    bool spoken;  // false for an effect
+};
+
+// Every asset of tools/voices/voices.tsv, in its order (written by cmake/Game.cmake).
+constexpr Row kRows[] = {
+#include "app/sound/sound_assets.inc"
+};
+
+// A field is named ASSET + "Sound", but for these.
+const std::map<std::string, std::string>& fieldNames() {
+    static const std::map<std::string, std::string> names = {
+        {"Chooseapuzzle", "chooseSound"},   {"Chooseapuzzle2", "chooseSound2"}, {"RectangleSd", "RectangleSound"},
+        {"Excellent", "excellentSound"},    {"Goodjob", "goodjobSound"},        {"Great", "greatSound"},
+        {"Welldone", "welldoneSound"},      {"Youdidit", "youdiditSound"}};
+    return names;
+}
+
+}  // namespace
+
 const std::vector<SoundAssetDef>& soundAssets() {
-    static const std::vector<SoundAssetDef> defs = {
-        // interface and intro voices
-        {"button", "buttonSound"}, {"dragstart", "dragstartSound"},
-        {"Chooseapuzzle", "chooseSound"}, {"Chooseapuzzle2", "chooseSound2"},
-        // categories
-        {"Fruit", "FruitSound"}, {"Vegetables", "VegetablesSound"}, {"Animals", "AnimalsSound"},
-        {"Shapes", "ShapesSound"}, {"Numbers", "NumbersSound"}, {"Space", "SpaceSound"},
-        // fruit
-        {"Apple", "AppleSound"}, {"Orange", "OrangeSound"}, {"Pineapple", "PineappleSound"},
-        {"Watermelon", "WatermelonSound"}, {"Lemon", "LemonSound"}, {"Banana", "BananaSound"},
-        {"Bananas", "BananasSound"}, {"Pear", "PearSound"}, {"Grapes", "GrapesSound"},
-        {"Cherries", "CherriesSound"}, {"Plum", "PlumSound"}, {"Raspberry", "RaspberrySound"},
-        {"Strawberry", "StrawberrySound"},
-        // vegetables
-        {"Tomato", "TomatoSound"}, {"Corn", "CornSound"}, {"Pumpkin", "PumpkinSound"},
-        {"Broccoli", "BroccoliSound"}, {"Eggplant", "EggplantSound"}, {"Cabbage", "CabbageSound"},
-        {"Redpepper", "RedpepperSound"}, {"Carrot", "CarrotSound"},
-        // animals
-        {"Sloth", "SlothSound"}, {"Lion", "LionSound"}, {"Giraffe", "GiraffeSound"},
-        {"Koala", "KoalaSound"}, {"Gorilla", "GorillaSound"}, {"Rhino", "RhinoSound"},
-        {"Hippo", "HippoSound"}, {"Tiger", "TigerSound"}, {"Birds", "BirdsSound"},
-        {"Zebra", "ZebraSound"}, {"Monkey", "MonkeySound"}, {"Kangaroo", "KangarooSound"},
-        {"Elephant", "ElephantSound"}, {"Crocodile", "CrocodileSound"}, {"Panda", "PandaSound"},
-        // shapes
-        {"Triangle", "TriangleSound"}, {"Diamond", "DiamondSound"}, {"Oval", "OvalSound"},
-        {"Square", "SquareSound"}, {"Star", "StarSound"}, {"Octagon", "OctagonSound"},
-        {"Pentagon", "PentagonSound"}, {"Heart", "HeartSound"}, {"Hexagon", "HexagonSound"},
-        {"Circle", "CircleSound"}, {"RectangleSd", "RectangleSound"},
-        // space
-        {"Astronaut", "AstronautSound"}, {"Planet", "PlanetSound"}, {"Asteroid", "AsteroidSound"},
-        {"Asteroids", "AsteroidsSound"}, {"Spacerocket", "SpacerocketSound"},
-        {"Flyingsaucer", "FlyingsaucerSound"}, {"Moon", "MoonSound"}, {"Satellite", "SatelliteSound"},
-        // counts
-        {"b1", "b1Sound"}, {"b2", "b2Sound"}, {"b3", "b3Sound"}, {"b4", "b4Sound"}, {"b5", "b5Sound"},
-        {"b6", "b6Sound"}, {"b7", "b7Sound"}, {"b8", "b8Sound"}, {"b9", "b9Sound"}, {"b10", "b10Sound"},
-        // praise
-        {"Excellent", "excellentSound"}, {"Goodjob", "goodjobSound"}, {"Great", "greatSound"},
-        {"Welldone", "welldoneSound"}, {"Youdidit", "youdiditSound"},
-        // pops
-        {"balloon1", "balloon1Sound"}, {"balloon2", "balloon2Sound"}, {"balloon3", "balloon3Sound"},
-    };
+    static const std::vector<SoundAssetDef> defs = [] {
+        std::vector<SoundAssetDef> out;
+        for (const Row& r : kRows) {
+            auto it = fieldNames().find(r.asset);
+            out.push_back({r.asset, it == fieldNames().end() ? std::string(r.asset) + "Sound" : it->second, r.spoken});
+        }
+        return out;
+    }();
     return defs;
 }
 
 bool isSpoken(const std::string& asset) {
-    static const char* kEffects[] = {"button", "dragstart", "balloon1", "balloon2", "balloon3"};
-    for (const char* e : kEffects)
-        if (asset == e) return false;
     for (const auto& d : soundAssets())
-        if (asset == d.asset) return true;
+        if (asset == d.asset) return d.spoken;
     return false;
 }
 

@@ -1,4 +1,4 @@
-// The sound catalogue: the 83 built-in assets, each in its field, with the
+// The sound catalogue: the built-in assets (83), each in its field, with the
 // praise and pop lists. Created anew on every entry to the menu; the decoded
 // sounds themselves are shared by the platform, so nothing playing is cut off.
 #pragma once
@@ -12,11 +12,13 @@
 namespace lp {
 
 struct SoundAssetDef {
-    const char* asset;  // "RectangleSd"
-    const char* field;  // "RectangleSound"
+    std::string asset;   // "RectangleSd"
+    std::string field;   // "RectangleSound"
+    bool spoken = true;  // false for an effect (button, dragstart, balloon1 to balloon3)
 };
 
-// Every asset with its field, in catalogue order.
+// Every asset with its field, in catalogue order: the rows of tools/voices/voices.tsv,
+// the table the voices are made from (so a board's new name is one row there).
 const std::vector<SoundAssetDef>& soundAssets();
 // A spoken asset (every one but the effects button, dragstart, balloon1 to balloon3), which a
 // voice may say.

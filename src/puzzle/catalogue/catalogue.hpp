@@ -1,8 +1,13 @@
 // The puzzle catalogue: every board, its place in the screen sequence, its
 // tile and category sound, and per slot the piece, target, shadow and name sound.
+// It is content (content/boards.json, read by loadBoards); the positions follow
+// from the boards' order.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/content.hpp"
 
 namespace lp {
 
@@ -35,9 +40,10 @@ enum class Handler {
 
 struct PuzzleDef {
     std::string id;             // "001" .. "007", "017", "017b"
+    bool secondStage = false;   // the second stage of the board before it ("017b")
     int position = 0;           // screen position
-    std::string label;          // "F001", or empty
-    int tile = 0;               // menu tile 1..8, or 0
+    std::string label;          // "F001"; empty for a second stage
+    int tile = 0;               // menu tile, or 0 for a second stage
     std::string categorySound;  // said by the tile, or empty
     std::vector<SlotDef> slots; // in letter order
     std::string deck;           // letters dealt, in letter order
@@ -51,8 +57,45 @@ struct PuzzleDef {
     std::string key(Handler h, char letter = 'A') const;
 };
 
-const std::vector<PuzzleDef>& puzzleCatalogue();
-const PuzzleDef* boardAtPosition(int position);
-const PuzzleDef* boardForTile(int tile);
+// The boards in their order, each at its position: the first board at 2, each next one
+// right after the celebration of the one before. A board is followed by its celebration,
+// or by its second stage, which the celebration follows ("017" 16, "017b" 17, its
+// celebration 18). "Record our voices" comes right after the last celebration (19).
+class BoardCatalogue {
+public:
+    BoardCatalogue() = default;
+    // Takes the boards in their order and gives each its position, label and next.
+    // `dropped` are the indices of entries that take their place in the order but
+    // are not kept (they were bad): the boards after them keep their positions.
+    explicit BoardCatalogue(std::vector<PuzzleDef> boards, const std::vector<size_t>& dropped = {});
+
+    const std::vector<PuzzleDef>& boards() const { return boards_; }
+    const PuzzleDef* boardAtPosition(int position) const;
+    const PuzzleDef* boardForTile(int tile) const;
+    // The position after a board's last stage: its celebration.
+    bool isCelebration(int position) const;
+    // The screen "Record our voices": the position after the last celebration (2 with no boards).
+    int recorderPosition() const { return recorder_; }
+
+private:
+    std::vector<PuzzleDef> boards_;
+    int recorder_ = 2;
+};
+
+// What the loader checks a board's names against. Without a layout the instances and
+// pictures are not checked; without knownSound neither are the sounds.
+struct BoardChecks {
+    const Layout* layout = nullptr;
+    std::function<bool(const std::string&)> knownSound;
+};
+
+// Reads boards.json under `contentDir` into `out`. Errors name the file and the field
+// ("boards.json: boards[2].pieces[0].sound: unknown sound \"Appel\""); a board with a
+// missing or bad field is left out (its tile stays locked), a board naming an instance or
+// a picture the layouts lack is kept and reported (the menu keeps its tile shut).
+LoadReport loadBoards(const std::string& contentDir, BoardCatalogue& out, const BoardChecks& checks = {});
+// The same for one document (the tests).
+LoadReport parseBoards(const std::string& fileName, const std::string& jsonText, BoardCatalogue& out,
+                       const BoardChecks& checks = {});
 
 }  // namespace lp
