@@ -243,9 +243,9 @@ TEST(BoardsFile, ABadFieldIsReportedByFileAndFieldAndOnlyItsBoardIsLeftOut) {
     EXPECT_TRUE(none.boards().empty());
 }
 
-// Against the layouts: a piece that does not show its picture, a target the layouts lack,
-// a tile picture no layout has and a label the manifest does not give are reported;
-// the board is kept (the menu keeps a board it cannot play shut).
+// Against the layouts: a piece that does not show its picture, a tile picture no layout
+// has and a label the manifest does not give are reported, and the board is kept. A
+// board whose instances are missing is not (its layout's error says it, and the menu).
 TEST(BoardsFile, NamesTheLayoutsLackAreReported) {
     const char* boardsText = R"({"boards": [{"id": "a", "tile": 1, "tilePicture": "art/tile", "category": "Fruit",
         "background": "art/bg", "tone": "#102030", "size": 150,
@@ -254,6 +254,7 @@ TEST(BoardsFile, NamesTheLayoutsLackAreReported) {
         {"name": "bg", "positions": [2, 2], "frames": [{"layers": [{"type": "image", "image": "art/bg", "w": 9, "h": 9}]}]},
         {"name": "draga_0", "positions": [2, 2], "frames": [{"layers": [{"type": "image", "image": "art/x", "w": 9, "h": 9}]}]},
         {"name": "dropa_0", "positions": [2, 2]},
+        {"name": "dropa_1", "positions": [2, 2]},
         {"name": "draga_1", "positions": [2, 2], "frames": [{"layers": [{"type": "image", "image": "art/b", "w": 9, "h": 9}]}]}
     ]})";
     Layout layout;
@@ -264,13 +265,14 @@ TEST(BoardsFile, NamesTheLayoutsLackAreReported) {
     const LoadReport r = parseBoards("boards.json", boardsText, c, {&layout, isSpoken});
     const std::vector<std::string> says = {
         "boards.json: boards[0].pieces[0].picture: draga_0 does not show \"art/a\"",
-        "boards.json: boards[0].pieces[1]: no instance dropa_1 stands on position 2",
         "boards.json: boards[0].tilePicture: no picture \"art/tile\" in the layouts",
         "boards.json: boards[0].id: the manifest labels position 2 nothing, not \"Fa\"",
     };
     ASSERT_EQ(r.errors.size(), says.size());
     for (size_t i = 0; i < says.size(); ++i) EXPECT_EQ(r.errors[i].rfind(says[i], 0), 0u) << r.errors[i];
     EXPECT_EQ(positionsOf(c), (std::vector<int>{2}));
+    layout.instances.pop_back();  // draga_1
+    EXPECT_TRUE(parseBoards("boards.json", boardsText, c, {&layout, isSpoken}).ok());
 }
 
 TEST_F(Catalogue, EverySoundAssetAndTheMusicAreShipped) {

@@ -91,8 +91,9 @@ struct BoardChecks {
 
 // Reads boards.json under `contentDir` into `out`. Errors name the file and the field
 // ("boards.json: boards[2].pieces[0].sound: unknown sound \"Appel\""); a board with a
-// missing or bad field is left out (its tile stays locked), a board naming an instance or
-// a picture the layouts lack is kept and reported (the menu keeps its tile shut).
+// missing or bad field is left out (its tile stays locked); a piece that does not show its
+// picture, a picture or label the content lacks is reported and the board kept. A board
+// whose instances the layouts lack is the menu's to report (it keeps the tile shut).
 LoadReport loadBoards(const std::string& contentDir, BoardCatalogue& out, const BoardChecks& checks = {});
 // The same for one document (the tests).
 LoadReport parseBoards(const std::string& fileName, const std::string& jsonText, BoardCatalogue& out,
