@@ -342,7 +342,8 @@ void collectInterest(const ClipPtr& c, std::vector<std::pair<ClipPtr, double>>& 
 
 std::string Monkey::next(Session& s, const Checker& c) {
     const int p = s.app().context().position();
-    if (p == last_ + 1 && isCelebration(p)) ++opened_[p == 18 ? 8 : s.app().context().catalogue.boardAtPosition(last_)->tile];
+    const BoardCatalogue& boards = s.app().context().catalogue;
+    if (p == last_ + 1 && isCelebration(p)) ++opened_[p == 18 ? 8 : boards.boardAtPosition(last_)->tile];
     last_ = p;
     if (queue_.empty()) plan(s, c);
     std::string l = std::move(queue_.back());
