@@ -21,7 +21,7 @@ public:
     void serve(ScreenTable& screens);
 
     // Fits the front piece into the start slot and records where it waits.
-    void ResetDragObject();
+    void fitFrontPiece();
 
     const PuzzleDef* board() const { return board_; }           // the board in play
     const GuideHand& guide() const { return guide_; }           // the hand that shows the way

@@ -58,7 +58,7 @@ void BoardPlay::deal(const PuzzleDef& b) {
     }
     // The pieces not in play wait out of sight, so only the front piece can be touched.
     for (const auto& p : f_.shuffledDeck) p->setVisible(false);
-    ResetDragObject();
+    fitFrontPiece();
     screenX = 0 - f_.newWidth / 2.0;
     screeny = 0 - f_.newHeight / 2.0;
     screenXend = f_.newWidth / 2.0 + g_.env.stageWidth();
@@ -124,7 +124,7 @@ void BoardPlay::leaveBoard(const PuzzleDef& b) {
     guide_.disarm();
 }
 
-void BoardPlay::ResetDragObject() {
+void BoardPlay::fitFrontPiece() {
     if (f_.shuffledDeck.empty()) return;
     ClipPtr piece = f_.shuffledDeck.front();
     ClipPtr slot = g_.named("startMC");

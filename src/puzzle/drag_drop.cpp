@@ -84,7 +84,7 @@ void BoardPlay::place(const PuzzleDef& b, int slot, const ClipPtr& piece) {
     if (f_.shuffledDeck.empty()) {
         g_.goToNextPosition();  // leaving the board puts the hand away
     } else {
-        ResetDragObject();
+        fitFrontPiece();
         guide_.arm(b);  // the quiet time counts from this placement
     }
 }

@@ -304,7 +304,7 @@ TEST_F(Board, FrontPieceIsFittedUniformly) {
         ClipPtr p = front();
         p->setWidth(c.w);
         p->setHeight(c.h);
-        B().ResetDragObject();
+        B().fitFrontPiece();
         EXPECT_EQ(F().newWidth, uint32_t(c.w));
         EXPECT_EQ(F().newHeight, uint32_t(c.h));
         const bool overflows = c.w > maxW || c.h > maxH;
