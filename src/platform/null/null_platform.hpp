@@ -22,15 +22,13 @@ private:
     std::vector<std::string> opened_;
 };
 
-// A device that remembers its settings and changes nothing.
+// A device that remembers its quality and changes nothing.
 class NullDevice : public Device {
 public:
-    void setIdleMode(IdleMode m) override { idle_ = m; }
-    IdleMode idleMode() const { return idle_; }
+    void setIdleMode(IdleMode) override {}
     void setQuality(Quality q) override { quality_ = q; }
     Quality quality() const override { return quality_; }
 private:
-    IdleMode idle_ = IdleMode::Normal;
     Quality quality_ = Quality::High;
 };
 
