@@ -87,7 +87,7 @@ target_link_libraries(lp_web_media INTERFACE
   ${LP_WEB_PREFIX}/lib/libvorbisenc.a ${LP_WEB_PREFIX}/lib/libvorbis.a ${LP_WEB_PREFIX}/lib/libogg.a)
 
 file(GLOB LP_PLATFORM_SRC CONFIGURE_DEPENDS
-  src/platform/*.cpp src/platform/common/*.cpp src/platform/render/*.cpp src/platform/headless/*.cpp)
+  src/platform/*.cpp src/platform/common/*.cpp src/platform/render/*.cpp src/platform/null/*.cpp)
 add_library(lp_platform STATIC ${LP_PLATFORM_SRC})
 target_link_libraries(lp_platform PUBLIC lp_engine lp_web_media)
 

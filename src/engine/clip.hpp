@@ -126,7 +126,6 @@ public:
 
     Env* env() const { return env_; }
     const std::string& name() const { return name_; }
-    void setName(std::string n) { name_ = std::move(n); }
     const ClipClass& cls() const { return *cls_; }
     // "swipedragA.option3": names from below the root down to this clip.
     std::string path() const;

@@ -124,7 +124,6 @@ public:
     void unregisterPlaying(Clip* c);
     size_t playingCount() const;
     size_t liveClips() const { return live_; }
-    void clipBorn() { ++live_; }
     void clipBorn(Clip* c);   // counts it and remembers it, so clips outliving the env can be told
     void clipDied(Clip* c);
 

@@ -1,5 +1,5 @@
 // Platform interfaces the game talks to. Each has an SDL implementation
-// (platform/sdl) and a headless one (platform/headless) that records what is
+// (platform/sdl) and a null one (platform/null) that records what is
 // asked of it and plays nothing.
 #pragma once
 #include <cstdint>

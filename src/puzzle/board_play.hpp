@@ -21,7 +21,7 @@ public:
     void serve(ScreenTable& screens);
 
     // Fits the front piece into the start slot and records where it waits.
-    void ResetDragObject();
+    void fitFrontPiece();
 
     const PuzzleDef* board() const { return board_; }           // the board in play
     const GuideHand& guide() const { return guide_; }           // the hand that shows the way
@@ -79,9 +79,14 @@ private:
     std::array<bool, kSlots> rotating_{};
     PlacementCheer cheer_{g_};
     GuideHand guide_{g_};
-    std::vector<ClipPtr> startDeck;
-    int32_t r = 0;
-    double screenX = kNaN, screeny = kNaN, screenXend = kNaN, screenyend = kNaN;
+    // What dump records show of the last deal and of the arrow's last update, by the
+    // names the game's design gives them; the play never reads them back.
+    struct Dumped {
+        int32_t r = 0;  // the last draw of the shuffle
+        double screenX = kNaN, screeny = kNaN, screenXend = kNaN, screenyend = kNaN;  // the drag bounds
+        double dX = kNaN, dY = kNaN, degrees = kNaN, xDist = kNaN, yDist = kNaN, distance = kNaN;
+    };
+    Dumped dumped_;
     // tap to move and keys
     int liftedSlot_ = -1;      // the piece lifted by a tap, waiting for a second tap
     bool gliding_ = false;     // a lifted piece glides onto its target
@@ -89,7 +94,6 @@ private:
     int dragTouch_ = -1;       // the touch whose begin started the drag on
     Point downAt_;             // where that touch went down
     Point pickedAt_;           // where the piece was then
-    double dX = kNaN, dY = kNaN, degrees = kNaN, xDist = kNaN, yDist = kNaN, distance = kNaN;
 };
 
 }  // namespace lp

@@ -46,23 +46,27 @@ void BoardPlay::bindSlots(const PuzzleDef& b) {
 
 // Shuffles the deck, fits the front piece and wires the pieces' handlers.
 void BoardPlay::deal(const PuzzleDef& b) {
-    startDeck.clear();
+    std::vector<ClipPtr> undealt;
     f_.shuffledDeck.clear();
     for (char letter : b.deck)
-        if (ClipPtr p = f_.drag[letter - 'A']) startDeck.push_back(p);
-    while (!startDeck.empty()) {
-        r = toInt32(std::floor(g_.random() * static_cast<double>(startDeck.size())));
-        if (r < 0 || static_cast<size_t>(r) >= startDeck.size()) r = static_cast<int32_t>(startDeck.size()) - 1;
-        f_.shuffledDeck.push_back(startDeck[static_cast<size_t>(r)]);
-        startDeck.erase(startDeck.begin() + r);
+        if (ClipPtr p = f_.drag[letter - 'A']) undealt.push_back(p);
+    while (!undealt.empty()) {
+        int32_t pick = toInt32(std::floor(g_.random() * static_cast<double>(undealt.size())));
+        if (pick < 0 || static_cast<size_t>(pick) >= undealt.size()) pick = static_cast<int32_t>(undealt.size()) - 1;
+        f_.shuffledDeck.push_back(undealt[static_cast<size_t>(pick)]);
+        undealt.erase(undealt.begin() + pick);
+        dumped_.r = pick;
     }
     // The pieces not in play wait out of sight, so only the front piece can be touched.
     for (const auto& p : f_.shuffledDeck) p->setVisible(false);
-    ResetDragObject();
-    screenX = 0 - f_.newWidth / 2.0;
-    screeny = 0 - f_.newHeight / 2.0;
-    screenXend = f_.newWidth / 2.0 + g_.env.stageWidth();
-    screenyend = f_.newHeight / 2.0 + g_.env.stageHeight();
+    fitFrontPiece();
+    // A piece may be dragged until half the front piece's size lies beyond the stage's edge.
+    const Rect bounds{0 - f_.newWidth / 2.0, 0 - f_.newHeight / 2.0, f_.newWidth / 2.0 + g_.env.stageWidth(),
+                      f_.newHeight / 2.0 + g_.env.stageHeight()};
+    dumped_.screenX = bounds.x;
+    dumped_.screeny = bounds.y;
+    dumped_.screenXend = bounds.w;
+    dumped_.screenyend = bounds.h;
     for (char letter : b.deck) {
         const int i = letter - 'A';
         ClipPtr piece = f_.drag[i];
@@ -70,7 +74,7 @@ void BoardPlay::deal(const PuzzleDef& b) {
         piece->on("touchBegin", b.key(Handler::DragBegin, letter), [this, &b, i](Event& e) { dragBegin(b, i, e); });
         piece->on("touchEnd", b.key(Handler::DragEnd, letter), [this, &b, i](Event& e) { dragEnd(b, i, e); });
         piece->on("touchMove", b.key(Handler::DragMove, letter), [this, &b, i](Event& e) { dragMove(b, i, e); });
-        f_.dragBounds[b.key(Handler::DragBounds, letter)] = {screenX, screeny, screenXend, screenyend};
+        f_.dragBounds[b.key(Handler::DragBounds, letter)] = bounds;
     }
 }
 
@@ -124,7 +128,7 @@ void BoardPlay::leaveBoard(const PuzzleDef& b) {
     guide_.disarm();
 }
 
-void BoardPlay::ResetDragObject() {
+void BoardPlay::fitFrontPiece() {
     if (f_.shuffledDeck.empty()) return;
     ClipPtr piece = f_.shuffledDeck.front();
     ClipPtr slot = g_.named("startMC");
@@ -164,21 +168,22 @@ void BoardPlay::delayedNoTouch(const ClipPtr& shield) {
 }
 
 void BoardPlay::dump(nlohmann::json& out) const {
-    static const DumpField<BoardPlay> kFields[] = {
-        {"r", [](const BoardPlay& p) { return nlohmann::json(p.r); }},
-        {"screenX", [](const BoardPlay& p) { return dumpNum(p.screenX); }},
-        {"screeny", [](const BoardPlay& p) { return dumpNum(p.screeny); }},
-        {"screenXend", [](const BoardPlay& p) { return dumpNum(p.screenXend); }},
-        {"screenyend", [](const BoardPlay& p) { return dumpNum(p.screenyend); }},
-        {"dX", [](const BoardPlay& p) { return dumpNum(p.dX); }},
-        {"dY", [](const BoardPlay& p) { return dumpNum(p.dY); }},
-        {"degrees", [](const BoardPlay& p) { return dumpNum(p.degrees); }},
-        {"xDist", [](const BoardPlay& p) { return dumpNum(p.xDist); }},
-        {"yDist", [](const BoardPlay& p) { return dumpNum(p.yDist); }},
-        {"distance", [](const BoardPlay& p) { return dumpNum(p.distance); }},
-        {"startDeck", [](const BoardPlay& p) { return dumpClips(p.startDeck); }},
+    static const DumpField<Dumped> kFields[] = {
+        {"r", [](const Dumped& d) { return nlohmann::json(d.r); }},
+        {"screenX", [](const Dumped& d) { return dumpNum(d.screenX); }},
+        {"screeny", [](const Dumped& d) { return dumpNum(d.screeny); }},
+        {"screenXend", [](const Dumped& d) { return dumpNum(d.screenXend); }},
+        {"screenyend", [](const Dumped& d) { return dumpNum(d.screenyend); }},
+        {"dX", [](const Dumped& d) { return dumpNum(d.dX); }},
+        {"dY", [](const Dumped& d) { return dumpNum(d.dY); }},
+        {"degrees", [](const Dumped& d) { return dumpNum(d.degrees); }},
+        {"xDist", [](const Dumped& d) { return dumpNum(d.xDist); }},
+        {"yDist", [](const Dumped& d) { return dumpNum(d.yDist); }},
+        {"distance", [](const Dumped& d) { return dumpNum(d.distance); }},
     };
-    dumpInto(out, *this, kFields);
+    dumpInto(out, dumped_, kFields);
+    // The deal draws until no piece is left undealt, and a dump never comes in the middle of one.
+    out["startDeck"] = nlohmann::json::array();
     for (int i = 0; i < kSlots; ++i) out["drop" + std::string(1, char('A' + i)) + "rotating"] = rotating_[i];
 }
 

@@ -82,9 +82,9 @@ void BoardPlay::place(const PuzzleDef& b, int slot, const ClipPtr& piece) {
     if (def) g_.play(def->sound);
     if (!f_.shuffledDeck.empty()) f_.shuffledDeck.erase(f_.shuffledDeck.begin());
     if (f_.shuffledDeck.empty()) {
-        g_.advance();  // leaving the board puts the hand away
+        g_.goToNextPosition();  // leaving the board puts the hand away
     } else {
-        ResetDragObject();
+        fitFrontPiece();
         guide_.arm(b);  // the quiet time counts from this placement
     }
 }

@@ -29,17 +29,23 @@ void BoardPlay::updateArrow() {
     const ClipPtr& front = f_.shuffledDeck.front();
     a->setX(front->x());
     a->setY(front->y());
-    dY = f_.targety.num() - a->y();
-    dX = f_.targetx.num() - a->x();
-    degrees = std::atan2(dY, dX) * 180 / M_PI;
-    a->setRotation(degrees);
-    xDist = std::fabs(a->x() - f_.targetx.num());
-    yDist = std::fabs(a->y() - f_.targety.num());
-    distance = std::sqrt(xDist * xDist + yDist * yDist);
-    a->setAlpha(distance / 100);
-    const double s = distance < 200 ? distance / 200 : 1;
+    const double dy = f_.targety.num() - a->y();
+    const double dx = f_.targetx.num() - a->x();
+    const double angle = std::atan2(dy, dx) * 180 / M_PI;
+    a->setRotation(angle);
+    const double gapX = std::fabs(a->x() - f_.targetx.num());
+    const double gapY = std::fabs(a->y() - f_.targety.num());
+    const double gap = std::sqrt(gapX * gapX + gapY * gapY);
+    a->setAlpha(gap / 100);
+    const double s = gap < 200 ? gap / 200 : 1;
     a->setScaleX(s);
     a->setScaleY(s);
+    dumped_.dX = dx;
+    dumped_.dY = dy;
+    dumped_.degrees = angle;
+    dumped_.xDist = gapX;
+    dumped_.yDist = gapY;
+    dumped_.distance = gap;
 }
 
 }  // namespace lp

@@ -22,10 +22,8 @@ public:
     // leaving it stops (a take under way).
     void serve(ScreenTable& screens);
 
-    // The name on show (an asset of the sound catalogue) and the take waiting for Keep.
+    // The name on show (an asset of the sound catalogue).
     const std::string& asset() const { return assets_.at(index_); }
-    bool recording() const { return recording_; }
-    bool hasTake() const { return !take_.empty(); }
 
 private:
     void enter();

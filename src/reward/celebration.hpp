@@ -20,9 +20,6 @@ public:
     std::vector<ClipPtr> focusables() const;
     // Bursts a balloon as a tap does; Home goes home.
     void choose(const ClipPtr& c);
-    // Home's pulse: waiting for the balloons, pulsing, or neither.
-    bool pulseWaiting() const { return watching_ && pulseStart_ < 0; }
-    bool pulsing() const { return watching_ && pulseStart_ >= 0; }
 
     static constexpr int kPulseTicks = 60;    // scale 1 to 1.1 and back, eased: 1 s
     static constexpr int kRestTicks = 120;    // between two pulses

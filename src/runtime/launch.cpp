@@ -9,7 +9,7 @@
 #include "app/settings/resolve_settings.hpp"
 #include "automation/trace_writer.hpp"
 #include "platform/recording.hpp"
-#include "platform/sdl/headless_backend.hpp"
+#include "platform/sdl/offscreen_backend.hpp"
 #include "platform/sdl/sdl_memory.hpp"
 #include "runtime/loops.hpp"
 #include "runtime/stop_signals.hpp"
@@ -151,7 +151,7 @@ std::optional<int> launch(int argc, char** argv, const LaunchSetup& setup, Run& 
 
     Backend backend;
     if (o.headless) {
-        backend = makeHeadlessBackend(bo);
+        backend = makeOffscreenBackend(bo);
         installStopHandlers(false);
     } else {
         run.shell = std::make_unique<SdlShell>(windowOptions(run, setup));

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "app/settings/voice_store.hpp"
-#include "platform/headless/headless.hpp"
+#include "platform/null/null_platform.hpp"
 #include "support/game_fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -101,7 +101,7 @@ protected:
         return read(fs::path(data) / "content/sounds/voices" / lang / (asset + ".ogg"));
     }
     std::map<std::string, std::string> catalogueVoices() {
-        auto audio = makeHeadlessAudio(data, log);
+        auto audio = makeNullAudio(data, log);
         const auto voices = findVoices(data, user.string(), &log);
         SoundCatalogue c;
         c.create(*audio, voiceChain(voices, "gran"));

@@ -3,8 +3,8 @@
 
 #include "platform/common/basics.hpp"
 #include "platform/common/media_checks.hpp"
-#include "platform/headless/headless.hpp"
-#include "platform/sdl/headless_backend.hpp"
+#include "platform/null/null_platform.hpp"
+#include "platform/sdl/offscreen_backend.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -69,12 +69,12 @@ TEST(DataDir, StoreFolderFollowsXdgThenHome) {
     }
 }
 
-TEST(HeadlessAudio, SoundsLoadWhenTheirFileExists) {
+TEST(NullAudio, SoundsLoadWhenTheirFileExists) {
     TempDir data;
     KeptLog log;
     writeFile(data.path / "content" / "sounds" / "Apple.ogg", "");
     writeFile(data.path / "content" / "music.mp3", "");
-    auto audio = makeHeadlessAudio(data.path.string(), log);
+    auto audio = makeNullAudio(data.path.string(), log);
 
     auto apple = audio->sound("Apple");
     EXPECT_EQ(apple, audio->sound("Apple"));
@@ -91,7 +91,7 @@ TEST(HeadlessAudio, SoundsLoadWhenTheirFileExists) {
     EXPECT_FALSE(audio->loadMusic("other.mp3"));
 
     KeptLog quiet;
-    EXPECT_TRUE(makeHeadlessAudio("", quiet)->sound("Anything")->loaded());
+    EXPECT_TRUE(makeNullAudio("", quiet)->sound("Anything")->loaded());
     EXPECT_TRUE(quiet.lines.empty());
 }
 
@@ -103,13 +103,13 @@ TEST(LogOnce, SaysEachKeyOnce) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"first", "other"}));
 }
 
-TEST(HeadlessBackend, StoresInTheFolderOrInMemory) {
+TEST(OffscreenBackend, StoresInTheFolderOrInMemory) {
     TempDir dir;
     BackendOptions o;
     o.storeDir = dir.path.string();
     o.seed = 7;
     {
-        Backend b = makeHeadlessBackend(o);
+        Backend b = makeOffscreenBackend(o);
         ASSERT_TRUE(b.renderer && b.audio && b.links && b.device && b.random && b.log);
         auto s = b.storage->open("DifficultyChosen");
         s->set("DifficultyText", "Hard");
@@ -117,9 +117,9 @@ TEST(HeadlessBackend, StoresInTheFolderOrInMemory) {
         EXPECT_TRUE(b.links->open("https://example.org/"));
         EXPECT_EQ(makeSeededRandom(7)->next(), b.random->next());
     }
-    EXPECT_EQ(makeHeadlessBackend(o).storage->open("DifficultyChosen")->get("DifficultyText"), "Hard");
+    EXPECT_EQ(makeOffscreenBackend(o).storage->open("DifficultyChosen")->get("DifficultyText"), "Hard");
     o.storeDir.clear();
-    Backend mem = makeHeadlessBackend(o);
+    Backend mem = makeOffscreenBackend(o);
     auto s = mem.storage->open("X");
     s->set("k", "v");
     EXPECT_TRUE(s->flush());
@@ -130,7 +130,7 @@ TEST(HeadlessBackend, StoresInTheFolderOrInMemory) {
 }  // namespace lp
 
 // A sound's length comes from its file, so scanning waits alike in every run.
-TEST(HeadlessAudio, SoundLengthIsReadFromTheOggFile) {
+TEST(NullAudio, SoundLengthIsReadFromTheOggFile) {
     const std::string sounds = std::string(LP_SOURCE_DIR) + "/content/sounds/";
     struct Case { const char* asset; double ms; };  // lengths as soxi -D gives them
     for (const Case& c : {Case{"Apple", 654.558}, Case{"b10", 593.288}, Case{"Fruit", 606.757}})

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/common/media_checks.hpp"
-#include "platform/headless/headless.hpp"
+#include "platform/null/null_platform.hpp"
 #include "platform/recording.hpp"
 
 namespace fs = std::filesystem;

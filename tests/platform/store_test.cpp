@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/common/file_storage.hpp"
-#include "platform/headless/headless.hpp"
+#include "platform/null/null_platform.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;

@@ -107,7 +107,6 @@ TEST_F(Catalogue, EveryHandlerNameIsSpelledAsTheDesignNamesIt) {
         {b001, Handler::DragBounds, 'F', "dragF001_DragBounds"},
         {b001, Handler::Home, 'A', "HomeHandler"},
         {b001, Handler::UpdateArrow, 'A', "updateArrow"},
-        {b001, Handler::ResetDragObject, 'A', "ResetDragObject"},
         {b001, Handler::DelayedNoTouch, 'A', "delayedNoTouch001"},
         {s2, Handler::DragMove, 'K', "dragK_onTouch017bMove"},
         {s2, Handler::TargetTap, 'K', "dropK_Soundtap017"},

@@ -254,6 +254,36 @@ TEST_F(Board, ArrowStopsOnPlacementAndTheNextPieceBeginsWithout) {
     up(2, p.x, p.y);
 }
 
+// Dump records show the deal, the drag bounds and the arrow's last update under the
+// design's names, NaN for what has not happened yet.
+TEST_F(Board, DumpShowsTheDealTheDragBoundsAndTheArrowsLastUpdate) {
+    rnd.queued = {0.2};
+    enter(15);
+    nlohmann::json d = app->dumpFields();
+    EXPECT_EQ(d["r"], 0);  // the last draw is of the one piece left
+    EXPECT_EQ(d["startDeck"], nlohmann::json::array());
+    EXPECT_EQ(d["screenX"], 0 - F().newWidth / 2.0);
+    EXPECT_EQ(d["screeny"], 0 - F().newHeight / 2.0);
+    EXPECT_EQ(d["screenXend"], F().newWidth / 2.0 + 1024);
+    EXPECT_EQ(d["screenyend"], F().newHeight / 2.0 + 768);
+    for (const char* k : {"dX", "dY", "degrees", "xDist", "yDist", "distance"}) EXPECT_EQ(d[k], "NaN") << k;
+
+    failByTap();
+    failByTap();
+    Point finger = front()->stagePosition();
+    down(1, finger.x, finger.y);
+    const Point t = frontTarget()->stagePosition();
+    move(1, finger.x + (t.x - 30 - front()->x()), finger.y + (t.y + 40 - front()->y()));
+    ticks(1);
+    d = app->dumpFields();
+    EXPECT_NEAR(d["dX"].get<double>(), 30, 1e-6);
+    EXPECT_NEAR(d["dY"].get<double>(), -40, 1e-6);
+    EXPECT_NEAR(d["degrees"].get<double>(), std::atan2(-40, 30) * 180 / M_PI, 1e-6);
+    EXPECT_NEAR(d["xDist"].get<double>(), 30, 1e-6);
+    EXPECT_NEAR(d["yDist"].get<double>(), 40, 1e-6);
+    EXPECT_NEAR(d["distance"].get<double>(), 50, 1e-6);
+}
+
 TEST_F(Board, PlacedTargetSpinsOnceAndIgnoresTapsWhileSpinning) {
     enter();
     const int slot = frontSlot();
@@ -304,7 +334,7 @@ TEST_F(Board, FrontPieceIsFittedUniformly) {
         ClipPtr p = front();
         p->setWidth(c.w);
         p->setHeight(c.h);
-        B().ResetDragObject();
+        B().fitFrontPiece();
         EXPECT_EQ(F().newWidth, uint32_t(c.w));
         EXPECT_EQ(F().newHeight, uint32_t(c.h));
         const bool overflows = c.w > maxW || c.h > maxH;

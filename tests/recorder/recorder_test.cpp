@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/common/media_checks.hpp"
-#include "platform/headless/headless.hpp"
+#include "platform/null/null_platform.hpp"
 #include "platform/recording.hpp"
 #include "recorder/recorder.hpp"
 #include "support/game_fixture.hpp"

@@ -27,7 +27,7 @@ TEST(Fingers, TapsBurstBalloonsWhateverIdsTheSystemGivesTheFingers) {
     Session& s = *g.session;
     GameContext& st = s.app().context();
     st.goToPosition(2);
-    st.advance();  // the celebration after board 001
+    st.goToNextPosition();  // the celebration after board 001
     ASSERT_EQ(st.position(), 3);
     EventMapper mapper(1024, 768, false);
     mapper.setWindowSize(1024, 768);

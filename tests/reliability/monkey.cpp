@@ -11,7 +11,7 @@
 #include "app/context/game_context.hpp"
 #include "platform/common/basics.hpp"
 #include "puzzle/board_play.hpp"
-#include "platform/headless/headless.hpp"
+#include "platform/null/null_platform.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 
 namespace fs = std::filesystem;
@@ -84,10 +84,10 @@ Game::Game(const std::string& dataRoot, uint64_t seed, std::function<void(const 
     auto kept = std::make_unique<KeptLog>();
     log = kept.get();
     b.log = std::move(kept);
-    b.audio = makeHeadlessAudio(dataRoot, *b.log);
+    b.audio = makeNullAudio(dataRoot, *b.log);
     b.storage = makeMemoryStorage();
-    b.links = makeHeadlessLinks();
-    b.device = makeHeadlessDevice();
+    b.links = makeRecordingLinks();
+    b.device = makeNullDevice();
     b.random = makeSeededRandom(seed);
     Shared& one = shared(dataRoot);
     b.renderer = std::make_unique<SharedRenderer>(*one.renderer);

@@ -29,7 +29,7 @@ public:
     std::vector<std::string> lines;
 };
 
-// A headless game as the binary builds it (seeded random, headless audio, offscreen
+// A headless game as the binary builds it (seeded random, null audio, offscreen
 // renderer for the hit masks), with an in-memory store and a kept log.
 struct Game {
     // `sink`, when given, receives every trace line from the launch on.

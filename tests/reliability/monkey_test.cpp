@@ -102,7 +102,7 @@ TEST(Monkey, ChecksCatchPlantedFaults) {
         GameContext& a = st(s);
         if (c.position == 17 || c.position == 3) {
             a.goToPosition(c.position - 1);
-            a.advance();
+            a.goToNextPosition();
         } else if (c.position != 1) {
             a.goToPosition(c.position);
         }

@@ -9,7 +9,7 @@
 
 #include "app/app_root.hpp"
 #include "automation/trace_writer.hpp"
-#include "platform/sdl/headless_backend.hpp"
+#include "platform/sdl/offscreen_backend.hpp"
 #include "runtime/loops.hpp"
 #include "runtime/session.hpp"
 
@@ -31,7 +31,7 @@ protected:
         bo.seed = 3;
         SessionOptions so{LP_DATA_DIR, ""};
         so.timing = true;
-        session_ = std::make_unique<Session>(makeHeadlessBackend(bo), so);
+        session_ = std::make_unique<Session>(makeOffscreenBackend(bo), so);
         session_->traceWriter().setSink([this](const std::string& l) {
             if (nlohmann::json::parse(l)["ev"] == "frame") ++frames_;
         });

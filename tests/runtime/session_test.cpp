@@ -8,7 +8,7 @@
 
 #include "runtime/session.hpp"
 #include "automation/trace_writer.hpp"
-#include "platform/sdl/headless_backend.hpp"
+#include "platform/sdl/offscreen_backend.hpp"
 
 namespace lp {
 namespace {
@@ -24,7 +24,7 @@ struct GameRun {
         bo.dataRoot = LP_DATA_DIR;
         bo.storeDir = storeDir;
         bo.seed = 42;
-        session = std::make_unique<Session>(makeHeadlessBackend(bo), SessionOptions{LP_DATA_DIR, ""});
+        session = std::make_unique<Session>(makeOffscreenBackend(bo), SessionOptions{LP_DATA_DIR, ""});
         session->traceWriter().setSink([this](const std::string& l) { trace.push_back(l); });
     }
 };

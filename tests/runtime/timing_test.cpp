@@ -10,7 +10,7 @@
 
 #include "runtime/session.hpp"
 #include "automation/trace_writer.hpp"
-#include "platform/sdl/headless_backend.hpp"
+#include "platform/sdl/offscreen_backend.hpp"
 
 namespace lp {
 namespace {
@@ -24,7 +24,7 @@ std::vector<nlohmann::json> run(bool timing) {
     bo.seed = 3;
     SessionOptions so{LP_DATA_DIR, ""};
     so.timing = timing;
-    Session s(makeHeadlessBackend(bo), so);
+    Session s(makeOffscreenBackend(bo), so);
     std::vector<nlohmann::json> records;
     s.traceWriter().setSink([&](const std::string& l) { records.push_back(nlohmann::json::parse(l)); });
     s.start();

@@ -101,7 +101,7 @@ void GameFixture::reach(int p) {
         G().goToPosition(p);
     } else {
         reach(p - 1);
-        G().advance();
+        G().goToNextPosition();
     }
 }
 

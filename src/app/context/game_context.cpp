@@ -45,7 +45,7 @@ void GameContext::jumpToLabel(const std::string& label) {
     log("no position carries the label " + label);
 }
 
-void GameContext::advance() {
+void GameContext::goToNextPosition() {
     if (position_ < layout.positions) goToPosition(position_ + 1);
 }
 

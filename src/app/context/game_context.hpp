@@ -87,7 +87,7 @@ public:
 
     // Navigation: each is the last thing its caller does.
     void jumpToLabel(const std::string& label);
-    void advance();
+    void goToNextPosition();
     void goToPosition(int p) { nav_.goToPosition(p); }
     void home() { nav_.home(); }
 

@@ -22,13 +22,13 @@ void DifficultyStore::writeDifficultyLabel() {
 
 void DifficultyStore::loadDifficulty() {
     const GameSettings& s = g_.settings;
-    mySO = g_.platform.storage ? g_.platform.storage->open(kStore) : nullptr;
+    store_ = g_.platform.storage ? g_.platform.storage->open(kStore) : nullptr;
     if (s.lockDifficulty) {
         g_.fields.Difficulty = s.lockedDifficulty();
     } else if (s.runDifficulty && !savedThisRun_) {
         g_.fields.Difficulty = *s.runDifficulty;
     } else {
-        std::optional<std::string> stored = mySO ? mySO->get(kKey) : std::nullopt;
+        std::optional<std::string> stored = store_ ? store_->get(kKey) : std::nullopt;
         g_.fields.Difficulty = (stored && !stored->empty()) ? *stored : s.fileDifficulty.value_or("Easy");
     }
     writeDifficultyLabel();
@@ -44,9 +44,9 @@ void DifficultyStore::saveDifficulty() {
     const std::string value = d == std::optional<std::string>("Easy")   ? "Easy"
                               : d == std::optional<std::string>("Hard") ? "Hard"
                                                                         : "Normal";
-    if (mySO) mySO->set(kKey, value);
+    if (store_) store_->set(kKey, value);
     writeDifficultyLabel();
-    if (mySO) mySO->flush();
+    if (store_) store_->flush();
 }
 
 void DifficultyStore::applyTolerance() {

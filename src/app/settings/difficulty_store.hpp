@@ -27,7 +27,7 @@ public:
 private:
     void writeDifficultyLabel();
     GameContext& g_;
-    std::shared_ptr<KeyValueStore> mySO;
+    std::shared_ptr<KeyValueStore> store_;
     bool savedThisRun_ = false;  // a grown-up saved a choice: the run's difficulty gives way to it
 };
 

@@ -1,6 +1,6 @@
 // Integrity checks of the sound and music files, made before they are handed to a
 // decoder: a decoder plays a truncated file up to the cut without a word, and the
-// headless platform decodes nothing at all.
+// null audio decodes nothing at all.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>

@@ -178,7 +178,7 @@ public:
         run([this, sound] { playNow(sound); });
     }
 
-    // Before the device is open this answers from the file alone (as the headless audio does);
+    // Before the device is open this answers from the file alone (as the null audio does);
     // the mixer loads it in turn.
     bool loadMusic(const std::string& file) override {
         flushLog();

@@ -8,7 +8,7 @@
 
 #include "platform/common/basics.hpp"
 #include "platform/common/file_storage.hpp"
-#include "platform/sdl/headless_backend.hpp"
+#include "platform/sdl/offscreen_backend.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 #include "platform/sdl/sdl_memory.hpp"
 
@@ -361,7 +361,7 @@ std::vector<ShellEvent> SdlShell::waitEvents(int timeoutMs) {
 
 Backend SdlShell::makeBackend(const BackendOptions& o) {
     Impl& m = *impl_;
-    if (m.o.headless) return makeHeadlessBackend(o);
+    if (m.o.headless) return makeOffscreenBackend(o);
     Backend b;
     b.log = makeStderrLog(o.logFile);
     if (!m.rendererNote.empty()) b.log->line(m.rendererNote);

@@ -44,7 +44,7 @@ public:
     std::vector<ShellEvent> waitEvents(int timeoutMs);
     // The SDL-backed platform (audio through SDL2_mixer, file store, links via SDL_OpenURL,
     // device idle/quality, the window's renderer). Call once.
-    // With `headless` this is makeHeadlessBackend(o). An empty o.storeDir means defaultStoreDir().
+    // With `headless` this is makeOffscreenBackend(o). An empty o.storeDir means defaultStoreDir().
     // The backend draws into this shell's window: destroy it before the shell.
     Backend makeBackend(const BackendOptions& o);
     uint64_t windowId() const;

@@ -70,7 +70,6 @@ std::string PuzzleDef::key(Handler h, char letter) const {
     }
     case Handler::Home: return "HomeHandler" + suffix;
     case Handler::UpdateArrow: return "updateArrow" + suffix;
-    case Handler::ResetDragObject: return "ResetDragObject" + suffix;
     case Handler::DelayedNoTouch: return "delayedNoTouch" + id;
     }
     return {};

@@ -34,7 +34,6 @@ enum class Handler {
     TargetTap,        // dropA_Soundtap004 (the scene's stage 2 keeps 017 on its own slots)
     Home,             // HomeHandler004
     UpdateArrow,      // updateArrow004
-    ResetDragObject,  // ResetDragObject004
     DelayedNoTouch,   // delayedNoTouch004, and delayedNoTouch001 too
 };
 

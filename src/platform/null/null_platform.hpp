@@ -8,13 +8,13 @@ namespace lp {
 
 // Audio that plays nothing; sounds "load" when their file exists under DATA/content/sounds.
 // With an empty dataRoot every sound counts as loaded.
-std::unique_ptr<Audio> makeHeadlessAudio(const std::string& dataRoot, Log& log);
+std::unique_ptr<Audio> makeNullAudio(const std::string& dataRoot, Log& log);
 std::unique_ptr<Storage> makeMemoryStorage();  // stores kept in memory; flush() always succeeds
-std::unique_ptr<Links> makeHeadlessLinks();     // a HeadlessLinks
-std::unique_ptr<Device> makeHeadlessDevice();   // a HeadlessDevice
+std::unique_ptr<Links> makeRecordingLinks();   // a RecordingLinks
+std::unique_ptr<Device> makeNullDevice();      // a NullDevice
 
 // Links that only remember what was handed to them; open() always succeeds.
-class HeadlessLinks : public Links {
+class RecordingLinks : public Links {
 public:
     bool open(const std::string& url) override { opened_.push_back(url); return true; }
     const std::vector<std::string>& opened() const { return opened_; }
@@ -22,15 +22,13 @@ private:
     std::vector<std::string> opened_;
 };
 
-// A device that remembers its settings and changes nothing.
-class HeadlessDevice : public Device {
+// A device that remembers its quality and changes nothing.
+class NullDevice : public Device {
 public:
-    void setIdleMode(IdleMode m) override { idle_ = m; }
-    IdleMode idleMode() const { return idle_; }
+    void setIdleMode(IdleMode) override {}
     void setQuality(Quality q) override { quality_ = q; }
     Quality quality() const override { return quality_; }
 private:
-    IdleMode idle_ = IdleMode::Normal;
     Quality quality_ = Quality::High;
 };
 

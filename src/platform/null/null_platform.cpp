@@ -1,4 +1,4 @@
-#include "platform/headless/headless.hpp"
+#include "platform/null/null_platform.hpp"
 #include "platform/common/media_checks.hpp"
 
 #include <filesystem>
@@ -10,9 +10,9 @@ namespace lp {
 
 namespace {
 
-class HeadlessSound : public Sound {
+class NullSound : public Sound {
 public:
-    HeadlessSound(std::string asset, bool loaded, double lengthMs, std::string voice = "")
+    NullSound(std::string asset, bool loaded, double lengthMs, std::string voice = "")
         : asset_(std::move(asset)), voice_(std::move(voice)), loaded_(loaded), lengthMs_(lengthMs) {}
     const std::string& asset() const override { return asset_; }
     bool loaded() const override { return loaded_; }
@@ -25,9 +25,9 @@ private:
     double lengthMs_;
 };
 
-class HeadlessAudio : public Audio {
+class NullAudio : public Audio {
 public:
-    HeadlessAudio(std::string dataRoot, Log& log) : root_(std::move(dataRoot)), log_(log) {}
+    NullAudio(std::string dataRoot, Log& log) : root_(std::move(dataRoot)), log_(log) {}
 
     SoundRef sound(const std::string& asset) override {
         auto& s = sounds_[asset];
@@ -36,7 +36,7 @@ public:
             const bool ok = exists(rel);
             if (!ok) log_.once("sound:" + asset, "sound missing: " + asset + " (" + rel + ")");
             const double ms = ok && !root_.empty() ? oggLengthMs((fs::path(root_) / rel).string()) : 0;
-            s = std::make_shared<HeadlessSound>(asset, ok, ms);
+            s = std::make_shared<NullSound>(asset, ok, ms);
         }
         return s;
     }
@@ -50,7 +50,7 @@ public:
         if (const std::string refused = voiceFileRefusal(file, asset, check); !refused.empty()) {
             log_.once("voice:" + file, refused);
         } else {
-            s = std::make_shared<HeadlessSound>(asset, true, oggLengthMs(file), voice);
+            s = std::make_shared<NullSound>(asset, true, oggLengthMs(file), voice);
         }
         return voiced_[key] = s;
     }
@@ -104,11 +104,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Audio> makeHeadlessAudio(const std::string& dataRoot, Log& log) {
-    return std::make_unique<HeadlessAudio>(dataRoot, log);
+std::unique_ptr<Audio> makeNullAudio(const std::string& dataRoot, Log& log) {
+    return std::make_unique<NullAudio>(dataRoot, log);
 }
-std::unique_ptr<Links> makeHeadlessLinks() { return std::make_unique<HeadlessLinks>(); }
-std::unique_ptr<Device> makeHeadlessDevice() { return std::make_unique<HeadlessDevice>(); }
+std::unique_ptr<Links> makeRecordingLinks() { return std::make_unique<RecordingLinks>(); }
+std::unique_ptr<Device> makeNullDevice() { return std::make_unique<NullDevice>(); }
 std::unique_ptr<Storage> makeMemoryStorage() { return std::make_unique<MemoryStorage>(); }
 
 }  // namespace lp

@@ -7,6 +7,6 @@
 namespace lp {
 
 // The file store in o.storeDir (in memory when it is empty); the picture masks answer hit tests.
-Backend makeHeadlessBackend(const BackendOptions& o);
+Backend makeOffscreenBackend(const BackendOptions& o);
 
 }  // namespace lp

@@ -1,9 +1,9 @@
-#include "platform/sdl/headless_backend.hpp"
+#include "platform/sdl/offscreen_backend.hpp"
 
 #include "platform/common/basics.hpp"
 #include "platform/common/file_storage.hpp"
 #include "platform/common/media_checks.hpp"
-#include "platform/headless/headless.hpp"
+#include "platform/null/null_platform.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 
 #include <filesystem>
@@ -22,7 +22,7 @@ private:
     std::string asset_;
 };
 
-// The headless audio decodes nothing, so on its own it takes any file that exists; this view
+// The null audio decodes nothing, so on its own it takes any file that exists; this view
 // checks the files as the real audio does, so a headless run reports a truncated or damaged
 // sound or music file by name (once) and goes on without it, as the game does.
 class CheckedAudio : public Audio {
@@ -68,14 +68,14 @@ private:
 
 }  // namespace
 
-Backend makeHeadlessBackend(const BackendOptions& o) {
+Backend makeOffscreenBackend(const BackendOptions& o) {
     Backend b;
     b.log = makeStderrLog(o.logFile);
-    b.audio = makeHeadlessAudio(o.dataRoot, *b.log);
+    b.audio = makeNullAudio(o.dataRoot, *b.log);
     if (!o.dataRoot.empty()) b.audio = std::make_unique<CheckedAudio>(std::move(b.audio), o.dataRoot, *b.log);
     b.storage = o.storeDir.empty() ? makeMemoryStorage() : makeFileStorage(o.storeDir, *b.log);
-    b.links = makeHeadlessLinks();
-    b.device = makeHeadlessDevice();
+    b.links = makeRecordingLinks();
+    b.device = makeNullDevice();
     b.random = makeSeededRandom(o.seed);
     auto masks = std::make_shared<PictureMasks>(o.dataRoot, *b.log);
     b.renderer = makeOffscreenRenderer(o.dataRoot, 1024, 768, *b.log, std::make_shared<RenderSettings>(), masks);
