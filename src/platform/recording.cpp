@@ -142,13 +142,49 @@ std::vector<float> cleanVoice(const std::vector<float>& in) {
         x2 = x1, x1 = in[i], y2 = y1, y1 = y;
         x[i] = y;
     }
-    // Trim what lies below -60 dB at both ends.
-    const double floor = std::pow(10.0, -60.0 / 20);
-    size_t first = 0, last = x.size();
-    while (first < last && std::fabs(x[first]) < floor) ++first;
-    while (last > first && std::fabs(x[last - 1]) < floor) --last;
+    // The take's own noise floor: the quieter of its first 100 ms and its quietest 200 ms, in
+    // 10 ms frames. The word runs from the first to the last frame 12 dB above it (never below
+    // -60 dB, and never more than 12 dB under the loudest frame: a take with no quiet part is
+    // all word); 50 ms before and 150 ms after it are kept.
+    const size_t frame = kVoiceRate / 100;
+    const size_t frames = x.size() / frame;
+    if (frames == 0) return {};
+    std::vector<double> power(frames);
+    for (size_t f = 0; f < frames; ++f) {
+        double sq = 0;
+        for (size_t i = f * frame; i < (f + 1) * frame; ++i) sq += x[i] * x[i];
+        power[f] = sq / frame;
+    }
+    auto mean = [&](size_t from, size_t n) {
+        double sum = 0;
+        for (size_t f = from; f < from + n; ++f) sum += power[f];
+        return sum / n;
+    };
+    const size_t opening = std::min<size_t>(10, frames), window = std::min<size_t>(20, frames);
+    double floor = mean(0, opening);
+    for (size_t f = 0; f + window <= frames; ++f) floor = std::min(floor, mean(f, window));
+    const double loudest = *std::max_element(power.begin(), power.end());
+    const double threshold = std::max(std::pow(10.0, -60.0 / 10), std::min(floor * std::pow(10.0, 12.0 / 10),
+                                                                          loudest * std::pow(10.0, -12.0 / 10)));
+    size_t first = 0, last = frames;
+    while (first < last && power[first] <= threshold) ++first;
+    while (last > first && power[last - 1] <= threshold) --last;
     if (first == last) return {};
-    std::vector<double> v(x.begin() + first, x.begin() + last);
+    const size_t from = first * frame > kVoiceRate * 50 / 1000 ? first * frame - kVoiceRate * 50 / 1000 : 0;
+    const size_t to = std::min(x.size(), last * frame + kVoiceRate * 150 / 1000);
+    std::vector<double> v(x.begin() + from, x.begin() + to);
+    // A noise gate under the word: frames within 6 dB of the floor are turned down by 20 dB, the
+    // gain eased over 5 ms opening and 40 ms closing so that it never clicks.
+    const double open = floor * std::pow(10.0, 6.0 / 10), shut = std::pow(10.0, -20.0 / 20);
+    const double attack = std::exp(-1.0 / (0.005 * kVoiceRate)), decay = std::exp(-1.0 / (0.040 * kVoiceRate));
+    double gate = power[from / frame] > open ? 1 : shut;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const size_t f = std::min(frames - 1, (from + i) / frame);
+        const double want = power[f] > open ? 1 : shut;
+        const double k = want > gate ? attack : decay;
+        gate = want + (gate - want) * k;
+        v[i] *= gate;
+    }
     // Loudness: -16 dBFS RMS, then a limiter holding peaks at -1 dBFS (instant attack, 50 ms release).
     double sq = 0;
     for (double s : v) sq += s * s;
@@ -162,8 +198,8 @@ std::vector<float> cleanVoice(const std::vector<float>& in) {
         g = need < g ? need : need - (need - g) * release;
         s *= g;
     }
-    // 5 ms fades; 40 ms lead and 120 ms tail.
-    const size_t fade = std::min(v.size() / 2, static_cast<size_t>(kVoiceRate * 5 / 1000));
+    // 10 ms fades; 40 ms lead and 120 ms tail.
+    const size_t fade = std::min(v.size() / 2, static_cast<size_t>(kVoiceRate * 10 / 1000));
     for (size_t i = 0; i < fade; ++i) {
         const double k = static_cast<double>(i) / fade;
         v[i] *= k;

@@ -32,8 +32,11 @@ TEST(Recording, CleaningTrimsPadsFadesAndMatchesLoudness) {
     for (double amp : {0.01, 0.2, 0.9}) {
         const std::vector<float> out = cleanVoice(take(amp));
         const size_t lead = kVoiceRate * 40 / 1000, tail = kVoiceRate * 120 / 1000, voiced = kVoiceRate / 2;
-        // the DC offset steps at the tone's ends ring in the high-pass: some ms more at most
-        ASSERT_NEAR(static_cast<double>(out.size()), lead + voiced + tail, kVoiceRate * 0.02) << amp;
+        const size_t before = kVoiceRate * 50 / 1000, after = kVoiceRate * 150 / 1000;  // kept around the word
+        // the DC offset steps at the tone's ends ring in the high-pass, and the word is found in
+        // 10 ms frames: some ms more or less at most
+        ASSERT_NEAR(static_cast<double>(out.size()), lead + before + voiced + after + tail, kVoiceRate * 0.02)
+            << amp;
         for (size_t i = 0; i < lead; ++i) ASSERT_EQ(out[i], 0.0f) << "lead " << i;
         for (size_t i = out.size() - tail; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << "tail " << i;
         EXPECT_LT(std::fabs(out[lead]), 0.01) << "faded in";
@@ -87,6 +90,64 @@ TEST_F(RecordingFiles, VorbisIsWholeReproducibleAndKeepsEverySample) {
     uint64_t granule = 0;
     for (int i = 7; i >= 0; --i) granule = granule << 8 | a[last + 6 + i];
     EXPECT_EQ(granule, clip.size());
+}
+
+// A take as a microphone in a room gives it, written as a 16-bit WAV file: 1 s of room noise at
+// -50 dBFS RMS (white, a fixed seed), then a word (0.6 s of a voice-like tone rising and falling,
+// about -20 dBFS RMS) over the same noise, then 0.5 s more noise.
+TEST_F(RecordingFiles, CleaningKeepsOnlyTheWordOfATakeInRoomNoise) {
+    fs::create_directories(dir);
+    const size_t before = kVoiceRate, word = kVoiceRate * 6 / 10, after = kVoiceRate / 2;
+    std::vector<double> s(before + word + after);
+    uint32_t seed = 12345;
+    const double noise = std::pow(10.0, -50.0 / 20) * std::sqrt(3.0);  // uniform: RMS = amplitude / sqrt(3)
+    for (double& v : s) {
+        seed = seed * 1664525u + 1013904223u;
+        v = noise * (2.0 * (seed >> 8) / 16777216.0 - 1);
+    }
+    for (size_t i = 0; i < word; ++i) {
+        const double t = static_cast<double>(i) / kVoiceRate, env = std::sin(M_PI * i / word);
+        double tone = 0;
+        for (int h = 1; h <= 5; ++h) tone += std::sin(2 * M_PI * 220 * h * t) / h;
+        s[before + i] += 0.12 * env * tone;
+    }
+    std::vector<uint8_t> d;
+    auto u16 = [&](uint32_t v) { d.push_back(v & 0xff); d.push_back(v >> 8 & 0xff); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xffff); u16(v >> 16); };
+    auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(t[i])); };
+    const uint32_t bytes = static_cast<uint32_t>(s.size() * 2);
+    tag("RIFF"); u32(36 + bytes); tag("WAVE");
+    tag("fmt "); u32(16); u16(1); u16(1); u32(kVoiceRate); u32(kVoiceRate * 2); u16(2); u16(16);
+    tag("data"); u32(bytes);
+    for (double v : s) u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767))));
+    const std::string file = (dir / "room.wav").string();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), d.size());
+
+    std::vector<float> in;
+    ASSERT_EQ(readWav(file, in), "");
+    const std::vector<float> out = cleanVoice(in);
+    const size_t lead = kVoiceRate * 40 / 1000, tail = kVoiceRate * 120 / 1000;
+    ASSERT_GT(out.size(), lead + tail);
+    const size_t kept = out.size() - lead - tail;
+    EXPECT_GE(kept, word * 9 / 10) << "the word itself is kept: " << kept;
+    EXPECT_LE(kept, word + kVoiceRate * 3 / 10) << "at most 0.3 s more than the word: " << kept;
+    // Where the word starts in the output: its loudest 10 ms, and back from there to the first
+    // 10 ms within 20 dB of it. Before that only gated, faded noise remains, far under the word.
+    auto level = [&](size_t from, size_t n) {
+        double sq = 0;
+        for (size_t i = from; i < from + n && i < out.size(); ++i) sq += out[i] * out[i];
+        return db(std::sqrt(sq / n) + 1e-12);
+    };
+    const size_t frame = kVoiceRate / 100;
+    size_t loudest = lead;
+    for (size_t i = lead; i + frame <= out.size(); i += frame)
+        if (level(i, frame) > level(loudest, frame)) loudest = i;
+    size_t start = loudest;
+    while (start >= lead + frame && level(start - frame, frame) > level(loudest, frame) - 20) start -= frame;
+    const double word_rms = level(start, loudest - start + frame);
+    if (start > lead + frame) {
+        EXPECT_LT(level(lead, start - lead - frame), word_rms - 40) << "the hiss before the word is gone";
+    }
 }
 
 TEST_F(RecordingFiles, WavOfAnyCommonFormatReadsAsMonoAt44k) {

@@ -7,7 +7,7 @@
 
 AUDIO_RATE=44100
 TARGET_RMS_DB=-16       # dBFS, measured over the sound itself (no padding)
-PEAK_CEILING_DB=-1.5                  # dBFS before encoding; Vorbis adds a few tenths
+PEAK_CEILING_DB=-1.7                  # dBFS before encoding; Vorbis adds a few tenths
 OGG_QUALITY=3
 
 # The value of one line of `sox ... stats` (e.g. "RMS lev dB", "Pk lev dB").
@@ -34,13 +34,14 @@ limiter() {
   }'
 }
 
-# finish_clip IN.wav OUT.ogg LEAD_S TAIL_S FADE_S [RMS_DB]
+# finish_clip IN.wav OUT.ogg LEAD_S TAIL_S FADE_S[:FADE_OUT_S] [RMS_DB]
 #   IN is the sound alone (already trimmed, at AUDIO_RATE); OUT gets the
-#   matched, limited, faded, padded and encoded clip.
+#   matched, limited, faded, padded and encoded clip. FADE_S is the fade in
+#   and, without FADE_OUT_S, the fade out too.
 finish_clip() {
   local in=$1 out=$2 lead=$3 tail=$4 fade=$5 target=${6:-$TARGET_RMS_DB}
   local work; work=$(mktemp -d)
-  local rms gain pass peak over
+  local rms gain pass peak over fade_in=${fade%%:*} fade_out=${fade##*:}
   rms=$(sox_stat "$in" "RMS lev dB")
   gain=$(awk -v t="$target" -v r="$rms" 'BEGIN { printf "%.3f", t - r }')
   # Three passes: the limiter takes a little off the RMS, the later passes put
@@ -53,7 +54,7 @@ finish_clip() {
   peak=$(sox_stat "$work/lim.wav" "Pk lev dB")
   over=$(awk -v p="$peak" -v c="$PEAK_CEILING_DB" 'BEGIN { printf "%.3f", (p > c) ? c - p : 0 }')
   sox -R "$work/lim.wav" -b 16 "$work/out.wav" gain "$over" \
-    fade h "$fade" -0 "$fade" pad "$lead" "$tail"
+    fade h "$fade_in" -0 "$fade_out" pad "$lead" "$tail"
   oggenc --quiet -q "$OGG_QUALITY" -s "$(ogg_serial "$(basename "$out" .ogg)")" \
     -o "$out.tmp" "$work/out.wav"
   mv "$out.tmp" "$out"
