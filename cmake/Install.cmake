@@ -79,6 +79,9 @@ endif()
 # --- install rules -----------------------------------------------------------------
 set(LP_INSTALL_LAYOUT prefix CACHE STRING "Install layout: prefix or games (the Debian games layout)")
 set_property(CACHE LP_INSTALL_LAYOUT PROPERTY STRINGS prefix games)
+if(LP_INSTALL_LAYOUT STREQUAL "auto")  # the default of build folders made before: now prefix
+  set_property(CACHE LP_INSTALL_LAYOUT PROPERTY VALUE prefix)
+endif()
 option(LP_INSTALL_DOCS "Install README.md, the copyright and the changelog in share/doc/little-puzzles" ON)
 if(LP_INSTALL_LAYOUT STREQUAL "games")
   set(LP_GAME_BINDIR games)
