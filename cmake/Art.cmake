@@ -5,10 +5,10 @@ file(MAKE_DIRECTORY ${LP_DATA_DIR})
 file(CREATE_LINK ${PROJECT_SOURCE_DIR}/content ${LP_DATA_DIR}/content SYMBOLIC)
 
 # --- pictures ------------------------------------------------------------------
-# 1. tools/art/fetch-noto fetches the emoji art package (pinned there) once into
-#    the build tree; later builds reuse it.
-# 2. tools/art/build-art renders its icons, the pictures derived from them and
-#    content/art/*.svg into DATA/art, re-rendering only what changed.
+# tools/art/build-art renders the emoji art package's icons kept in
+# content/art/noto/ (taken from the package by tools/art/fetch-noto, a
+# maintainer's step: the build needs no network), the pictures derived from
+# them and content/art/*.svg into DATA/art, re-rendering only what changed.
 find_program(LP_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
 find_program(LP_RSVG_CONVERT NAMES rsvg-convert REQUIRED)
 # The packer (tools/art/png-pack.cpp) runs on this machine, so it is built with the
@@ -16,21 +16,24 @@ find_program(LP_RSVG_CONVERT NAMES rsvg-convert REQUIRED)
 find_program(LP_HOST_CXX NAMES c++ g++ clang++ HINTS /usr/bin REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 
 set(LP_ART_TOOLS ${PROJECT_SOURCE_DIR}/tools/art)
-set(LP_NOTO_CACHE ${CMAKE_BINARY_DIR}/noto-cache)
+set(LP_NOTO_ICONS ${PROJECT_SOURCE_DIR}/content/art/noto)
 set(LP_ART_WORK ${CMAKE_BINARY_DIR}/art-work)
 set(LP_ART_STAMP ${LP_ART_WORK}/art.stamp)
 
-add_custom_command(
-  OUTPUT ${LP_NOTO_CACHE}/icons.json
-  COMMAND bash ${LP_ART_TOOLS}/fetch-noto ${LP_NOTO_CACHE}
-  DEPENDS ${LP_ART_TOOLS}/fetch-noto
-  COMMENT "Fetching the emoji art package"
-  VERBATIM)
-
 file(GLOB LP_OWN_ART CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/art/*.svg)
+file(GLOB LP_NOTO_SVGS CONFIGURE_DEPENDS ${LP_NOTO_ICONS}/*.svg)
 # The layouts name the silhouettes' rims, which the art build makes.
 file(GLOB LP_LAYOUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/layouts/*.json)
-cmake_host_system_information(RESULT LP_ART_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
+# Pictures rendered at once: empty (the default) runs as many as the build runs
+# jobs (make's -jN, else CMAKE_BUILD_PARALLEL_LEVEL; tools/art/build-art --jobs build).
+set(LP_ART_JOBS "" CACHE STRING "Pictures the art step renders at once (empty: as many as the build's jobs)")
+if(LP_ART_JOBS STREQUAL "")
+  set(lp_art_jobs build)
+elseif(LP_ART_JOBS MATCHES "^[1-9][0-9]*$")
+  set(lp_art_jobs ${LP_ART_JOBS})
+else()
+  message(FATAL_ERROR "LP_ART_JOBS is '${LP_ART_JOBS}': expected a number of jobs, or empty for the build's")
+endif()
 set(LP_PNG_PACK ${LP_ART_WORK}/png-pack)
 add_custom_command(
   OUTPUT ${LP_PNG_PACK}
@@ -44,15 +47,15 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${LP_ART_STAMP}
   COMMAND ${LP_PYTHON3} ${LP_ART_TOOLS}/build-art
-          --icons ${LP_NOTO_CACHE}/icons.json
+          --icons ${LP_NOTO_ICONS}
           --art ${PROJECT_SOURCE_DIR}/content/art
           --layouts ${PROJECT_SOURCE_DIR}/content/layouts
           --out ${LP_DATA_DIR}/art
           --work ${LP_ART_WORK}
-          --jobs ${LP_ART_JOBS}
+          --jobs ${lp_art_jobs}
           --stamp ${LP_ART_STAMP}
           --pack ${LP_PNG_PACK}
-  DEPENDS ${LP_NOTO_CACHE}/icons.json ${LP_PNG_PACK}
+  DEPENDS ${LP_NOTO_SVGS} ${LP_PNG_PACK}
           ${LP_ART_TOOLS}/build-art ${LP_ART_TOOLS}/recipes.py ${LP_ART_TOOLS}/noto-icons.txt
           ${LP_OWN_ART} ${LP_LAYOUTS}
   COMMENT "Rendering the pictures into ${LP_DATA_DIR}/art"
@@ -67,5 +70,5 @@ endif()
 if(LP_BUILD_TESTS)
   add_test(NAME art.check
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/art/check-art ${LP_DATA_DIR}/art
-                   ${LP_NOTO_CACHE}/icons.json ${LP_PNG_PACK})
+                   ${LP_NOTO_ICONS} ${LP_PNG_PACK})
 endif()

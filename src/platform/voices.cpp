@@ -1,5 +1,7 @@
 // The voices the game can speak in: the built-in languages listed in
-// content/voices/languages.json and the voice packs found in voices/ folders.
+// content/voices/languages.json and the voice packs found in voices/ folders:
+// the system's ($XDG_DATA_DIRS/little-puzzles/voices), the installed data's
+// and the user's, in that order.
 #include "platform/voices.hpp"
 
 #include <algorithm>
@@ -65,6 +67,8 @@ void builtIn(const std::string& dataRoot, std::vector<VoiceDef>& out, Log* log) 
     }
 }
 
+// The packs of one voices/ folder, by folder name. A pack whose name is taken already (by a
+// built-in language or a pack of a folder read before) is left out and logged.
 void packs(const fs::path& dir, std::vector<VoiceDef>& out, Log* log) {
     std::error_code ec;
     std::vector<fs::path> folders;
@@ -83,8 +87,10 @@ void packs(const fs::path& dir, std::vector<VoiceDef>& out, Log* log) {
         }
         VoiceDef v;
         v.id = f.filename().string();
-        if (std::any_of(out.begin(), out.end(), [&](const VoiceDef& o) { return o.id == v.id; })) {
-            say(log, "voice pack " + f.string() + ": the voice " + v.id + " exists already; left out");
+        if (auto o = std::find_if(out.begin(), out.end(), [&](const VoiceDef& o) { return o.id == v.id; });
+            o != out.end()) {
+            say(log, "voice pack " + f.string() + ": the voice " + v.id + " exists already" +
+                         (o->pack ? " (" + o->folder + ")" : std::string()) + "; left out");
             continue;
         }
         v.name = doc["name"].get<std::string>();
@@ -98,7 +104,22 @@ void packs(const fs::path& dir, std::vector<VoiceDef>& out, Log* log) {
 
 }  // namespace
 
-std::vector<VoiceDef> findVoices(const std::string& dataRoot, const std::string& userDir, Log* log) {
+std::vector<std::string> systemVoiceFolders(const char* xdgDataDirs) {
+    const std::string dirs = xdgDataDirs && *xdgDataDirs ? xdgDataDirs : "/usr/local/share:/usr/share";
+    std::vector<std::string> out;
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string dir = dirs.substr(at, end - at);
+        if (!dir.empty() && dir.front() == '/')  // a relative folder is no folder of the system's
+            out.push_back((fs::path(dir) / "little-puzzles" / "voices").lexically_normal().string());
+        at = end + 1;
+    }
+    return out;
+}
+
+std::vector<VoiceDef> findVoices(const std::string& dataRoot, const std::string& userDir, Log* log,
+                                 const std::vector<std::string>& systemFolders) {
     std::vector<VoiceDef> out;
     builtIn(dataRoot, out, log);
     auto en = std::find_if(out.begin(), out.end(), [](const VoiceDef& v) { return v.id == "en"; });
@@ -110,9 +131,24 @@ std::vector<VoiceDef> findVoices(const std::string& dataRoot, const std::string&
     } else {
         std::rotate(out.begin(), en, en + 1);
     }
-    if (!userDir.empty()) packs(fs::path(userDir) / "voices", out, log);
-    if (!dataRoot.empty()) packs(fs::path(dataRoot) / "voices", out, log);
+    std::vector<fs::path> folders(systemFolders.begin(), systemFolders.end());
+    if (!dataRoot.empty()) folders.push_back(fs::path(dataRoot) / "voices");
+    if (!userDir.empty()) folders.push_back(fs::path(userDir) / "voices");
+    // A folder named twice (the prefix layout's data is also $XDG_DATA_DIRS's) is read once.
+    std::vector<fs::path> read;
+    for (const fs::path& dir : folders) {
+        std::error_code ec;
+        const fs::path real = fs::weakly_canonical(dir, ec);
+        const fs::path& key = ec ? dir : real;
+        if (std::find(read.begin(), read.end(), key) != read.end()) continue;
+        read.push_back(key);
+        packs(dir, out, log);
+    }
     return out;
+}
+
+std::vector<VoiceDef> findVoices(const std::string& dataRoot, const std::string& userDir, Log* log) {
+    return findVoices(dataRoot, userDir, log, systemVoiceFolders(std::getenv("XDG_DATA_DIRS")));
 }
 
 std::string systemMessageLocale() {

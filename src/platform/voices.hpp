@@ -27,10 +27,17 @@ struct VoicePrefs {
 };
 
 // The voices: the built-in languages of DATA/content/voices/languages.json (English first),
-// then the packs of USER/voices/*/pack.json, then those of DATA/voices/*/pack.json ({"name":
-// .., "language": ..}), each folder's by name; a pack's id is its folder's name. A bad
-// languages.json or pack.json is logged and left out.
+// then the packs (FOLDER/*/pack.json: {"name": .., "language": ..}) of the system's folders
+// (systemVoiceFolders), then of DATA/voices, then of USER/voices; each folder's by name, a
+// folder named twice read once. A pack's id is its folder's name: of two packs of one name
+// the first found is kept and the other logged. A bad languages.json or pack.json is logged
+// and left out. Without `systemFolders`, those of $XDG_DATA_DIRS.
 std::vector<VoiceDef> findVoices(const std::string& dataRoot, const std::string& userDir, Log* log);
+std::vector<VoiceDef> findVoices(const std::string& dataRoot, const std::string& userDir, Log* log,
+                                 const std::vector<std::string>& systemFolders);
+// DIR/little-puzzles/voices for each DIR of a $XDG_DATA_DIRS value, in its order (null or
+// empty: /usr/local/share:/usr/share); a relative DIR is ignored.
+std::vector<std::string> systemVoiceFolders(const char* xdgDataDirs);
 // The message locale of the environment (LC_ALL, else LC_MESSAGES, else LANG; empty if none).
 std::string systemMessageLocale();
 

@@ -1,13 +1,16 @@
 """Pictures derived from the emoji art package's icons.
 
-Each recipe takes the icon set and returns a complete SVG document with the
-viewBox 0 0 128 128 (rendered at 256 px as DATA/art/derived/NAME.png). The
-package's own paths are only ever combined here, at build time; nothing
-derived from them is kept in the source tree.
+The icons the game uses are kept as they were taken from the package, one
+SVG each, in content/art/noto/ (IconFolder reads them; tools/art/fetch-noto
+takes them from the package, PackageIcons). Each recipe takes the icon set
+and returns a complete SVG document with the viewBox 0 0 128 128 (rendered
+at 256 px as DATA/art/derived/NAME.png). What a recipe makes of the icons is
+made at build time; only the icons themselves are kept in the source tree.
 """
 
 import colorsys
 import json
+import os
 import re
 import xml.etree.ElementTree as ET
 
@@ -23,7 +26,64 @@ class IconError(Exception):
 
 
 class Icons:
-    """The icon set of icons.json: name -> (body, viewBox)."""
+    """What every icon set offers: get(name) -> (body, (left, top, width,
+    height)), the icon alone as a document, and its body in the 128 grid."""
+
+    def get(self, name):
+        raise NotImplementedError
+
+    def document(self, name):
+        """The icon alone as an SVG document."""
+        body, (l, t, w, h) = self.get(name)
+        return svg_document(body, f"{_n(l)} {_n(t)} {_n(w)} {_n(h)}")
+
+    def fitted(self, name):
+        """The icon's body scaled into the 0 0 128 128 grid."""
+        body, (l, t, w, h) = self.get(name)
+        if (l, t, w, h) == (0, 0, SIZE, SIZE):
+            return body
+        s = SIZE / max(w, h)
+        dx = (SIZE - w * s) / 2 - l * s
+        dy = (SIZE - h * s) / 2 - t * s
+        return f'<g transform="translate({_n(dx)} {_n(dy)}) scale({_n(s)})">{body}</g>'
+
+
+_DOCUMENT = re.compile(r'<svg xmlns="http://www\.w3\.org/2000/svg" viewBox="([^"]*)">(.*)</svg>\n?', re.S)
+
+
+def _number(text):
+    return float(text) if any(c in text for c in ".eE") else int(text)
+
+
+class IconFolder(Icons):
+    """The icons kept in the source tree: FOLDER/NAME.svg, each the icon alone
+    as PackageIcons.document wrote it."""
+
+    def __init__(self, folder):
+        if not os.path.isdir(folder):
+            raise ValueError(f"{folder} is not a folder")
+        self.folder = folder
+
+    def __contains__(self, name):
+        return os.path.isfile(os.path.join(self.folder, name + ".svg"))
+
+    def get(self, name):
+        path = os.path.join(self.folder, name + ".svg")
+        try:
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+        except FileNotFoundError:
+            raise IconError(f"no icon named '{name}' in {self.folder} (tools/art/fetch-noto takes it "
+                            f"from the package)") from None
+        m = _DOCUMENT.fullmatch(text)
+        box = m and m.group(1).split()
+        if not m or len(box) != 4:
+            raise IconError(f"{path}: not an icon as tools/art/fetch-noto writes it")
+        return m.group(2), tuple(_number(v) for v in box)
+
+
+class PackageIcons(Icons):
+    """The icon set of the package's icons.json: name -> (body, viewBox)."""
 
     def __init__(self, path):
         with open(path, encoding="utf-8") as f:
@@ -63,21 +123,6 @@ class Icons:
         for alias in transforms:
             body = _alias_transform(body, alias, box)
         return body, box
-
-    def document(self, name):
-        """The icon alone as an SVG document."""
-        body, (l, t, w, h) = self.get(name)
-        return svg_document(body, f"{_n(l)} {_n(t)} {_n(w)} {_n(h)}")
-
-    def fitted(self, name):
-        """The icon's body scaled into the 0 0 128 128 grid."""
-        body, (l, t, w, h) = self.get(name)
-        if (l, t, w, h) == (0, 0, SIZE, SIZE):
-            return body
-        s = SIZE / max(w, h)
-        dx = (SIZE - w * s) / 2 - l * s
-        dy = (SIZE - h * s) / 2 - t * s
-        return f'<g transform="translate({_n(dx)} {_n(dy)}) scale({_n(s)})">{body}</g>'
 
 
 def _alias_transform(body, alias, box):
