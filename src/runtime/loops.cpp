@@ -87,10 +87,10 @@ void runHeadless(Session& s) {
 namespace {
 
 // Each tick waits for its time; a frame follows every tick.
-class PacedReplay : public ScriptTarget {
+class PacedReplay : public SessionTarget {
 public:
     PacedReplay(Session& s, SdlShell& shell, bool pollSignals)
-        : s_(s), shell_(shell), pollSignals_(pollSignals), anchor_(Clock::now()) {}
+        : SessionTarget(s), shell_(shell), pollSignals_(pollSignals), anchor_(Clock::now()) {}
 
     void tick() override {
         s_.tick();
@@ -110,17 +110,9 @@ public:
                 if (e.kind == ShellEvent::Kind::Quit) quit_ = true;  // the script owns the input
         }
     }
-    void touch(const TouchInput& in) override { s_.touch(in); }
-    void key(const std::string& name) override { s_.key(name); }
-    void activate() override { s_.activate(); }
-    void deactivate() override { s_.deactivate(); }
-    void dump() override { s_.dump(); }
-    bool screenshot(const std::string& file) override { return s_.screenshot(file); }
-    std::optional<Point> locate(const std::string& name) override { return s_.locate(name); }
     bool stopRequested() override { return quit_ || s_.stopRequested(); }
 
 private:
-    Session& s_;
     SdlShell& shell_;
     bool pollSignals_;
     Clock::time_point anchor_;

@@ -112,4 +112,23 @@ private:
     double tickAtMs_ = -1;           // wall time of the last tick since then, or -1
 };
 
+// The session as the target of a script that something wraps (the paced replay, the
+// monkey's checks): every call goes to the session; a wrapper overrides what it adds to.
+class SessionTarget : public ScriptTarget {
+public:
+    explicit SessionTarget(Session& s) : s_(s) {}
+    void tick() override { s_.tick(); }
+    void touch(const TouchInput& in) override { s_.touch(in); }
+    void key(const std::string& name) override { s_.key(name); }
+    void activate() override { s_.activate(); }
+    void deactivate() override { s_.deactivate(); }
+    void dump() override { s_.dump(); }
+    bool screenshot(const std::string& file) override { return s_.screenshot(file); }
+    std::optional<Point> locate(const std::string& name) override { return s_.locate(name); }
+    bool stopRequested() override { return s_.stopRequested(); }
+
+protected:
+    Session& s_;
+};
+
 }  // namespace lp

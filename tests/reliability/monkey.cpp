@@ -573,9 +573,10 @@ void Monkey::random(Session& s) {
 namespace {
 
 // The session as a script target, with the checks after every tick and the coverage counted.
-class CheckedTarget : public ScriptTarget {
+class CheckedTarget : public SessionTarget {
 public:
-    CheckedTarget(Session& s, Checker& c, Coverage& cov) : s_(s), c_(c), cov_(cov), last_(s.app().context().position()) {
+    CheckedTarget(Session& s, Checker& c, Coverage& cov)
+        : SessionTarget(s), c_(c), cov_(cov), last_(s.app().context().position()) {
         cov_.positions.insert(last_);
     }
     void tick() override {
@@ -589,12 +590,6 @@ public:
         s_.touch(in);
         note();
     }
-    void key(const std::string& name) override { s_.key(name); }
-    void activate() override { s_.activate(); }
-    void deactivate() override { s_.deactivate(); }
-    void dump() override { s_.dump(); }
-    bool screenshot(const std::string& file) override { return s_.screenshot(file); }
-    std::optional<Point> locate(const std::string& name) override { return s_.locate(name); }
     bool stopRequested() override { return failure.has_value(); }
 
     std::optional<Failure> failure;
@@ -608,7 +603,6 @@ private:
         if (p == 1) ++cov_.homes;
         last_ = p;
     }
-    Session& s_;
     Checker& c_;
     Coverage& cov_;
     int last_;
