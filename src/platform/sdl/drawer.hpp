@@ -56,6 +56,10 @@ struct Placement {
     double scaleY() const { return std::hypot(c, d); }
 };
 
+// Shared by the drawer's files (drawer*.cpp).
+constexpr int kMaxTexturePx = 4096;  // larger draws are left to SDL's scaling
+double steadyMs();                   // the steady clock in ms, for the drawer's own timings
+
 class Drawer {
 public:
     Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::shared_ptr<RenderSettings> settings);

@@ -1,5 +1,5 @@
 // A sound of the SDL audio and what it shares with the audio's worker. Only
-// sdl_audio.cpp and sdl_sound.cpp use this.
+// the SDL audio (sdl_audio*.cpp) and sdl_sound.cpp use this.
 #pragma once
 #include <SDL_mixer.h>
 
