@@ -60,8 +60,8 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"platform", {"engine"}},
     {"platform/common", {"engine", "platform"}},
     {"platform/render", {}},
-    {"platform/headless", {"platform", "platform/common"}},
-    {"platform/sdl", {"engine", "platform", "platform/common", "platform/headless", "platform/render"}},
+    {"platform/null", {"platform", "platform/common"}},
+    {"platform/sdl", {"engine", "platform", "platform/common", "platform/null", "platform/render"}},
     // the game's modules; the game records into the trace through automation/trace.hpp (the
     // context holds it)
     {"app/context", {"app/sound", "automation", "engine", "platform"}},
@@ -77,17 +77,19 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     // replay, recording, trace
     {"automation", {"engine", "platform"}},
     // the session, its pacer, the loops and the launch: they run the game (app, its settings,
-    // the settings the context is given)
-    {"runtime", {"app", "app/context", "app/settings", "automation", "engine", "platform", "shell"}},
-    // the command line
-    {"shell", {"app", "app/settings"}},
+    // the settings the context is given, the sound catalogue and the boards it loads with the
+    // content)
+    {"runtime", {"app", "app/context", "app/settings", "app/sound", "automation", "engine", "platform",
+                 "puzzle/catalogue", "shell"}},
+    // the command line (it checks --puzzle against the boards)
+    {"shell", {"app", "app/settings", "puzzle/catalogue"}},
     // the shells, desktop (main.cpp) and browser
     {"", {"runtime"}},
     {"web", {"automation", "runtime"}},
 };
 
 // Files that may include one folder more than their folder's row. The launch makes the SDL
-// platform (its shell, the headless backend, the memory set-up) and the loops drive its shell:
+// platform (its shell, the offscreen backend, the memory set-up) and the loops drive its shell:
 // runtime/ reaches platform/sdl through these alone.
 const std::map<std::string, std::set<std::string>> kFileExceptions = {
     {"runtime/launch.hpp", {"platform/sdl"}},
