@@ -124,12 +124,18 @@ void SettingsPanel::writeScanLabel() {
     b->setText(ms > 0 ? "Scan: " + std::to_string(ms / 1000) + " s" : std::string("Scan: off"));
 }
 
-void SettingsPanel::settingsButton(const std::string& handler) {
+// Every way out of the settings panel (its four buttons, "Record our voices")
+// starts here: the choices made on it are saved, the button clicks, the panel goes.
+void SettingsPanel::closeSettings() {
     difficulty_.saveDifficulty();
     tapToPlace_.save();
     scan_.save();
     g_.play(g_.sounds.field("buttonSound"));
     if (ClipPtr s = g_.named("settings")) s->setVisible(false);
+}
+
+void SettingsPanel::settingsButton(const std::string& handler) {
+    closeSettings();
     if (handler == "fl_creditsHandler") {
         credits_.show();
         return;

@@ -40,6 +40,7 @@ private:
     void fl_TapCheckbox();
     void fl_ScanButton();
     void writeScanLabel();
+    void closeSettings();  // the one way out of the panel: saves every choice on it
     // second page (menu/voice_page.cpp)
     void voicePageSetup();
     void showVoicePage(bool shown);

@@ -28,12 +28,9 @@ void SettingsPanel::voicePageSetup() {
         b->on("touchTap", "fl_recordVoicesBtn", [this](Event&) { recordVoices(); });
 }
 
-// Leaves the panel as its other buttons do (the difficulty saved first) for the screen
-// "Record our voices".
+// Leaves the panel as its other buttons do, for the screen "Record our voices".
 void SettingsPanel::recordVoices() {
-    difficulty_.saveDifficulty();
-    g_.play(g_.sounds.field("buttonSound"));
-    if (ClipPtr s = g_.named("settings")) s->setVisible(false);
+    closeSettings();
     if (g_.platform.device) g_.platform.device->setQuality(Quality::Low);
     if (const int p = g_.recorderPosition(); p > 0)
         g_.goToPosition(p);
