@@ -68,12 +68,12 @@ void SettingsPanel::tickVoice() {
     if (!page) return;
     for (size_t i = 0; i < kVoiceSlots; ++i)
         if (ClipPtr c = page->find(slotName(i)))
-            c->gotoAndStop(i < voiceSlots_.size() && voiceSlots_[i] == voice_.current() ? 2 : 1);
+            c->gotoAndStop(i < voiceSlots_.size() && voiceSlots_[i] == choices_.voice.current() ? 2 : 1);
 }
 
 void SettingsPanel::fl_VoiceChoice(size_t slot) {
     if (slot >= voiceSlots_.size()) return;
-    if (voiceSlots_[slot] != voice_.current()) voice_.choose(voiceSlots_[slot]);
+    if (voiceSlots_[slot] != choices_.voice.current()) choices_.voice.choose(voiceSlots_[slot]);
     tickVoice();
     g_.play(g_.sounds.field("buttonSound"));
 }
