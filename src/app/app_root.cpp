@@ -4,10 +4,7 @@
 
 #include "app/context/game_context.hpp"
 #include "app/idle_home.hpp"
-#include "app/settings/difficulty_store.hpp"
-#include "app/settings/scan_store.hpp"
-#include "app/settings/tap_to_place_store.hpp"
-#include "app/settings/voice_store.hpp"
+#include "app/settings/choices.hpp"
 #include "app/keyboard_focus.hpp"
 #include "app/lifecycle.hpp"
 #include "menu/menu_screen.hpp"
@@ -21,14 +18,13 @@ namespace lp {
 struct AppRoot::Parts final : Navigation {
     Parts(Env& env, const Layout& layout, const BoardCatalogue& catalogue, Platform& platform, Trace* trace,
           GameSettings settings)
-        : g(env, layout, catalogue, platform, trace, *this, std::move(settings)), difficulty(g), tapToPlace(g), scan(g),
-          voice(g), menu(g, difficulty, tapToPlace, scan, voice), lifecycle(g), boards(g), recorder(g, voice),
-          celebration(g), idle(g), focus(g, screens) {
+        : g(env, layout, catalogue, platform, trace, *this, std::move(settings)), choices(g), menu(g, choices),
+          lifecycle(g), boards(g), recorder(g, choices.voice), celebration(g), idle(g), focus(g, screens) {
         menu.serve(screens);
         boards.serve(screens);
         recorder.serve(screens);
         celebration.serve(screens);  // last: it takes the positions left over
-        scan.onApply([this](int ms) { focus.setScanMs(ms); });
+        choices.scan.onApply([this](int ms) { focus.setScanMs(ms); });
     }
 
     void goToPosition(int p) override;
@@ -37,10 +33,7 @@ struct AppRoot::Parts final : Navigation {
     void show(int p);   // puts p's content on the stage and runs its enter
 
     GameContext g;
-    DifficultyStore difficulty;
-    TapToPlaceStore tapToPlace;
-    ScanStore scan;
-    VoiceStore voice;
+    Choices choices;
     MenuScreen menu;
     Lifecycle lifecycle;
     BoardPlay boards;
@@ -56,8 +49,6 @@ AppRoot::AppRoot(Env& env, const Layout& layout, const BoardCatalogue& catalogue
     : p_(std::make_unique<Parts>(env, layout, catalogue, platform, trace, std::move(settings))) {}
 AppRoot::~AppRoot() = default;
 
-void AppRoot::setTapToPlaceForRun() { p_->tapToPlace.forceOnForThisRun(); }
-void AppRoot::setScanMs(int ms) { p_->scan.forceForThisRun(ms); }
 void AppRoot::launch() {
     if (p_->g.settings.volume && p_->g.platform.audio) p_->g.platform.audio->setVolume(*p_->g.settings.volume);
     p_->lifecycle.install();

@@ -30,11 +30,6 @@ public:
     AppRoot(const AppRoot&) = delete;
     AppRoot& operator=(const AppRoot&) = delete;
 
-    // Options of one run, before launch: tap to move pieces on without the
-    // store being written (--tap-to-place); the focus stepping on by itself
-    // every `ms` milliseconds for a single switch (--scan MS), likewise.
-    void setTapToPlaceForRun();
-    void setScanMs(int ms);
     // Launch: sets the volume the settings ask for, registers the lifecycle handlers,
     // enters position 1 and runs its set-up.
     void launch();

@@ -29,11 +29,9 @@ void MenuScreen::setUp() {
     gate_.close();  // Home took it off the screen with everything else
     setStripReference();
     // The sound catalogue in the voice chosen, then the other settings.
-    voice_.load();
-    voice_.createCatalogue();
-    difficulty_.loadDifficulty();
-    tapToPlace_.load();
-    scan_.load();
+    choices_.voice.load();
+    choices_.voice.createCatalogue();
+    choices_.load();  // the difficulty and its label, the toggles, the scan
     if (!introsoundplayed) {
         g_.play(g_.sounds.field("chooseSound"));
         introsoundplayed = true;

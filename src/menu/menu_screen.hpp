@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "app/context/game_context.hpp"
-#include "app/settings/difficulty_store.hpp"
-#include "app/settings/scan_store.hpp"
-#include "app/settings/tap_to_place_store.hpp"
-#include "app/settings/voice_store.hpp"
+#include "app/settings/choices.hpp"
 #include "menu/adult_gate.hpp"
 #include "menu/credits_panel.hpp"
 #include "menu/settings_panel.hpp"
@@ -20,10 +17,7 @@ class MenuScreen {
 public:
     enum HoldButton { Settings, Upgrade, MoreApps, MoreApps2 };
 
-    MenuScreen(GameContext& g, DifficultyStore& difficulty, TapToPlaceStore& tapToPlace, ScanStore& scan,
-               VoiceStore& voice)
-        : g_(g), difficulty_(difficulty), tapToPlace_(tapToPlace), scan_(scan), voice_(voice),
-          settings_(g, difficulty, tapToPlace, scan, voice, credits_) {}
+    MenuScreen(GameContext& g, Choices& choices) : g_(g), choices_(choices), settings_(g, choices, credits_) {}
 
     // Fills in position 1: the set-up, and what the keys reach there.
     void serve(ScreenTable& screens);
@@ -70,10 +64,7 @@ private:
     void act(const char* link);  // opens the settings (no link) or hands the link over
 
     GameContext& g_;
-    DifficultyStore& difficulty_;
-    TapToPlaceStore& tapToPlace_;
-    ScanStore& scan_;
-    VoiceStore& voice_;
+    Choices& choices_;
     CreditsPanel credits_{g_};
     SettingsPanel settings_;
     AdultGate gate_{g_};

@@ -10,9 +10,9 @@ namespace lp {
 namespace {
 
 const char* kBoxes[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox"};
-// What the keys reach on the first page, in focus order.
-const char* kControls[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox", "TapCheckbox", "ScanButton",
-                           "okbtn",        "Review_btn",     "Privacy_btn",  "Credits_btn"};
+// What the keys reach on the first page, in focus order: the difficulty's boxes, the
+// toggles' boxes, then these.
+const char* kButtons[] = {"ScanButton", "okbtn", "Review_btn", "Privacy_btn", "Credits_btn"};
 constexpr double kGreyed = 0.35;  // the alpha of a check box the settings file has locked
 
 // A file address for a local path: everything but unreserved characters and
@@ -24,7 +24,7 @@ std::string fileUrl(const std::string& path) { return "file://" + percentEncode(
 void SettingsPanel::setUp() {
     ClipPtr settings = g_.named("settings");
     if (!settings) return;
-    auto tap = [&settings](const char* control, const char* key, std::function<void()> fn) {
+    auto tap = [&settings](const char* control, const std::string& key, std::function<void()> fn) {
         if (ClipPtr c = settings->find(control)) c->on("touchTap", key, [fn](Event&) { fn(); });
     };
     tap("Privacy_btn", "fl_TapHandlerPrivacy", [this] { settingsButton("fl_TapHandlerPrivacy"); });
@@ -34,7 +34,8 @@ void SettingsPanel::setUp() {
     tap("EasyCheckbox", "fl_EasyCheckbox", [this] { fl_Checkbox("Easy"); });
     tap("HardCheckbox", "fl_HardCheckbox", [this] { fl_Checkbox("Hard"); });
     tap("NormalCheckbox", "fl_NormalCheckbox", [this] { fl_Checkbox("Normal"); });
-    tap("TapCheckbox", "fl_TapCheckbox", [this] { fl_TapCheckbox(); });
+    for (size_t i = 0; i < kToggleCount; ++i)
+        tap(kToggles[i].checkbox, "fl_" + std::string(kToggles[i].checkbox), [this, i] { fl_Toggle(i); });
     tap("ScanButton", "fl_ScanButton", [this] { fl_ScanButton(); });
     voicePageSetup();
 }
@@ -50,9 +51,13 @@ bool SettingsPanel::shown() const {
 
 std::vector<ClipPtr> SettingsPanel::focusables() const {
     std::vector<ClipPtr> out;
-    if (ClipPtr settings = g_.named("settings"))
-        for (const char* n : kControls)
-            if (ClipPtr c = settings->find(n)) out.push_back(c);
+    ClipPtr settings = g_.named("settings");
+    if (!settings) return out;
+    std::vector<const char*> names(std::begin(kBoxes), std::end(kBoxes));
+    for (const ToggleDef& t : kToggles) names.push_back(t.checkbox);
+    names.insert(names.end(), std::begin(kButtons), std::end(kButtons));
+    for (const char* n : names)
+        if (ClipPtr c = settings->find(n)) out.push_back(c);
     return out;
 }
 
@@ -79,13 +84,13 @@ void SettingsPanel::open() {
     const std::string ticked = d == "Easy" || d == "Hard" ? d : "Normal";
     ClipPtr settings = g_.named("settings");
     tick(settings, ticked);
-    if (settings && difficulty_.locked()) {
+    if (settings && choices_.difficulty.locked()) {
         for (const char* b : kBoxes)
             if (ClipPtr c = settings->find(b)) c->setAlpha(ticked + "Checkbox" == b ? 1.0 : kGreyed);
         if (ClipPtr hint = settings->find("hint")) hint->setText("This computer's settings file chooses:");
     }
-    if (settings)
-        if (ClipPtr c = settings->find("TapCheckbox")) c->gotoAndStop(g_.fields.TapToPlace ? 2 : 1);
+    for (const ToggleDef& t : kToggles)
+        if (ClipPtr c = settings ? settings->find(t.checkbox) : nullptr) c->gotoAndStop(g_.fields.*t.field ? 2 : 1);
     writeScanLabel();
     if (settings)  // the panel opens on its first page
         if (ClipPtr page = settings->find("voicePage")) page->setVisible(false);
@@ -95,23 +100,24 @@ void SettingsPanel::open() {
 
 // A locked box does nothing at all, not even click: it looks and acts disabled.
 void SettingsPanel::fl_Checkbox(const std::string& difficulty) {
-    if (difficulty_.locked()) return;
+    if (choices_.difficulty.locked()) return;
     tick(g_.named("settings"), difficulty);
-    g_.fields.Difficulty = difficulty;
+    choices_.difficulty.choose(difficulty);
     g_.play(g_.sounds.field("buttonSound"));
 }
 
-// Tap to move pieces: a box of its own, ticked or cleared by each tap.
-void SettingsPanel::fl_TapCheckbox() {
-    tapToPlace_.choose(!g_.fields.TapToPlace);
+// A toggle (tap to move pieces, ...): a box of its own, ticked or cleared by each tap.
+void SettingsPanel::fl_Toggle(size_t i) {
+    const ToggleDef& t = kToggles[i];
+    choices_.toggles[i].choose(!(g_.fields.*t.field));
     if (ClipPtr s = g_.named("settings"))
-        if (ClipPtr c = s->find("TapCheckbox")) c->gotoAndStop(g_.fields.TapToPlace ? 2 : 1);
+        if (ClipPtr c = s->find(t.checkbox)) c->gotoAndStop(g_.fields.*t.field ? 2 : 1);
     g_.play(g_.sounds.field("buttonSound"));
 }
 
 // One-switch scanning: each tap steps off, 1 s, 2 s, 3 s, 5 s and round again.
 void SettingsPanel::fl_ScanButton() {
-    scan_.next();
+    choices_.scan.next();
     writeScanLabel();
     g_.play(g_.sounds.field("buttonSound"));
 }
@@ -120,16 +126,20 @@ void SettingsPanel::writeScanLabel() {
     ClipPtr s = g_.named("settings");
     ClipPtr b = s ? s->find("ScanButton") : nullptr;
     if (!b) return;
-    const int ms = scan_.ms();
+    const int ms = choices_.scan.ms();
     b->setText(ms > 0 ? "Scan: " + std::to_string(ms / 1000) + " s" : std::string("Scan: off"));
 }
 
-void SettingsPanel::settingsButton(const std::string& handler) {
-    difficulty_.saveDifficulty();
-    tapToPlace_.save();
-    scan_.save();
+// Every way out of the settings panel (its four buttons, "Record our voices")
+// starts here: the choices made on it are saved, the button clicks, the panel goes.
+void SettingsPanel::closeSettings() {
+    choices_.save();
     g_.play(g_.sounds.field("buttonSound"));
     if (ClipPtr s = g_.named("settings")) s->setVisible(false);
+}
+
+void SettingsPanel::settingsButton(const std::string& handler) {
+    closeSettings();
     if (handler == "fl_creditsHandler") {
         credits_.show();
         return;

@@ -7,19 +7,15 @@
 #include <vector>
 
 #include "app/context/game_context.hpp"
-#include "app/settings/difficulty_store.hpp"
-#include "app/settings/scan_store.hpp"
-#include "app/settings/tap_to_place_store.hpp"
-#include "app/settings/voice_store.hpp"
+#include "app/settings/choices.hpp"
 #include "menu/credits_panel.hpp"
 
 namespace lp {
 
 class SettingsPanel {
 public:
-    SettingsPanel(GameContext& g, DifficultyStore& difficulty, TapToPlaceStore& tapToPlace, ScanStore& scan,
-                  VoiceStore& voice, CreditsPanel& credits)
-        : g_(g), difficulty_(difficulty), tapToPlace_(tapToPlace), scan_(scan), voice_(voice), credits_(credits) {}
+    SettingsPanel(GameContext& g, Choices& choices, CreditsPanel& credits)
+        : g_(g), choices_(choices), credits_(credits) {}
 
     void setUp();  // the taps of both pages' controls
     void open();   // on its first page, showing what is chosen now
@@ -37,9 +33,10 @@ public:
 private:
     // first page (menu/settings_panel.cpp)
     void fl_Checkbox(const std::string& difficulty);
-    void fl_TapCheckbox();
+    void fl_Toggle(size_t toggle);  // fl_TapCheckbox, ... (kToggles)
     void fl_ScanButton();
     void writeScanLabel();
+    void closeSettings();  // the one way out of the panel: saves every choice on it
     // second page (menu/voice_page.cpp)
     void voicePageSetup();
     void showVoicePage(bool shown);
@@ -48,10 +45,7 @@ private:
     void recordVoices();
 
     GameContext& g_;
-    DifficultyStore& difficulty_;
-    TapToPlaceStore& tapToPlace_;
-    ScanStore& scan_;
-    VoiceStore& voice_;
+    Choices& choices_;
     CreditsPanel& credits_;
     std::vector<std::string> voiceSlots_;  // the voice each choice of the second page stands for
 };

@@ -61,7 +61,7 @@ void MenuScreen::openTile(int tile) {
             return;
         }
         if (g_.platform.audio) g_.platform.audio->stopAll();
-        difficulty_.applyTolerance();
+        choices_.difficulty.applyTolerance();
         if (swipedragA) f.newdragposition = swipedragA->x();
         g_.play(b->categorySound);
         f.count = 0;
@@ -71,7 +71,7 @@ void MenuScreen::openTile(int tile) {
         g_.jumpToLabel(b->label);
         return;
     }
-    difficulty_.applyTolerance();
+    choices_.difficulty.applyTolerance();
     if (swipedragA) f.newdragposition = swipedragA->x();
     g_.play(g_.sounds.field("buttonSound"));
     f.count = 0;

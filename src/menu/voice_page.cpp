@@ -28,12 +28,9 @@ void SettingsPanel::voicePageSetup() {
         b->on("touchTap", "fl_recordVoicesBtn", [this](Event&) { recordVoices(); });
 }
 
-// Leaves the panel as its other buttons do (the difficulty saved first) for the screen
-// "Record our voices".
+// Leaves the panel as its other buttons do, for the screen "Record our voices".
 void SettingsPanel::recordVoices() {
-    difficulty_.saveDifficulty();
-    g_.play(g_.sounds.field("buttonSound"));
-    if (ClipPtr s = g_.named("settings")) s->setVisible(false);
+    closeSettings();
     if (g_.platform.device) g_.platform.device->setQuality(Quality::Low);
     if (const int p = g_.recorderPosition(); p > 0)
         g_.goToPosition(p);
@@ -71,12 +68,12 @@ void SettingsPanel::tickVoice() {
     if (!page) return;
     for (size_t i = 0; i < kVoiceSlots; ++i)
         if (ClipPtr c = page->find(slotName(i)))
-            c->gotoAndStop(i < voiceSlots_.size() && voiceSlots_[i] == voice_.current() ? 2 : 1);
+            c->gotoAndStop(i < voiceSlots_.size() && voiceSlots_[i] == choices_.voice.current() ? 2 : 1);
 }
 
 void SettingsPanel::fl_VoiceChoice(size_t slot) {
     if (slot >= voiceSlots_.size()) return;
-    if (voiceSlots_[slot] != voice_.current()) voice_.choose(voiceSlots_[slot]);
+    if (voiceSlots_[slot] != choices_.voice.current()) choices_.voice.choose(voiceSlots_[slot]);
     tickVoice();
     g_.play(g_.sounds.field("buttonSound"));
 }

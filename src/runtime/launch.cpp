@@ -104,8 +104,6 @@ SessionOptions sessionOptions(Run& run) {
     opts.voicePrefs.option = o.voice;
     opts.voicePrefs.locale = systemMessageLocale();
     opts.timing = run.timing;
-    opts.tapToPlace = o.tapToPlace;
-    opts.scanMs = o.scanMs;
     opts.settings = resolveSettings(run.config.settings);
     opts.voicePrefs.configured = opts.settings.voice.value_or("");
     opts.content = [&run] { return run.content.get(); };

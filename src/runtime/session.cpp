@@ -84,8 +84,6 @@ Session::Session(Backend backend, SessionOptions o)
         for (const std::string& e : report_.errors) backend_.log->line(e);
 
     app_ = std::make_unique<AppRoot>(*env_, layout_, boards_, platform_, trace_.get(), opts_.settings);
-    if (opts_.tapToPlace) app_->setTapToPlaceForRun();
-    if (opts_.scanMs > 0) app_->setScanMs(opts_.scanMs);
 }
 
 Session::~Session() {

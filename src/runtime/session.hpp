@@ -39,8 +39,6 @@ struct SessionOptions {
     // Adds a {"ev":"frame"} record per presented frame with the main thread's CPU time
     // since the previous frame and the draw's wall time (benchmarks; LP_TIMING=1).
     bool timing = false;
-    bool tapToPlace = false;  // --tap-to-place: tap to move pieces for this run
-    int scanMs = 0;           // --scan MS: the focus steps on by itself (0: off)
     GameSettings settings = {};  // from the settings files and the command line
     // The content of dataRoot when it is loaded elsewhere; unset: the session loads it.
     std::function<LoadedContent()> content{};

@@ -168,6 +168,8 @@ std::string applyOptions(const Options& o, config::Settings& s, const std::strin
     if (bad.empty() && !o.volume.empty()) bad = set("--volume", "volume", o.volume);
     if (bad.empty() && o.noMusic) bad = set("--no-music", "music", "off");
     if (bad.empty() && o.kiosk) bad = set("--kiosk", "kiosk", "true");
+    if (bad.empty() && o.tapToPlace) bad = set("--tap-to-place", "tap-to-place", "on");
+    if (bad.empty() && o.scanMs > 0) bad = set("--scan", "scan", std::to_string(o.scanMs));
     BoardCatalogue boards;
     if (bad.empty() && o.puzzle) loadBoards(contentDir, boards);  // a bad file is the run's to report
     if (bad.empty() && o.puzzle && !boards.boardForTile(*o.puzzle)) {

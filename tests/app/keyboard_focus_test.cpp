@@ -278,21 +278,36 @@ TEST_F(Keys, TheCheckBoxChangesTapToMoveAndOkSavesItOnlyWhenChanged) {
     EXPECT_EQ(store->flushes, 2);
 }
 
-TEST_F(Keys, OnForOneRunLeavesTheStoreAlone) {
-    app->setTapToPlaceForRun();
-    G().goToPosition(1);
+// --tap-to-place and --scan: for one run, over what the store holds, which stays as it was.
+class ForOneRun : public Keys {
+public:
+    void SetUp() override {
+        settings.toggle("tap-to-place").forRun = true;
+        settings.runScanMs = 1000;
+        storage.open("TapToPlace")->set("TapToPlace", "off");
+        storage.open("SwitchScan")->set("ScanMs", "3000");
+        GameFixture::SetUp();
+    }
+};
+
+TEST_F(ForOneRun, TapToMoveAndTheScanHoldOverTheStoreAndLeaveItAlone) {
     EXPECT_TRUE(F().TapToPlace);
+    EXPECT_EQ(focus().scanMs(), 1000);
     openSettings();
     EXPECT_EQ(anyClip("TapCheckbox")->currentFrame(), 2);
+    EXPECT_EQ(anyClip("ScanButton")->text(), "Scan: 1 s");
     tap("okbtn");
-    EXPECT_FALSE(storage.stores.count("TapToPlace") && storage.stores["TapToPlace"]->flushes);
+    G().goToPosition(1);
+    EXPECT_TRUE(F().TapToPlace);
+    EXPECT_EQ(focus().scanMs(), 1000);
+    for (const char* store : {"TapToPlace", "SwitchScan"}) EXPECT_EQ(storage.stores[store]->flushes, 0) << store;
 }
 
 // tap-to-place and scan in a settings file: the defaults until a grown-up chooses.
 class FileDefaults : public Keys {
 public:
     void SetUp() override {
-        settings.tapToPlace = true;
+        settings.toggle("tap-to-place").byDefault = true;
         settings.scanMs = 2000;
         GameFixture::SetUp();
     }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/keyboard_focus.hpp"
 #include "support/game_fixture.hpp"
 
 namespace lp::test {
@@ -262,6 +263,39 @@ TEST_F(Menu, PanelButtonsSaveThenDoTheirPart) {
             EXPECT_FALSE(anyClip("settings")->visible());
             EXPECT_EQ(store->flushes, flushes);       // the credits OK does not save
             EXPECT_EQ(device.quality(), Quality::High);  // and leaves the quality high
+        }
+    }
+}
+
+// Every way out of the settings panel keeps every choice made on it: the
+// difficulty, tap to move pieces and the scan, read back at the next menu entry.
+TEST_F(Menu, EveryWayOutOfThePanelSavesEveryChoice) {
+    struct Exit { const char* control; bool onVoicePage; int position; };
+    for (const Exit& e : {Exit{"okbtn", false, 1}, Exit{"Review_btn", false, 1}, Exit{"Privacy_btn", false, 1},
+                          Exit{"Credits_btn", false, 1}, Exit{"recordVoicesBtn", true, 19}}) {
+        SCOPED_TRACE(e.control);
+        storage.stores.clear();
+        G().home();
+        openSettingsPanel(*this);
+        tap("HardCheckbox");
+        tap("TapCheckbox");
+        tap("ScanButton");  // off -> 1 s
+        if (e.onVoicePage) tap("voicePageBtn");
+        tap(e.control);
+        EXPECT_EQ(app->currentPosition(), e.position);
+        if (ClipPtr panel = anyClip("settings")) {
+            EXPECT_FALSE(panel->visible());
+        }
+        G().home();
+        EXPECT_EQ(*F().Difficulty, "Hard");
+        EXPECT_TRUE(F().TapToPlace);
+        EXPECT_EQ(app->focus().scanMs(), 1000);
+        for (const auto& [store, key, value] : {std::tuple{"DifficultyChosen", "DifficultyText", "Hard"},
+                                                 std::tuple{"TapToPlace", "TapToPlace", "on"},
+                                                 std::tuple{"SwitchScan", "ScanMs", "1000"}}) {
+            ASSERT_TRUE(storage.stores.count(store)) << store;
+            EXPECT_EQ(storage.stores[store]->flushed, (std::map<std::string, std::string>{{key, value}})) << store;
+            EXPECT_EQ(storage.stores[store]->flushes, 1) << store;
         }
     }
 }

@@ -153,8 +153,10 @@ TEST_F(CommandLine, SystemThenUserFileThenTheCommandLine) {
     EXPECT_EQ(r.err, system + ":4: unknown key \"colour\"\n" + user +
                          ":3: bad value \"maybe\" for kiosk: expected true or false (or on, off)\n");
 
-    r = sh(dir, env + kBin + " --show-config --difficulty hard --volume 55 --no-music --kiosk");
+    r = sh(dir, env + kBin + " --show-config --difficulty hard --volume 55 --no-music --kiosk --tap-to-place --scan 1500");
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shownLine(r.out, "tap-to-place"), "tap-to-place = on (command line)");
+    EXPECT_EQ(shownLine(r.out, "scan"), "scan = 1500 (command line)");
     EXPECT_EQ(shownLine(r.out, "difficulty"), "difficulty = hard (command line)");
     EXPECT_EQ(shownLine(r.out, "volume"), "volume = 55 (command line)");
     EXPECT_EQ(shownLine(r.out, "music"), "music = off (command line)");

@@ -4,10 +4,20 @@
 // Everything unset or at its default leaves the game exactly as it is without
 // any settings file.
 #pragma once
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "app/context/toggles.hpp"
 
 namespace lp {
+
+// One of kToggles as the settings files and the command line set it.
+struct ToggleSetting {
+    bool byDefault = false;  // the settings files': holds while the store holds no grown-up's choice
+    bool forRun = false;     // the command line's: on for this run; the store is neither read nor written for it
+};
 
 struct GameSettings {
     // "Easy", "Normal" or "Hard" from a settings file: the difficulty while the
@@ -24,12 +34,21 @@ struct GameSettings {
     std::optional<int> volume;           // 0..100 for voices and effects; unset: as the platform plays them
     int homeAfterIdleSeconds = 0;        // > 0: Home after that long without a touch on a board or celebration
     bool taskGate = false;               // adult-gate = hold+task: a completed hold asks a small task first
-    bool tapToPlace = false;             // default of "Tap to move pieces"
+    std::array<ToggleSetting, kToggleCount> toggles{};  // as kToggles lists them
     std::optional<std::string> voice;    // a voice's folder name
-    std::optional<int> scanMs;           // switch scanning step, ms
+    std::optional<int> scanMs;           // switch scanning step, ms, while the store holds none
+    std::optional<int> runScanMs;        // --scan MS: the step for this run; the store is neither read nor written for it
 
     // The difficulty the lock holds.
     std::string lockedDifficulty() const { return runDifficulty.value_or(fileDifficulty.value_or("Easy")); }
+    // The toggle of that settings-file key (std::out_of_range for a key no toggle has).
+    ToggleSetting& toggle(std::string_view key) { return toggles.at(toggleIndex(key)); }
+    const ToggleSetting& toggle(std::string_view key) const { return toggles.at(toggleIndex(key)); }
+    static std::size_t toggleIndex(std::string_view key) {
+        std::size_t i = 0;
+        while (i < kToggleCount && kToggles[i].key != key) ++i;
+        return i;
+    }
 };
 
 }  // namespace lp

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -152,19 +153,49 @@ KeyDef key(std::string_view name, std::string_view fallback) {
         [](const Settings& s) -> const Source& { return (s.*Member).from; }};
 }
 
+// The key of toggle I (kToggles): its default, "on" or "off".
+template <size_t I>
+KeyDef toggleKey() {
+    return KeyDef{
+        kToggles[I].key, "off",
+        [](Settings& s, std::string_view v, const Source& from) -> std::optional<std::string> {
+            std::string why;
+            const std::optional<bool> parsed = parseBool(v, why);
+            if (!parsed) return why;
+            s.toggles[I] = {*parsed, from};
+            return std::nullopt;
+        },
+        [](const Settings& s) -> std::optional<std::string> {
+            if (!s.toggles[I].value) return std::nullopt;
+            return showOnOff(*s.toggles[I].value);
+        },
+        [](const Settings& s) -> const Source& { return s.toggles[I].from; }};
+}
+
+template <size_t... I>
+std::vector<KeyDef> toggleKeys(std::index_sequence<I...>) {
+    return {toggleKey<I>()...};
+}
+
 const std::vector<KeyDef>& keyDefs() {
-    static const std::vector<KeyDef> defs = {
-        key<&Settings::difficulty, parseDifficulty, showDifficulty>("difficulty", "as chosen in the panel"),
-        key<&Settings::lockDifficulty, parseBool, showTrueFalse>("lock-difficulty", "false"),
-        key<&Settings::tapToPlace, parseBool, showOnOff>("tap-to-place", "off"),
-        key<&Settings::kiosk, parseBool, showTrueFalse>("kiosk", "false"),
-        key<&Settings::music, parseBool, showOnOff>("music", "on"),
-        key<&Settings::volume, parseRange<0, 100>, showInt>("volume", "100"),
-        key<&Settings::homeAfterIdle, parseIdle, showIdle>("home-after-idle", "off"),
-        key<&Settings::adultGate, parseGate, showGate>("adult-gate", "hold"),
-        key<&Settings::voice, parseVoice, showText>("voice", "the game's own voice"),
-        key<&Settings::scan, parseRange<500, 5000>, showInt>("scan", "off"),
-    };
+    static const std::vector<KeyDef> defs = [] {
+        std::vector<KeyDef> d = {
+            key<&Settings::difficulty, parseDifficulty, showDifficulty>("difficulty", "as chosen in the panel"),
+            key<&Settings::lockDifficulty, parseBool, showTrueFalse>("lock-difficulty", "false"),
+        };
+        for (const KeyDef& k : toggleKeys(std::make_index_sequence<kToggleCount>())) d.push_back(k);
+        for (const KeyDef& k : {
+                 key<&Settings::kiosk, parseBool, showTrueFalse>("kiosk", "false"),
+                 key<&Settings::music, parseBool, showOnOff>("music", "on"),
+                 key<&Settings::volume, parseRange<0, 100>, showInt>("volume", "100"),
+                 key<&Settings::homeAfterIdle, parseIdle, showIdle>("home-after-idle", "off"),
+                 key<&Settings::adultGate, parseGate, showGate>("adult-gate", "hold"),
+                 key<&Settings::voice, parseVoice, showText>("voice", "the game's own voice"),
+                 key<&Settings::scan, parseRange<500, 5000>, showInt>("scan", "off"),
+             })
+            d.push_back(k);
+        return d;
+    }();
     return defs;
 }
 

@@ -10,7 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <array>
 #include <vector>
+
+#include "app/context/toggles.hpp"
 
 namespace lp::config {
 
@@ -39,7 +42,7 @@ struct Setting {
 struct Settings {
     Setting<Difficulty> difficulty;   // until a grown-up chooses one in the panel
     Setting<bool> lockDifficulty;     // the file's difficulty always holds
-    Setting<bool> tapToPlace;         // default of the "Tap to move" setting
+    std::array<Setting<bool>, kToggleCount> toggles;  // each toggle's default, as kToggles lists them
     Setting<bool> kiosk;
     Setting<bool> music;
     Setting<int> volume;              // 0..100, voices and effects

@@ -3,16 +3,32 @@
 namespace lp {
 
 namespace {
-const char* kStore = "DifficultyChosen";
-const char* kKey = "DifficultyText";
+using Text = std::optional<std::string>;
+
+ChoiceSpec<Text> difficultySpec(const GameSettings& s) {
+    ChoiceSpec<Text> spec{"DifficultyChosen", "DifficultyText",
+                          // any text but the empty one is a choice, kept as it is
+                          [](const std::string& t) { return t.empty() ? std::optional<Text>() : Text(t); },
+                          [](const Text& d) {
+                              return d == Text("Easy") ? "Easy" : d == Text("Hard") ? "Hard" : "Normal";
+                          },
+                          [&s] { return Text(s.fileDifficulty.value_or("Easy")); }};
+    spec.forced = [&s] { return s.runDifficulty ? std::optional<Text>(s.runDifficulty) : std::nullopt; };
+    spec.locked = [&s] { return s.lockDifficulty ? std::optional<Text>(s.lockedDifficulty()) : std::nullopt; };
+    spec.writes = Writes::EverySave;  // every button of the panel saves it
+    spec.forcedUntilSaved = true;
+    return spec;
+}
 }  // namespace
+
+DifficultyStore::DifficultyStore(GameContext& g) : g_(g), choice_(g, difficultySpec(g.settings), g.fields.Difficulty) {}
 
 void DifficultyStore::writeDifficultyLabel() {
     ClipPtr label = g_.named("textDifficulty");
     if (!label) return;
-    if (g_.fields.Difficulty == std::optional<std::string>("Easy"))
+    if (g_.fields.Difficulty == Text("Easy"))
         label->setText("Easy Mode");
-    else if (g_.fields.Difficulty == std::optional<std::string>("Hard"))
+    else if (g_.fields.Difficulty == Text("Hard"))
         label->setText("Hard Mode");
     else
         label->setText("");
@@ -21,38 +37,19 @@ void DifficultyStore::writeDifficultyLabel() {
 }
 
 void DifficultyStore::loadDifficulty() {
-    const GameSettings& s = g_.settings;
-    store_ = g_.platform.storage ? g_.platform.storage->open(kStore) : nullptr;
-    if (s.lockDifficulty) {
-        g_.fields.Difficulty = s.lockedDifficulty();
-    } else if (s.runDifficulty && !savedThisRun_) {
-        g_.fields.Difficulty = *s.runDifficulty;
-    } else {
-        std::optional<std::string> stored = store_ ? store_->get(kKey) : std::nullopt;
-        g_.fields.Difficulty = (stored && !stored->empty()) ? *stored : s.fileDifficulty.value_or("Easy");
-    }
+    choice_.load();
     writeDifficultyLabel();
 }
 
 void DifficultyStore::saveDifficulty() {
-    if (locked()) {
-        writeDifficultyLabel();
-        return;
-    }
-    savedThisRun_ = true;
-    const std::optional<std::string>& d = g_.fields.Difficulty;
-    const std::string value = d == std::optional<std::string>("Easy")   ? "Easy"
-                              : d == std::optional<std::string>("Hard") ? "Hard"
-                                                                        : "Normal";
-    if (store_) store_->set(kKey, value);
+    choice_.save();
     writeDifficultyLabel();
-    if (store_) store_->flush();
 }
 
 void DifficultyStore::applyTolerance() {
-    if (g_.fields.Difficulty == std::optional<std::string>("Easy"))
+    if (g_.fields.Difficulty == Text("Easy"))
         g_.fields.overlap = 60;
-    else if (g_.fields.Difficulty == std::optional<std::string>("Hard"))
+    else if (g_.fields.Difficulty == Text("Hard"))
         g_.fields.overlap = 15;
     else
         g_.fields.overlap = 35;

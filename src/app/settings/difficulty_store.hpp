@@ -3,32 +3,34 @@
 // The settings files give the difficulty used while the store holds none
 // (and may lock it); --difficulty gives one for a single run.
 #pragma once
-#include <memory>
+#include <optional>
+#include <string>
 
-#include "app/context/game_context.hpp"
+#include "app/settings/choice.hpp"
 
 namespace lp {
 
 class DifficultyStore {
 public:
-    explicit DifficultyStore(GameContext& g) : g_(g) {}
+    explicit DifficultyStore(GameContext& g);
     // Reads `Difficulty` and writes the label. In force, first to last: the
     // locked difficulty; the run's (--difficulty) until a grown-up saves one
     // in this run; the stored one; the settings file's; Easy.
     void loadDifficulty();
-    // Writes `Difficulty` to the store, then the label, then flushes. While the
-    // difficulty is locked only the label is written: nobody chose, nothing is stored.
+    // A check box of the panel: `Difficulty` in memory, saved by saveDifficulty().
+    void choose(const std::string& difficulty) { choice_.choose(difficulty); }
+    // Writes `Difficulty` to the store ("Easy", "Hard", else "Normal") and flushes, then the
+    // label. While the difficulty is locked only the label is written: nobody chose.
     void saveDifficulty();
     // `overlap` from `Difficulty`: 60, 35 or 15.
     void applyTolerance();
     // The settings lock the difficulty: the panel cannot change it.
-    bool locked() const { return g_.settings.lockDifficulty; }
+    bool locked() const { return choice_.locked(); }
 
 private:
     void writeDifficultyLabel();
     GameContext& g_;
-    std::shared_ptr<KeyValueStore> store_;
-    bool savedThisRun_ = false;  // a grown-up saved a choice: the run's difficulty gives way to it
+    Choice<std::optional<std::string>> choice_;
 };
 
 }  // namespace lp

@@ -16,9 +16,15 @@ GameSettings resolveSettings(const config::Settings& s) {
     g.volume = s.volume.value;
     g.homeAfterIdleSeconds = s.homeAfterIdle.value.value_or(0);
     g.taskGate = s.adultGate.value == config::AdultGate::HoldTask;
-    g.tapToPlace = s.tapToPlace.value.value_or(false);
+    for (size_t i = 0; i < kToggleCount; ++i)
+        if (const config::Setting<bool>& t = s.toggles[i]; t.value) {
+            if (t.from.file == config::kCommandLine)
+                g.toggles[i].forRun = *t.value;
+            else
+                g.toggles[i].byDefault = *t.value;
+        }
     g.voice = s.voice.value;
-    g.scanMs = s.scan.value;
+    if (s.scan.value) (s.scan.from.file == config::kCommandLine ? g.runScanMs : g.scanMs) = s.scan.value;
     return g;
 }
 

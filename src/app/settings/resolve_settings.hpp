@@ -6,8 +6,8 @@
 
 namespace lp {
 
-// The settings in force: a command-line difficulty becomes the run's
-// difficulty, a file's the default difficulty; unset keys stay unset.
+// The settings in force: a command-line difficulty, toggle or scan step holds
+// for the run, a file's is the default; unset keys stay unset.
 GameSettings resolveSettings(const config::Settings& s);
 
 }  // namespace lp

@@ -3,9 +3,8 @@
 // stored); --scan MS sets it for one run without the store being written.
 #pragma once
 #include <functional>
-#include <memory>
 
-#include "app/context/game_context.hpp"
+#include "app/settings/choice.hpp"
 
 namespace lp {
 
@@ -13,7 +12,7 @@ class ScanStore {
 public:
     static constexpr int kChoices[] = {0, 1000, 2000, 3000, 5000};  // what the panel's button steps through
 
-    explicit ScanStore(GameContext& g) : g_(g) {}
+    explicit ScanStore(GameContext& g);
     // Called with the step in ms (0: off) whenever it takes effect (the keyboard focus).
     void onApply(std::function<void(int)> f) { apply_ = std::move(f); }
     // Reads the stored step (or the run's) and applies it.
@@ -22,17 +21,12 @@ public:
     void next();
     // Writes and flushes the step when the button changed it, and applies it.
     void save();
-    void forceForThisRun(int ms) { forced_ = ms; }
     int ms() const { return ms_; }
 
 private:
-    int stored() const;
-    GameContext& g_;
-    std::shared_ptr<KeyValueStore> store_;
     std::function<void(int)> apply_;
-    int forced_ = 0;
     int ms_ = 0;
-    bool chosen_ = false;
+    Choice<int> choice_;
 };
 
 }  // namespace lp

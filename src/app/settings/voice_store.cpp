@@ -6,9 +6,6 @@
 namespace lp {
 
 namespace {
-const char* kStore = "Voice";
-const char* kKey = "VoiceName";
-
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -59,14 +56,28 @@ std::vector<const VoiceDef*> voiceChain(const std::vector<VoiceDef>& voices, con
     return chain;
 }
 
+namespace {
+// Whatever the store holds is resolved with --voice, the settings file and the locale;
+// a choice is written as soon as it is made.
+ChoiceSpec<std::string> voiceSpec(const GameContext& g) {
+    ChoiceSpec<std::string> spec{"Voice", "VoiceName", {}, [](const std::string& id) { return id; }, {}};
+    spec.resolve = [&g](const std::optional<std::string>& stored) {
+        std::vector<std::string> skipped;
+        std::string id = resolveVoice(g.platform.voices, g.platform.voicePrefs, stored, &skipped);
+        for (const std::string& name : skipped) g.log("voice " + name + ": no such voice here");
+        return id;
+    };
+    spec.writes = Writes::WhenChosen;
+    return spec;
+}
+}  // namespace
+
+VoiceStore::VoiceStore(GameContext& g) : g_(g), choice_(g, voiceSpec(g), current_) {}
+
 void VoiceStore::load() {
     if (loaded_) return;
     loaded_ = true;
-    store_ = g_.platform.storage ? g_.platform.storage->open(kStore) : nullptr;
-    std::vector<std::string> skipped;
-    current_ = resolveVoice(g_.platform.voices, g_.platform.voicePrefs, store_ ? store_->get(kKey) : std::nullopt,
-                            &skipped);
-    for (const std::string& name : skipped) g_.log("voice " + name + ": no such voice here");
+    choice_.load();
 }
 
 void VoiceStore::createCatalogue() {
@@ -74,13 +85,9 @@ void VoiceStore::createCatalogue() {
 }
 
 void VoiceStore::choose(const std::string& id) {
-    current_ = id;
+    choice_.choose(id);
     createCatalogue();
-    if (!store_ && g_.platform.storage) store_ = g_.platform.storage->open(kStore);
-    if (store_) {
-        store_->set(kKey, id);
-        store_->flush();
-    }
+    choice_.save();
 }
 
 }  // namespace lp

@@ -2,12 +2,11 @@
 // store "Voice" under "VoiceName", else taken from --voice, the settings file
 // or the system's language. The sound catalogue is filled in that voice.
 #pragma once
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/context/game_context.hpp"
+#include "app/settings/choice.hpp"
 
 namespace lp {
 
@@ -27,7 +26,7 @@ std::vector<const VoiceDef*> voiceChain(const std::vector<VoiceDef>& voices, con
 
 class VoiceStore {
 public:
-    explicit VoiceStore(GameContext& g) : g_(g) {}
+    explicit VoiceStore(GameContext& g);
     // On the first entry to the menu: opens the store and resolves the voice; later entries
     // keep the voice in use.
     void load();
@@ -41,8 +40,8 @@ public:
 
 private:
     GameContext& g_;
-    std::shared_ptr<KeyValueStore> store_;
     std::string current_ = "en";
+    Choice<std::string> choice_;
     bool loaded_ = false;
 };
 

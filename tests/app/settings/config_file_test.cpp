@@ -9,6 +9,7 @@
 #include <random>
 
 #include "app/settings/config_file.hpp"
+#include "app/settings/resolve_settings.hpp"
 
 namespace fs = std::filesystem;
 
@@ -192,6 +193,9 @@ TEST(ConfigFile, ByteOrderMarkAndCrLfAreFine) {
 TEST(ConfigFile, DescribeListsEveryKeyWithItsDefault) {
     const std::vector<std::string> lines = Settings{}.describe();
     ASSERT_EQ(lines.size(), knownKeys().size());
+    EXPECT_EQ(knownKeys(), (std::vector<std::string_view>{"difficulty", "lock-difficulty", "tap-to-place", "kiosk",
+                                                           "music", "volume", "home-after-idle", "adult-gate",
+                                                           "voice", "scan"}));
     EXPECT_EQ(lines.front(), "difficulty      = as chosen in the panel  (default)");
     Settings s;
     EXPECT_EQ(shown(s, "home-after-idle"), "home-after-idle = off (default)");
@@ -209,6 +213,25 @@ TEST(ConfigFile, TheCommandLineOverridesWithItsOwnSource) {
               "bad value \"impossible\" for difficulty: expected easy, normal or hard");
     EXPECT_EQ(shown(s, "difficulty"), "difficulty = easy (/etc/xdg/little-puzzles/little-puzzles.conf:2)");
     EXPECT_EQ(s.set("speed", "fast", Source{kCommandLine}), "unknown key \"speed\"");
+}
+
+// A toggle or scan step from the command line holds for the run; a file's is the default.
+TEST(ConfigFile, ResolvedTheCommandLineHoldsForTheRunAFileGivesTheDefault) {
+    for (const Source& from : {Source{"f.conf", 3}, Source{kCommandLine}}) {
+        SCOPED_TRACE(from.text());
+        const bool run = from.file == kCommandLine;
+        Settings s;
+        ASSERT_EQ(s.set("tap-to-place", "on", from), std::nullopt);
+        ASSERT_EQ(s.set("scan", "1500", from), std::nullopt);
+        const GameSettings g = resolveSettings(s);
+        EXPECT_EQ(g.toggle("tap-to-place").forRun, run);
+        EXPECT_EQ(g.toggle("tap-to-place").byDefault, !run);
+        EXPECT_EQ(g.runScanMs, run ? std::optional<int>(1500) : std::nullopt);
+        EXPECT_EQ(g.scanMs, run ? std::nullopt : std::optional<int>(1500));
+    }
+    const GameSettings none = resolveSettings(Settings{});
+    EXPECT_FALSE(none.toggle("tap-to-place").forRun || none.toggle("tap-to-place").byDefault);
+    EXPECT_FALSE(none.scanMs || none.runScanMs);
 }
 
 // ---- which files, in which order --------------------------------------------------------

@@ -1,0 +1,37 @@
+#include "app/settings/choices.hpp"
+
+namespace lp {
+
+namespace {
+ChoiceSpec<bool> toggleSpec(const ToggleDef& t, const ToggleSetting& s) {
+    ChoiceSpec<bool> spec{t.store, t.storeKey,
+                          [](const std::string& v) {
+                              return v == "on" ? std::optional<bool>(true)
+                                               : v == "off" ? std::optional<bool>(false) : std::nullopt;
+                          },
+                          [](const bool& on) { return std::string(on ? "on" : "off"); },
+                          [&s] { return s.byDefault; }};
+    spec.forced = [&s] { return s.forRun ? std::optional<bool>(true) : std::nullopt; };
+    return spec;
+}
+}  // namespace
+
+Choices::Choices(GameContext& g) : difficulty(g), scan(g), voice(g) {
+    toggles.reserve(kToggleCount);
+    for (size_t i = 0; i < kToggleCount; ++i)
+        toggles.emplace_back(g, toggleSpec(kToggles[i], g.settings.toggles[i]), g.fields.*kToggles[i].field);
+}
+
+void Choices::load() {
+    difficulty.loadDifficulty();
+    for (Choice<bool>& t : toggles) t.load();
+    scan.load();
+}
+
+void Choices::save() {
+    difficulty.saveDifficulty();
+    for (Choice<bool>& t : toggles) t.save();
+    scan.save();
+}
+
+}  // namespace lp
