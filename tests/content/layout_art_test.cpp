@@ -317,6 +317,73 @@ TEST_F(ContentArt, SilhouettesOfABoardDiffer) {
     }
 }
 
+// The share of a silhouette's pixels in its largest connected region (pixels
+// touching at an edge or a corner are joined): a picture with a part standing
+// apart (a slice beside the fruit, a leaf in the air, a second rock) reads as
+// two things, and a child cannot name it from its shadow.
+double largestRegionShare(const Coverage& c) {
+    std::vector<uint8_t> seen(c.a.size(), 0);
+    std::vector<int> stack;
+    size_t total = 0, largest = 0;
+    for (int start = 0; start < c.w * c.h; ++start) {
+        if (seen[start] || c.a[start] <= kTargetAlpha) continue;
+        size_t n = 0;
+        stack.push_back(start);
+        seen[start] = 1;
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            ++n;
+            const int x = i % c.w, y = i / c.w;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= c.w || ny >= c.h) continue;
+                    const int j = ny * c.w + nx;
+                    if (!seen[j] && c.a[j] > kTargetAlpha) {
+                        seen[j] = 1;
+                        stack.push_back(j);
+                    }
+                }
+        }
+        total += n;
+        largest = std::max(largest, n);
+    }
+    return total ? double(largest) / total : 1;
+}
+
+TEST(Connectedness, MeasuresTheLargestRegion) {
+    Coverage blob(40, 40), diagonal(40, 40), hollow(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            blob.at(x, y) = (x < 10 && y < 30) || (x >= 30 && y >= 30);   // 300 and 100 pixels apart
+            diagonal.at(x, y) = x == y;                                  // corners touching only
+            hollow.at(x, y) = (x >= 5 && x < 35 && y >= 5 && y < 35) && !(x >= 10 && x < 30 && y >= 10 && y < 30);
+        }
+    EXPECT_NEAR(largestRegionShare(blob), 0.75, 1e-9);
+    EXPECT_NEAR(largestRegionShare(diagonal), 1.0, 1e-9);
+    EXPECT_NEAR(largestRegionShare(hollow), 1.0, 1e-9);   // a ring is one shape
+    blob.at(20, 20) = 0.4f;                               // faint pixels are not the shape
+    EXPECT_NEAR(largestRegionShare(blob), 0.75, 1e-9);
+    EXPECT_NEAR(largestRegionShare(Coverage(8, 8)), 1.0, 1e-9);
+}
+
+constexpr double kOneShape = 0.97;
+
+// Each silhouette is one shape, as a child names it without its picture.
+TEST_F(ContentArt, EverySilhouetteIsOneShape) {
+    std::map<std::string, std::string> seen;   // picture -> where it was checked
+    for (const Board& b : kBoards)
+        for (const StageClip& c : stage().build(b.position)) {
+            if (!isTarget(c) || seen.count(key(c))) continue;
+            seen[key(c)] = b.id;
+            const double share = largestRegionShare(c.core);
+            EXPECT_GE(share, kOneShape) << "board " << b.id << ": the silhouette of " << c.name << " (" << key(c)
+                                        << ") falls apart: its largest part holds " << share * 100 << "% of it";
+        }
+    EXPECT_GE(seen.size(), 50u);
+}
+
 // Every picture the layouts and classes name is one the art build makes (a screen
 // added after a picture was replaced once showed ten empty places).
 TEST(ContentPictures, EveryPictureTheContentNamesIsRendered) {

@@ -250,10 +250,11 @@ def raspberry(icons):
     parts.append(f'<g fill="{leaf_dark}">{"".join(sepals)}</g>')
     parts.append(f'<g fill="{leaf_light}" transform="translate(64 40) scale(0.72) translate(-64 -40)">{"".join(sepals)}</g>')
     parts.append(f'<path fill="{leaf_dark}" d="M61 38c0-10 2-20 8-27l4 3c-5 6-6 14-6 24z"/>')
-    # a leaf on the stem, reaching out to the left: a strawberry has none, the plum's points right
+    # a leaf growing out of the stem, reaching out to the left: a strawberry has none, the plum's points
+    # right; it starts on the stem, so the silhouette stays one shape
     parts.append(f'<path fill="{leaf_light}" stroke="{leaf_dark}" stroke-width="2.5" stroke-linejoin="round" '
-                 'd="M58 16c-10-12-34-14-50-4c12 16 36 18 50 4z"/>')
-    parts.append(f'<path fill="none" stroke="{leaf_dark}" stroke-width="2" stroke-linecap="round" d="M54 15c-14-2-28-3-42-3"/>')
+                 'd="M67 20c-12-14-42-16-62-4c14 18 46 20 62 4z"/>')
+    parts.append(f'<path fill="none" stroke="{leaf_dark}" stroke-width="2" stroke-linecap="round" d="M64 19c-16-2-36-3-54-3"/>')
     return svg_document("".join(parts))
 
 
@@ -298,18 +299,20 @@ def red_pepper(icons):
 
 
 def birds(icons):
-    """Two birds together: a big one and a smaller one facing it."""
+    """Two birds side by side, the small one close in front of the big one,
+    so that their outline is one shape."""
     b = icons.fitted("bird")
-    return svg_document(place(b, "small", 102, 86, 0.42) +
-                        place(b, "big", 44, 62, 0.66, flip=True))
+    return svg_document(place(b, "big", 50, 58, 0.72, flip=True) +
+                        place(b, "small", 88, 82, 0.48))
 
 
 def asteroids(icons):
-    """Three rocks of different sizes tumbling together."""
+    """Three rocks flying one after another through space, big to small, each
+    against the next: a trail of rocks, yet one shape in silhouette."""
     r = icons.fitted("rock")
-    return svg_document(place(r, "a", 92, 36, 0.42, rotate=35) +
-                        place(r, "b", 96, 98, 0.34, rotate=-50) +
-                        place(r, "c", 46, 72, 0.62))
+    return svg_document(place(r, "small", 100, 32, 0.28, rotate=-40) +
+                        place(r, "middle", 74, 60, 0.42, rotate=35) +
+                        place(r, "big", 40, 90, 0.58))
 
 
 # --- whole animals: the package's face on a body drawn here --------------------
@@ -334,41 +337,41 @@ def lion_whole(icons):
 
 
 def koala_whole(icons):
-    """A whole koala hugging a tree trunk: a grey body, arms and legs round
-    the trunk, with the package's koala face as its head."""
+    """A whole koala sitting, front on: a grey body, its arms folded over its
+    pale belly and its feet in front, with the package's koala face as its head."""
     body = (
-        '<path d="M98 40 C106 30 114 26 124 26" fill="none" stroke="#6e4f37" stroke-width="9" stroke-linecap="round"/>'
-        '<path d="M98 40 C106 30 114 26 124 26" fill="none" stroke="#a1795a" stroke-width="5" stroke-linecap="round"/>'
-        '<rect x="88" y="10" width="14" height="118" rx="6" fill="#a1795a" stroke="#6e4f37" stroke-width="3"/>'
-        '<ellipse cx="118" cy="20" rx="9" ry="5" fill="#7cb342" transform="rotate(-20 118 20)"/>'
-        '<ellipse cx="62" cy="88" rx="28" ry="30" fill="#a8a8aa" stroke="#606468" stroke-width="3"/>'
-        '<ellipse cx="58" cy="92" rx="15" ry="19" fill="#c9c7c8"/>'
+        '<ellipse cx="64" cy="90" rx="32" ry="30" fill="#a8a8aa" stroke="#606468" stroke-width="3"/>'
+        '<ellipse cx="64" cy="96" rx="18" ry="20" fill="#d6d4d5"/>'
         '<g fill="#96979a" stroke="#606468" stroke-width="2.5">'
-        '<path d="M70 70 C82 66 94 66 100 72 C100 80 88 82 74 82 Z"/>'
-        '<path d="M72 106 C84 102 96 104 100 110 C98 118 86 118 74 116 Z"/></g>')
-    return svg_document(body + place(icons.fitted("koala"), "face", 52, 46, 0.6))
+        '<ellipse cx="42" cy="116" rx="14" ry="9"/><ellipse cx="86" cy="116" rx="14" ry="9"/>'
+        '<path d="M36 72 C30 84 36 98 50 100 C58 100 60 94 56 90 C48 88 44 80 46 72 Z"/>'
+        '<path d="M92 72 C98 84 92 98 78 100 C70 100 68 94 72 90 C80 88 84 80 82 72 Z"/></g>'
+        '<g fill="none" stroke="#4d5054" stroke-width="2" stroke-linecap="round">'
+        '<path d="M34 118 v4"/><path d="M40 120 v4"/><path d="M46 120 v4"/>'
+        '<path d="M82 120 v4"/><path d="M88 120 v4"/><path d="M94 118 v4"/></g>')
+    return svg_document(body + place(icons.fitted("koala"), "face", 64, 44, 0.64))
 
 
 def panda_whole(icons):
-    """A whole panda sitting with a stalk of bamboo: a white body, black arms
-    and legs, with the package's panda face as its head."""
+    """A whole panda sitting, front on: a white body, black arms, its legs
+    forward with the soles of its feet showing their pads, with the package's
+    panda face as its head."""
+    def foot(cx, turn):
+        return (f'<g transform="rotate({turn} {cx} 108)">'
+                f'<ellipse cx="{cx}" cy="108" rx="15" ry="16" fill="#2b2b2b"/>'
+                f'<ellipse cx="{cx}" cy="113" rx="7" ry="6" fill="#8a7a78"/>'
+                f'<circle cx="{cx - 7}" cy="102" r="3" fill="#8a7a78"/>'
+                f'<circle cx="{cx}" cy="99" r="3" fill="#8a7a78"/>'
+                f'<circle cx="{cx + 7}" cy="102" r="3" fill="#8a7a78"/></g>')
     body = (
-        '<path d="M104 12 L100 120" stroke="#7cb342" stroke-width="7" stroke-linecap="round"/>'
-        '<path d="M102 40 C110 32 118 32 124 36 C118 42 110 44 102 40 Z" fill="#8bc34a"/>'
-        '<path d="M102 70 L101 64" stroke="#558b2f" stroke-width="8"/>'
-        '<ellipse cx="60" cy="88" rx="34" ry="30" fill="#ffffff" stroke="#4d4d4d" stroke-width="3"/>'
+        '<ellipse cx="64" cy="86" rx="36" ry="32" fill="#ffffff" stroke="#4d4d4d" stroke-width="3"/>'
         '<g fill="#2b2b2b">'
-        '<ellipse cx="36" cy="110" rx="16" ry="12"/><ellipse cx="84" cy="110" rx="16" ry="12"/>'
-        '<path d="M34 70 C22 76 20 92 30 96 C38 94 42 82 44 72 Z"/>'
-        '<path d="M80 68 C92 64 104 62 106 70 C104 78 92 82 80 82 Z"/></g>'
-        '<g fill="#5a5a5a"><circle cx="36" cy="112" r="5"/><circle cx="84" cy="112" r="5"/></g>')
-    return svg_document(body + place(icons.fitted("panda"), "face", 58, 42, 0.6))
-
-
-def crocodile_flat(icons):
-    """The crocodile laid flat along the ground (the package shows it
-    climbing, head down): turned so its back runs level."""
-    return svg_document(place(icons.fitted("crocodile"), "c", 64, 68, 0.9, rotate=58))
+        '<path d="M40 100 C30 104 24 110 26 116 L44 118 C50 112 52 104 50 98 Z"/>'
+        '<path d="M88 100 C98 104 104 110 102 116 L84 118 C78 112 76 104 78 98 Z"/>'
+        '<path d="M34 66 C22 74 20 90 30 96 C40 96 46 86 46 72 Z"/>'
+        '<path d="M94 66 C106 74 108 90 98 96 C88 96 82 86 82 72 Z"/></g>'
+        + foot(32, -18) + foot(96, 18))
+    return svg_document(body + place(icons.fitted("panda"), "face", 64, 42, 0.62))
 
 
 def ringed_planet_2(icons):
@@ -405,7 +408,6 @@ RECIPES = {
     "lion-whole": lion_whole,
     "koala-whole": koala_whole,
     "panda-whole": panda_whole,
-    "crocodile-flat": crocodile_flat,
     "ringed-planet-2": ringed_planet_2,
     "pumpkin": pumpkin,
     "red-pepper": red_pepper,
