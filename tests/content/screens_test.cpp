@@ -149,6 +149,42 @@ TEST_F(Screens, DifficultyLabelHasNoEmptyPill) {
     EXPECT_LT(double(pill) / all, 0.01) << "an empty pill shows in Normal (" << pill << " cream pixels)";
 }
 
+// A miss: a piece dropped on the wrong target goes back, and what shows beside
+// the tray is no prize: the pixels that change there are the miss's own (it
+// shows), and none of them gold (a star, the sign of "well done"). The square
+// looked at starts right of the tray, where the lemon going back never comes.
+TEST_F(Screens, AMissShowsNoStar) {
+    // seed 7 deals the lemon first (drop001_4's piece), so the apple's place is wrong
+    ASSERT_EQ(replay("wait 300\ntap @option1\nwait 300\nscreenshot before.png\ndown 1 @startMC\n"
+                     "move 1 @drop001_0 400\nup 1\nwait 100\nscreenshot miss100.png\nwait 200\n"
+                     "screenshot miss300.png\n"), 0);
+    const Picture before = shot("before.png");
+    ASSERT_TRUE(before.ok());
+    StageRaster content(LP_DATA_DIR);
+    int bx = -1, by = -1;
+    for (const PlacedInstance& p : content.layout().instances)
+        if (p.def.name == "bounceMC" && p.first <= 2 && p.last >= 2) bx = int(p.def.x), by = int(p.def.y);
+    ASSERT_GE(bx, 0) << "board 001 has no bounceMC";
+    for (const char* name : {"miss100.png", "miss300.png"}) {
+        const bool early = name == std::string("miss100.png");
+        const Picture s = shot(name);
+        ASSERT_TRUE(s.ok());
+        size_t changed = 0, gold = 0;
+        for (int y = std::max(0, by - 70); y < std::min(s.h, by + 70); ++y)
+            for (int x = std::max(0, bx - 40); x < std::min(s.w, bx + 70); ++x) {
+                const uint8_t *p = s.at(x, y), *q = before.at(x, y);
+                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 45) continue;
+                ++changed;
+                gold += p[0] > 200 && p[1] > 140 && p[0] - p[2] > 110;
+            }
+        if (early) {
+            EXPECT_GT(changed, 800u) << name << ": nothing shows beside the tray after a miss";
+        }
+        EXPECT_LE(gold, changed / 100) << name << ": " << gold << " of the " << changed
+                                       << " pixels that change beside the tray are gold";
+    }
+}
+
 bool near(const uint8_t* p, uint32_t rgb, int tol) {
     return std::abs(p[0] - int(rgb >> 16 & 255)) <= tol && std::abs(p[1] - int(rgb >> 8 & 255)) <= tol &&
            std::abs(p[2] - int(rgb & 255)) <= tol;
