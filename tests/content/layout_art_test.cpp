@@ -3,8 +3,10 @@
 // silhouettes of one board are so alike that a child cannot tell them apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <cmath>
 #include <sstream>
@@ -122,6 +124,25 @@ TEST_F(ContentArt, NothingLiesAcrossATarget) {
         }
         EXPECT_GE(targets, 4) << "board " << b.id;
     }
+}
+
+// A board is laid out like a page: every silhouette, rim and all, keeps a margin
+// to the stage's edges (a shape whose tip touches the top reads as cut off).
+TEST_F(ContentArt, TargetsKeepClearOfTheEdges) {
+    constexpr int kEdge = 40;
+    for (const Board& b : kBoards)
+        for (const StageClip& t : stage().build(b.position)) {
+            if (!isTarget(t)) continue;
+            int x0 = t.shape.w, y0 = t.shape.h, x1 = -1, y1 = -1;
+            for (int y = 0; y < t.shape.h; ++y)
+                for (int x = 0; x < t.shape.w; ++x)
+                    if (t.shape.at(x, y) > kTargetAlpha)
+                        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            ASSERT_GE(x1, 0) << "board " << b.id << ": " << t.name << " draws nothing";
+            const int margin = std::min({x0, y0, t.shape.w - 1 - x1, t.shape.h - 1 - y1});
+            EXPECT_GE(margin, kEdge) << "board " << b.id << ": " << t.name << " (" << key(t) << ") comes within "
+                                     << margin << " px of the stage's edge";
+        }
 }
 
 // Home is the way back: on every board and every celebration nothing authored lies over it.
@@ -317,14 +338,14 @@ TEST_F(ContentArt, SilhouettesOfABoardDiffer) {
     }
 }
 
-// The share of a silhouette's pixels in its largest connected region (pixels
-// touching at an edge or a corner are joined): a picture with a part standing
-// apart (a slice beside the fruit, a leaf in the air, a second rock) reads as
-// two things, and a child cannot name it from its shadow.
-double largestRegionShare(const Coverage& c) {
+// The share of a silhouette's pixels in its `parts` largest connected regions
+// (pixels touching at an edge or a corner are joined): a picture with a part
+// standing apart (a slice beside the fruit, a leaf in the air, a second rock)
+// reads as two things, and a child cannot name it from its shadow.
+double largestRegionShare(const Coverage& c, size_t parts = 1) {
     std::vector<uint8_t> seen(c.a.size(), 0);
     std::vector<int> stack;
-    size_t total = 0, largest = 0;
+    std::vector<size_t> sizes;
     for (int start = 0; start < c.w * c.h; ++start) {
         if (seen[start] || c.a[start] <= kTargetAlpha) continue;
         size_t n = 0;
@@ -346,9 +367,12 @@ double largestRegionShare(const Coverage& c) {
                     }
                 }
         }
-        total += n;
-        largest = std::max(largest, n);
+        sizes.push_back(n);
     }
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    size_t total = 0, largest = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) (i < parts ? largest : total) += sizes[i];
+    total += largest;
     return total ? double(largest) / total : 1;
 }
 
@@ -361,6 +385,7 @@ TEST(Connectedness, MeasuresTheLargestRegion) {
             hollow.at(x, y) = (x >= 5 && x < 35 && y >= 5 && y < 35) && !(x >= 10 && x < 30 && y >= 10 && y < 30);
         }
     EXPECT_NEAR(largestRegionShare(blob), 0.75, 1e-9);
+    EXPECT_NEAR(largestRegionShare(blob, 2), 1.0, 1e-9);
     EXPECT_NEAR(largestRegionShare(diagonal), 1.0, 1e-9);
     EXPECT_NEAR(largestRegionShare(hollow), 1.0, 1e-9);   // a ring is one shape
     blob.at(20, 20) = 0.4f;                               // faint pixels are not the shape
@@ -369,6 +394,8 @@ TEST(Connectedness, MeasuresTheLargestRegion) {
 }
 
 constexpr double kOneShape = 0.97;
+// A number of two digits is two shapes, each digit whole and apart from the other.
+const std::map<std::string, size_t> kParts = {{"art/number-10", 2}};
 
 // Each silhouette is one shape, as a child names it without its picture.
 TEST_F(ContentArt, EverySilhouetteIsOneShape) {
@@ -377,9 +404,15 @@ TEST_F(ContentArt, EverySilhouetteIsOneShape) {
         for (const StageClip& c : stage().build(b.position)) {
             if (!isTarget(c) || seen.count(key(c))) continue;
             seen[key(c)] = b.id;
-            const double share = largestRegionShare(c.core);
+            const auto parts = kParts.find(key(c));
+            const size_t n = parts == kParts.end() ? 1 : parts->second;
+            const double share = largestRegionShare(c.core, n);
+            if (n > 1) {
+                EXPECT_LT(largestRegionShare(c.core, n - 1), kOneShape) << key(c) << " is not " << n << " shapes apart";
+            }
             EXPECT_GE(share, kOneShape) << "board " << b.id << ": the silhouette of " << c.name << " (" << key(c)
-                                        << ") falls apart: its largest part holds " << share * 100 << "% of it";
+                                        << ") falls apart: its largest " << (n > 1 ? std::to_string(n) + " parts hold " : "part holds ")
+                                        << share * 100 << "% of it";
         }
     EXPECT_GE(seen.size(), 50u);
 }
