@@ -10,6 +10,8 @@ constexpr double kDark = 8;        // the ring's dark frame
 constexpr double kLight = 4;       // its white line inside
 constexpr double kBracket = 14;    // the corner brackets' width
 constexpr double kBracketLen = 44;
+constexpr double kOut = (kBracket - kDark) / 2 + kDark / 2;  // how far the brackets stand out of the frame
+constexpr double kMinSide = 2 * (kDark + kLight) + 8;        // the smallest ring, for a clip mostly off the stage
 const char* kFollow = "focusFollow";
 const char* kScan = "focusScan";
 
@@ -24,6 +26,16 @@ void bar(const ClipPtr& ring, const std::string& name, double x, double y, doubl
 
 // The stage rectangle that a clip's current frame and children cover.
 Rect stageBounds(const Clip& c) { return c.stageTransform().mapRect(c.localBounds()); }
+
+// One side of the ring, [a, b] kept within [lo, hi]: a thing at the stage's edge
+// gets its ring moved in on that side (over its own edge) so none of it is cut off.
+void keepInside(double& a, double& b, double lo, double hi) {
+    a = std::max(a, lo);
+    b = std::min(b, hi);
+    if (b - a >= kMinSide) return;
+    if (a + kMinSide <= hi) b = a + kMinSide;
+    else a = b - kMinSide;
+}
 }  // namespace
 
 const Screen* KeyboardFocus::screen() const {
@@ -110,9 +122,12 @@ void KeyboardFocus::follow() {
     const ClipPtr& root = g_.env.root();
     if (ring_->parent() != root.get() || root->children().back() != ring_) root->addChild(ring_);
     const Rect r = stageBounds(*focused_);
-    const double w = r.w + 2 * kMargin, h = r.h + 2 * kMargin;
-    ring_->setX(r.x - kMargin);
-    ring_->setY(r.y - kMargin);
+    double x0 = r.x - kMargin, x1 = r.x + r.w + kMargin, y0 = r.y - kMargin, y1 = r.y + r.h + kMargin;
+    keepInside(x0, x1, kOut, g_.layout.stageWidth - kOut);
+    keepInside(y0, y1, kOut, g_.layout.stageHeight - kOut);
+    const double w = x1 - x0, h = y1 - y0;
+    ring_->setX(x0);
+    ring_->setY(y0);
     const double k = std::min(kBracketLen, std::min(w, h) / 2);
     bar(ring_, "outerTop", 0, 0, w, kDark);
     bar(ring_, "outerBottom", 0, h - kDark, w, kDark);
@@ -122,7 +137,7 @@ void KeyboardFocus::follow() {
     bar(ring_, "innerBottom", kDark, h - kDark - kLight, w - 2 * kDark, kLight);
     bar(ring_, "innerLeft", kDark, kDark, kLight, h - 2 * kDark);
     bar(ring_, "innerRight", w - kDark - kLight, kDark, kLight, h - 2 * kDark);
-    const double o = (kBracket - kDark) / 2 + kDark / 2;  // the brackets stand out of the frame's corners
+    const double o = kOut;
     bar(ring_, "cornerTLh", -o, -o, k, kBracket);
     bar(ring_, "cornerTLv", -o, -o, kBracket, k);
     bar(ring_, "cornerTRh", w + o - k, -o, k, kBracket);

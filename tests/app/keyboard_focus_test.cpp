@@ -87,6 +87,40 @@ TEST_F(Keys, TheRingIsThickShapedAboveEverythingAndTakesNoTouch) {
     EXPECT_TRUE(!hit || hit->name() != "FocusRing1");
 }
 
+// The ring, brackets and all, stays whole on the stage: at the strip's first tile
+// and round the balloons near the edges it moves in where it must, and still
+// surrounds what of the focused thing is on the stage.
+TEST_F(Keys, TheRingStaysWholeOnTheStage) {
+    const double W = G().layout.stageWidth, H = G().layout.stageHeight;
+    int checked = 0, atEdge = 0;
+    auto check = [&](const std::string& where) {
+        ClipPtr ring = clip("FocusRing1");
+        ASSERT_TRUE(ring && focus().focused()) << where;
+        const Rect r = ring->stageTransform().mapRect(ring->localBounds());
+        const Rect t = focus().focused()->stageTransform().mapRect(focus().focused()->localBounds());
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= W && r.y + r.h <= H)
+            << where << " (" << focusedName() << "): the ring is cut by the stage's edge: " << r.x << "," << r.y << " "
+            << r.w << "x" << r.h;
+        if (t.x >= 0 && t.y >= 0 && t.x + t.w <= W && t.y + t.h <= H) {
+            EXPECT_TRUE(r.x <= t.x && r.y <= t.y && r.x + r.w >= t.x + t.w && r.y + r.h >= t.y + t.h)
+                << where << " (" << focusedName() << "): the ring does not surround it";
+        }
+        ++checked;
+        atEdge += t.x < 20 || t.y < 20 || t.x + t.w > W - 20 || t.y + t.h > H - 20;
+    };
+    key("Tab");
+    ASSERT_EQ(focusedName(), "option1");
+    check("the menu's first tile");
+    reach(3);
+    ticks(240);  // balloons rise into view
+    for (int i = 0; i < 12; ++i) {
+        key("Tab");
+        check("the celebration");
+    }
+    EXPECT_EQ(checked, 13);
+    EXPECT_GE(atEdge, 2) << "the cases at the edge were not reached";
+}
+
 TEST_F(Keys, OnABoardTheFocusIsOnTheUnplacedTargetsInReadingOrder) {
     openTile(1);
     F().overlap = 60;
