@@ -299,11 +299,11 @@ def red_pepper(icons):
 
 
 def birds(icons):
-    """Two birds side by side, the small one close in front of the big one,
-    so that their outline is one shape."""
+    """Two birds walking one after the other, the big one's tail against the
+    small one's head, so that their outline is one shape with two heads."""
     b = icons.fitted("bird")
-    return svg_document(place(b, "big", 50, 58, 0.72, flip=True) +
-                        place(b, "small", 88, 82, 0.48))
+    return svg_document(place(b, "small", 94, 74, 0.5, flip=True) +
+                        place(b, "big", 42, 62, 0.7))
 
 
 def asteroids(icons):
