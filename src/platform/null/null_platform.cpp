@@ -47,10 +47,11 @@ public:
         auto it = voiced_.find(key);
         if (it != voiced_.end()) return it->second;
         SoundRef s;
-        if (const std::string refused = voiceFileRefusal(file, asset, check); !refused.empty()) {
+        double decodedMs = 0;
+        if (const std::string refused = voiceFileRefusal(file, asset, check, &decodedMs); !refused.empty()) {
             log_.once("voice:" + file, refused);
         } else {
-            s = std::make_shared<NullSound>(asset, true, oggLengthMs(file), voice);
+            s = std::make_shared<NullSound>(asset, true, check ? decodedMs : oggLengthMs(file), voice);
         }
         return voiced_[key] = s;
     }
