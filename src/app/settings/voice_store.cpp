@@ -80,6 +80,12 @@ void VoiceStore::load() {
     if (loaded_) return;
     loaded_ = true;
     choice_.load();
+    // Every pack's clips are checked on a worker from now on, before any of them is played.
+    std::vector<std::string> clips;
+    for (const VoiceDef& v : g_.platform.voices)
+        if (v.pack)
+            for (const std::string& asset : v.assets) clips.push_back(v.folder + "/" + asset + ".ogg");
+    if (g_.platform.audio && !clips.empty()) g_.platform.audio->checkAhead(clips);
 }
 
 void VoiceStore::createCatalogue() {

@@ -94,7 +94,9 @@ SoundRef SdlAudio::voiceSound(const std::string& asset, const std::string& voice
     if (it != voiced_.end()) return it->second;
     std::shared_ptr<SdlSound> s;
     double decodedMs = 0;
-    if (const std::string refused = voiceFileRefusal(file, asset, check, &decodedMs); !refused.empty()) {
+    const std::string refused =
+        check ? clipChecks_->refusal(file, asset, &decodedMs) : voiceFileRefusal(file, asset, false);
+    if (!refused.empty()) {
         log_.once("voice:" + file, refused);
     } else {
         s = std::make_shared<SdlSound>(asset, file, file, core_, voice);
