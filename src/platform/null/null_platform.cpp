@@ -49,7 +49,9 @@ public:
         if (it != voiced_.end()) return it->second;
         SoundRef s;
         double decodedMs = 0;
-        if (const std::string refused = (check ? clipChecks_->refusal(file, asset, &decodedMs) : voiceFileRefusal(file, asset, false)); !refused.empty()) {
+        const std::string refused =
+            check ? clipChecks_->refusal(file, asset, &decodedMs) : voiceFileRefusal(file, asset, false);
+        if (!refused.empty()) {
             log_.once("voice:" + file, refused);
         } else {
             s = std::make_shared<NullSound>(asset, true, check ? decodedMs : oggLengthMs(file), voice);
