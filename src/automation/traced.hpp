@@ -18,6 +18,7 @@ public:
                         bool check) override {
         return inner_.voiceSound(asset, voice, file, check);
     }
+    void checkAhead(const std::vector<std::string>& files) override { inner_.checkAhead(files); }
     // Recorded even when the sound could not be loaded; "voice" names the voice of a file
     // that is not the built-in English one.
     void play(const SoundRef& s) override;

@@ -48,4 +48,28 @@ std::string percentEncode(std::string_view text, std::string_view keep) {
     return out;
 }
 
+bool isUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        size_t n;
+        char32_t c;
+        if (b < 0x80) { ++i; continue; }
+        if (b >= 0xc2 && b <= 0xdf) { n = 1; c = b & 0x1f; }
+        else if (b >= 0xe0 && b <= 0xef) { n = 2; c = b & 0x0f; }
+        else if (b >= 0xf0 && b <= 0xf4) { n = 3; c = b & 0x07; }
+        else return false;
+        if (text.size() - i <= n) return false;
+        for (size_t k = 1; k <= n; ++k) {
+            const auto t = static_cast<unsigned char>(text[i + k]);
+            if ((t & 0xc0) != 0x80) return false;
+            c = (c << 6) | (t & 0x3f);
+        }
+        if ((n == 2 && c < 0x800) || (n == 3 && c < 0x10000) || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
 }  // namespace lp

@@ -11,6 +11,10 @@ namespace lp {
 std::string escapeForMessage(std::string_view text, std::string_view also = {}, size_t max = 40,
                              bool asciiOnly = false);
 
+// The text is well-formed UTF-8 (no stray continuation byte, no cut or overlong
+// sequence, no surrogate, nothing past U+10FFFF), as JSON text must be.
+bool isUtf8(std::string_view text);
+
 // Every byte but ASCII letters, digits and the bytes of `keep` written as %XX
 // (upper-case hex), as file names and addresses want them.
 std::string percentEncode(std::string_view text, std::string_view keep);

@@ -53,6 +53,7 @@ std::vector<ClipPtr> SettingsPanel::focusables() const {
     std::vector<ClipPtr> out;
     ClipPtr settings = g_.named("settings");
     if (!settings) return out;
+    if (ClipPtr page = settings->find("voicePage"); page && page->visible()) return voicePageFocusables(page);
     std::vector<const char*> names(std::begin(kBoxes), std::end(kBoxes));
     for (const ToggleDef& t : kToggles) names.push_back(t.checkbox);
     names.insert(names.end(), std::begin(kButtons), std::end(kButtons));

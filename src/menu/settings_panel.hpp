@@ -25,7 +25,7 @@ public:
     // Credits (fl_creditsHandler): the choices saved, the panel closed, then the button's own step.
     void settingsButton(const std::string& handler);
 
-    // Keyboard and switch play: the first page's controls.
+    // Keyboard and switch play: the controls of the page on show.
     std::vector<ClipPtr> focusables() const;
     // Hidden now and may open: the panel (its texts and shapes are made ahead).
     std::vector<ClipPtr> panelsAhead() const;
@@ -40,6 +40,8 @@ private:
     // second page (menu/voice_page.cpp)
     void voicePageSetup();
     void showVoicePage(bool shown);
+    void fillVoicePage();
+    std::vector<ClipPtr> voicePageFocusables(const ClipPtr& page) const;
     void fl_VoiceChoice(size_t slot);
     void tickVoice();
     void recordVoices();
@@ -48,6 +50,8 @@ private:
     Choices& choices_;
     CreditsPanel& credits_;
     std::vector<std::string> voiceSlots_;  // the voice each choice of the second page stands for
+    size_t voicePage_ = 0;                 // which of the voices' pages is on show
+    bool moreVoices_ = false;              // more voices than slots: the last slot pages on
 };
 
 }  // namespace lp

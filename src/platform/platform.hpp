@@ -51,13 +51,17 @@ public:
     virtual SoundRef sound(const std::string& asset) = 0;
     // The sound of a spoken asset in another voice, from `file` (a full path); the same object
     // for every call with one file as it stands (a file written again is a new sound). With `check` (files not built into the game: voice packs)
-    // the file is checked first: larger than kMaxVoiceFileBytes or not a whole Ogg Vorbis
-    // stream gives null, logged once by name, so the caller falls back to another voice.
+    // the file is checked first, on a worker (checkAhead): larger than kMaxVoiceFileBytes, not a
+    // whole Ogg Vorbis stream or not decodable to its end gives null, logged once by name, so the
+    // caller falls back to another voice.
     virtual SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
                                 bool check) {
         (void)asset, (void)voice, (void)file, (void)check;
         return nullptr;
     }
+    // Starts checking these voice-pack files (full paths) on a worker, so that voiceSound(...,
+    // true) finds their checks done or under way. A hint: it changes no answer.
+    virtual void checkAhead(const std::vector<std::string>& files) { (void)files; }
     // Plays once from its beginning, mixed with whatever plays.
     virtual void play(const SoundRef& s) = 0;
     // Loads the music file (e.g. "music.mp3"); false when it cannot be loaded.

@@ -111,7 +111,7 @@ std::string readWav(const std::string& file, std::vector<float>& out) {
                     if (format == 3) {
                         float x;
                         std::memcpy(&x, s, 4);
-                        v = x;
+                        v = std::isfinite(x) ? x : 0.0;  // a NaN or an infinity would spoil the whole take
                     } else if (bits == 8) {
                         v = (s[0] - 128) / 128.0;
                     } else {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/text_escape.hpp"
 #include "platform/platform.hpp"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,11 @@ void packs(const fs::path& dir, std::vector<VoiceDef>& out, Log* log) {
         }
         VoiceDef v;
         v.id = f.filename().string();
+        if (!isUtf8(v.id)) {  // the id is text everywhere: the store, the trace, --voice
+            say(log, "voice pack " + escapeForMessage(f.string(), {}, 200, true) +
+                         ": the folder's name is not UTF-8 text; rename it; left out");
+            continue;
+        }
         if (auto o = std::find_if(out.begin(), out.end(), [&](const VoiceDef& o) { return o.id == v.id; });
             o != out.end()) {
             say(log, "voice pack " + f.string() + ": the voice " + v.id + " exists already" +

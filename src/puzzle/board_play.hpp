@@ -90,6 +90,7 @@ private:
     // tap to move and keys
     int liftedSlot_ = -1;      // the piece lifted by a tap, waiting for a second tap
     bool gliding_ = false;     // a lifted piece glides onto its target
+    uint64_t glides_ = 0;      // glides begun or called off: names the one under way
     ClipPtr glow_;             // the soft glow round the lifted piece (made on the first lift)
     int dragTouch_ = -1;       // the touch whose begin started the drag on
     Point downAt_;             // where that touch went down

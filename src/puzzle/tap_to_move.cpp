@@ -24,6 +24,7 @@ bool within(const Clip* c, const ClipPtr& outer) {
 void BoardPlay::resetTapState() {
     liftedSlot_ = -1;
     gliding_ = false;
+    ++glides_;  // a glide still under way ends as nothing
     dragTouch_ = -1;
     g_.env.root()->off("touchTap", "liftedPieceTap");
     if (glow_) glow_->removeFromParent();
@@ -89,14 +90,16 @@ void BoardPlay::glideAndPlace(const PuzzleDef& b, int slot, const ClipPtr& piece
     ClipPtr target = f_.drop[slot];
     if (!target) return;
     gliding_ = true;
-    TweenSpec glide = moveTo(target->x(), target->y(), kGlideSeconds, Ease::SineInOut);
-    glide.onComplete = [this, &b, slot, piece] {
-        if (!gliding_) return;  // the board was left or set up again meanwhile
+    const uint64_t glide = ++glides_;
+    TweenSpec spec = moveTo(target->x(), target->y(), kGlideSeconds, Ease::SineInOut);
+    spec.onComplete = [this, &b, slot, piece, glide] {
+        // The board was left or set up again meanwhile: a later glide is not this one's to end.
+        if (!gliding_ || glide != glides_) return;
         gliding_ = false;
         if (board_ != &b || !piece->onStage() || f_.shuffledDeck.empty() || f_.shuffledDeck.front() != piece) return;
         place(b, slot, piece);
     };
-    g_.env.tweens().start(piece, glide);
+    g_.env.tweens().start(piece, spec);
 }
 
 // A lifted piece put down anywhere but on its target: End's steps and the failure return.

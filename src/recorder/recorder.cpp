@@ -13,6 +13,7 @@ namespace lp {
 namespace {
 
 const char* kHelp = "Hold the red button and say the word.";
+const char* kNoMicrophone = "No microphone here: nothing can be recorded.";
 
 // A stream serial per asset, so recording the same take again gives the same bytes.
 int serialOf(const std::string& asset) {
@@ -49,8 +50,6 @@ void Recorder::enter() {
     if (ClipPtr b = g_.named("againBtn")) b->on("touchTap", "record_again", [this](Event&) { again(); });
     if (ClipPtr b = g_.named("skipBtn")) b->on("touchTap", "record_skip", [this](Event&) { skip(); });
     show(0);
-    if (!g_.platform.capture || !g_.platform.capture->available())
-        status("No microphone here: nothing can be recorded.");
 }
 
 void Recorder::leave() {
@@ -73,8 +72,10 @@ void Recorder::show(size_t index) {
     for (const char* b : {"keepBtn", "againBtn"})
         if (ClipPtr c = g_.named(b)) c->setVisible(false);
     if (ClipPtr b = g_.named("recordBtn")) b->gotoAndStop(1);
-    status(kHelp);
+    status(microphone() ? kHelp : kNoMicrophone);
 }
+
+bool Recorder::microphone() const { return g_.platform.capture && g_.platform.capture->available(); }
 
 void Recorder::status(const std::string& line) {
     if (ClipPtr s = g_.named("recordStatus")) s->setText(line);
@@ -82,7 +83,8 @@ void Recorder::status(const std::string& line) {
 
 void Recorder::pressBegin() {
     Capture* cap = g_.platform.capture;
-    if (recording_ || assets_.empty() || !cap || !cap->available()) return;
+    if (!recording_ && !microphone()) status(kNoMicrophone);  // a press says why nothing happens
+    if (recording_ || assets_.empty() || !microphone()) return;
     if (!cap->start()) {
         status("The microphone does not answer: nothing was recorded.");
         return;
@@ -133,7 +135,7 @@ void Recorder::keep() {
     fs::create_directories(pack, ec);
     // The pack falls back to the language spoken now for the names it lacks.
     std::vector<VoiceDef>& voices = g_.platform.voices;
-    const VoiceDef* now = findVoice(voices, voice_.current());
+    const VoiceDef* now = voiceById(voices, voice_.current());
     std::string language = now ? now->language : "en";
     if (language.empty()) language = "en";
     std::string why;

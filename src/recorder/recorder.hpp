@@ -30,6 +30,7 @@ private:
     void leave();
     void show(size_t index);
     void status(const std::string& line);
+    bool microphone() const;  // a capture device that is there
     void pressBegin();
     void pressEnd();
     void finishTake();

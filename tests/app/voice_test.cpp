@@ -2,8 +2,11 @@
 // how a voice's missing or bad files fall back, and the settings' second page.
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "app/settings/voice_store.hpp"
+#include "platform/common/media_checks.hpp"
 #include "platform/null/null_platform.hpp"
 #include "support/game_fixture.hpp"
 
@@ -52,7 +55,7 @@ TEST(Voice, ResolutionTakesTheFirstThatNamesAVoice) {
         {"klingon", "", "", "fi_FI", "fi"},                  // an unknown name is passed over
         {"Our voices", std::nullopt, "", "", "our-voices"},  // a pack, by its name
         {"CATALÀ", std::nullopt, "", "", "en"},              // names match in ASCII case only
-        {"CA", std::nullopt, "", "", "ca"},
+        {"CA", std::nullopt, "", "", "en"},                  // ids are exact
         {"", std::nullopt, "", "our-voices", "en"},          // the locale never picks a pack
     };
     for (const Case& c : cases) {
@@ -64,6 +67,21 @@ TEST(Voice, ResolutionTakesTheFirstThatNamesAVoice) {
     std::vector<std::string> skipped;
     resolveVoice(kVoices, VoicePrefs{"klingon", "", ""}, std::string("vulcan"), &skipped);
     EXPECT_EQ(skipped, (std::vector<std::string>{"klingon", "vulcan"}));
+}
+
+// A pack whose folder differs from a built-in's id only in case is a voice of its own, both ways.
+TEST(Voice, IdsAreExactAndNamesMatchInAnyCase) {
+    const std::vector<VoiceDef> voices = {voice("en", "English"), voice("ca", "Català"),
+                                          voice("CA", "Gran", true, "ca"), voice("Fi", "Suomi pack", true, "fi"),
+                                          voice("fi", "Suomi")};
+    const std::pair<const char*, const char*> cases[] = {
+        {"ca", "ca"}, {"CA", "CA"}, {"Fi", "Fi"}, {"fi", "fi"}, {"Català", "ca"},
+        {"gran", "CA"}, {"GRAN", "CA"}, {"suomi", "fi"}, {"cA", ""}, {"FI", ""},
+    };
+    for (const auto& [name, id] : cases) {
+        const VoiceDef* v = findVoice(voices, name);
+        EXPECT_EQ(v ? v->id : "", id) << name;
+    }
 }
 
 TEST(Voice, PackFallsBackToItsLanguageWhenBuiltIn) {
@@ -170,6 +188,78 @@ TEST_F(VoicePack, BadPacksAreLeftOutAndNamed) {
             << bad;
 }
 
+// The Ogg page checksum, so that a test can damage what a page holds and leave the page whole.
+uint32_t oggCrc(const std::string& page) {
+    uint32_t crc = 0;
+    for (unsigned char c : page) {
+        crc ^= static_cast<uint32_t>(c) << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+// Applies `edit` to the bytes of the page that holds offset `at`, then sets its checksum right.
+std::string editPage(std::string ogg, size_t at, const std::function<void(std::string&, size_t)>& edit) {
+    size_t page = ogg.rfind("OggS", at);
+    edit(ogg, page);
+    const size_t segments = static_cast<unsigned char>(ogg[page + 26]);
+    size_t size = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) size += static_cast<unsigned char>(ogg[page + 27 + i]);
+    std::string copy = ogg.substr(page, size);
+    for (int i = 22; i < 26; ++i) copy[i] = 0;
+    const uint32_t crc = oggCrc(copy);
+    for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = static_cast<char>(crc >> (8 * i));
+    return ogg;
+}
+
+// Whole pages that hold a damaged setup header, or a last page claiming hours: the first is
+// refused with one line before it is ever played, the second plays for as long as it holds.
+TEST_F(VoicePack, ClipsAreDecodedWholeBeforeTheyArePlayed) {
+    write("voices/gran/pack.json", R"({"name": "Gran", "language": "ca"})");
+    const std::string apple = clip("it", "Apple");
+    const size_t setup = apple.find("\x05vorbis");
+    ASSERT_NE(setup, std::string::npos);
+    const size_t book = apple.find("BCV", setup);  // the first codebook's sync pattern
+    ASSERT_NE(book, std::string::npos);
+    write("voices/gran/Apple.ogg", editPage(apple, book, [&](std::string& o, size_t) { o[book] = 'X'; }));
+    const std::string lion = clip("it", "Lion");
+    const size_t last = lion.rfind("OggS");
+    write("voices/gran/Lion.ogg", editPage(lion, last, [](std::string& o, size_t page) {
+              for (int i = 0; i < 8; ++i) o[page + 6 + i] = i == 5 ? '\x01' : '\0';  // 2^40 samples
+          }));
+    write("voices/gran/Tiger.ogg", clip("it", "Tiger"));
+    ASSERT_EQ(checkOggFile((user / "voices/gran/Apple.ogg").string()), "") << "the pages are whole";
+    const auto said = catalogueVoices();
+    EXPECT_EQ(said.at("Apple"), "ca") << "the damaged clip is never played";
+    EXPECT_EQ(said.at("Lion"), "gran");
+    EXPECT_EQ(said.at("Tiger"), "gran");
+    EXPECT_EQ(log.lines.size(), 1u) << ::testing::PrintToString(log.lines);
+    if (!log.lines.empty()) {
+        EXPECT_NE(log.lines[0].find("Apple.ogg"), std::string::npos);
+    }
+    // The length is the decoded clip's: within a block of what the unharmed file's last page says.
+    auto audio = makeNullAudio(data, log);
+    const double real = oggLengthMs((fs::path(data) / "content/sounds/voices/it/Lion.ogg").string());
+    const double played =
+        audio->voiceSound("Lion", "gran", (user / "voices/gran/Lion.ogg").string(), true)->lengthMs();
+    EXPECT_GT(played, 0);
+    EXPECT_NEAR(played, real, 50);
+}
+
+// A folder name that is not UTF-8 (old zip files make them) can be no voice's id: the
+// store, the trace and --voice all carry ids as text. The pack is left out and named.
+TEST_F(VoicePack, APackFolderWhoseNameIsNotUtf8IsLeftOut) {
+    write("voices/gran/pack.json", R"({"name": "Gran"})");
+    write("voices/Gro\xdfmutter/pack.json", R"({"name": "Oma"})");  // Latin-1
+    write("voices/\xc3/pack.json", R"({"name": "Cut"})");            // a lead byte alone
+    std::vector<std::string> ids;
+    for (const VoiceDef& v : findVoices(data, user.string(), &log)) ids.push_back(v.id);
+    EXPECT_EQ(ids.back(), "gran");
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "Gro\xdfmutter"), 0);
+    ASSERT_EQ(log.lines.size(), 2u) << ::testing::PrintToString(log.lines);
+    for (const std::string& l : log.lines)
+        for (unsigned char c : l) EXPECT_LT(c, 0x80) << "the name is escaped: " << l;
+}
+
 // The game with two voices: the settings' second page and what a choice does.
 class VoicePage : public GameFixture {
 public:
@@ -218,6 +308,88 @@ TEST_F(VoicePage, ChoiceSpeaksAtOnceIsStoredAndCutsNothingOff) {
     EXPECT_EQ(sounds().back(), "Chooseapuzzle2@ca");
     EXPECT_EQ(G().sounds.asset("Lion")->voice(), "");
     EXPECT_EQ(G().sounds.asset("Apple")->voice(), "ca");
+}
+
+// Keys on the open page walk its own controls, never the covered first page's.
+TEST_F(VoicePage, KeysWalkAndChooseThePageThatIsShown) {
+    openPage();
+    const int hard = anyClip("HardCheckbox")->currentFrame();
+    std::vector<std::string> walked;
+    for (int i = 0; i < 5; ++i) {
+        key("Tab");
+        walked.push_back(trace.of("focus").back()["clip"]);
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"voice1", "voice2", "voiceBackBtn", "recordVoicesBtn", "voice1"}));
+    key("Tab");
+    key("Return");  // voice2
+    EXPECT_EQ(storage.stores.at("Voice")->flushed, (std::map<std::string, std::string>{{"VoiceName", "ca"}}));
+    EXPECT_EQ(anyClip("HardCheckbox")->currentFrame(), hard) << "the hidden first page is untouched";
+    key("Tab");
+    key("Return");  // back to the first page, whose controls the keys walk again
+    EXPECT_FALSE(clip("voicePage"));
+    key("Tab");
+    EXPECT_EQ(trace.of("focus").back()["clip"], "EasyCheckbox");
+}
+
+// More voices than the page's slots: five built-ins and three packs that sort before ours.
+class ManyVoices : public VoicePage {
+public:
+    void SetUp() override {
+        VoiceDef gran = voice("CA", "Gran", true, "ca");  // differs from a built-in's id in case only
+        gran.assets = {"Fruit"};
+        platform.voices = {voice("en", "English"), voice("ca", "Català"), gran, voice("cs", "Čeština"),
+                           voice("it", "Italiano"), voice("fi", "Suomi")};
+        for (const char* id : {"aa", "ab", "ac"}) platform.voices.push_back(voice(id, std::string("Pack ") + id, true, "en"));
+        platform.voices.push_back(voice("our-voices", "Our voices", true, "en"));
+        GameFixture::SetUp();
+    }
+    std::vector<std::string> texts() {
+        std::vector<std::string> out;
+        for (int i = 1; i <= 8; ++i)
+            if (ClipPtr c = clip("voice" + std::to_string(i))) out.push_back(c->text());
+        return out;
+    }
+};
+
+// Our voices is on the first page, and the last slot pages through the rest, so that
+// every voice can be chosen.
+TEST_F(ManyVoices, OurVoicesAlwaysShowsAndMoreVoicesThanSlotsPage) {
+    openPage();
+    const std::vector<std::string> first = texts();
+    ASSERT_EQ(first.size(), 8u);
+    EXPECT_NE(std::find(first.begin(), first.end(), "Our voices"), first.end());
+    EXPECT_EQ(first.back(), "More voices");
+    std::set<std::string> seen(first.begin(), first.end() - 1);
+    tap("voice8");
+    const std::vector<std::string> second = texts();
+    ASSERT_GE(second.size(), 2u);
+    EXPECT_EQ(second.back(), "More voices");
+    seen.insert(second.begin(), second.end() - 1);
+    EXPECT_EQ(seen.size(), platform.voices.size()) << "every voice on one page or the other";
+    tap("voice1");  // a voice of the second page is chosen as any other
+    auto chosen = std::find_if(platform.voices.begin(), platform.voices.end(),
+                               [&](const VoiceDef& v) { return v.name == second.front(); });
+    ASSERT_NE(chosen, platform.voices.end());
+    EXPECT_EQ(storage.stores.at("Voice")->flushed.at("VoiceName"), chosen->id);
+    EXPECT_EQ(clip("voice1")->currentFrame(), 2);
+    tap("voice8");
+    EXPECT_EQ(texts(), first) << "and round to the first page again";
+}
+
+// A pack named "CA" beside the built-in "ca": each shows by its own name and each is spoken.
+TEST_F(ManyVoices, APackWhoseIdDiffersOnlyInCaseIsItsOwnVoice) {
+    openPage();
+    const std::vector<std::string> shown = texts();
+    EXPECT_EQ(shown[1], "Català");
+    const auto gran = std::find(shown.begin(), shown.end(), "Gran");
+    ASSERT_NE(gran, shown.end()) << "the pack shows by its own name";
+    const std::string slot = "voice" + std::to_string(gran - shown.begin() + 1);
+    tap(slot);
+    EXPECT_EQ(clip(slot)->currentFrame(), 2);
+    EXPECT_EQ(clip("voice2")->currentFrame(), 1);
+    EXPECT_EQ(G().sounds.asset("Fruit")->voice(), "CA");
+    EXPECT_EQ(storage.stores.at("Voice")->flushed.at("VoiceName"), "CA");
+    EXPECT_EQ(resolveVoice(platform.voices, {}, "CA"), "CA") << "and at the next launch";
 }
 
 TEST_F(VoicePage, TheStoredVoiceSpeaksAtTheNextLaunch) {

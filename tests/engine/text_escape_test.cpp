@@ -22,6 +22,19 @@ TEST(TextEscape, MessagesNeverCarryControlBytesAndStayShort) {
     for (const Case& c : cases) EXPECT_EQ(escapeForMessage(c.in, c.also, 40, c.asciiOnly), c.out) << c.in;
 }
 
+TEST(TextEscape, Utf8IsWellFormedTextOnly) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true}, {"Gran", true}, {"Catal\xc3\xa0", true}, {"\xe2\x82\xac", true}, {"\xf0\x9f\x8d\x8e", true},
+        {"Gro\xdf", false},          // Latin-1
+        {"\xc3", false},              // cut
+        {"\x80", false},              // a continuation byte alone
+        {"\xc0\xaf", false},          // overlong
+        {"\xed\xa0\x80", false},      // a surrogate
+        {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+    };
+    for (const auto& [text, ok] : cases) EXPECT_EQ(isUtf8(text), ok) << escapeForMessage(text, {}, 40, true);
+}
+
 TEST(TextEscape, PercentEncodingKeepsOnlyLettersDigitsAndTheChosenBytes) {
     EXPECT_EQ(percentEncode("Difficulty_Chosen-1", "_-"), "Difficulty_Chosen-1");
     EXPECT_EQ(percentEncode("../x y", "_-"), "%2E%2E%2Fx%20y");

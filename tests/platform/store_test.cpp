@@ -181,6 +181,22 @@ TEST(FileStore, FailedFlushReturnsFalseLogsAndKeepsTheValue) {
     EXPECT_NE(log.lines[0].find("S"), std::string::npos);
 }
 
+// A value that is not UTF-8 text (a folder name from an old zip file) cannot be written
+// as JSON: the save fails as any other, and the file on disk keeps what it had.
+TEST(FileStore, AValueThatIsNotUtf8FailsTheSaveAndThrowsNothing) {
+    TempDir dir;
+    KeptLog log;
+    auto store = makeFileStorage(dir.path.string(), log)->open("S");
+    store->set("k", "good");
+    ASSERT_TRUE(store->flush());
+    store->set("k", "caf\xe9");
+    bool saved = true;
+    EXPECT_NO_THROW(saved = store->flush());
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(makeFileStorage(dir.path.string(), log)->open("S")->get("k"), "good");
+}
+
 TEST(FileStore, StaleTemporaryFileIsNeverRead) {
     // A crash between writing the temporary file and renaming it leaves both: the store
     // must read the old complete file, and the next flush must still succeed.

@@ -207,6 +207,30 @@ TEST_F(TapToMove, HomeWhileLiftedOrGlidingGoesHomeAndPlacesNothing) {
     EXPECT_EQ(app->currentPosition(), 1);
 }
 
+// Home during a glide and the board opened again before that glide would have ended:
+// the old glide's end must not end the new one, whose piece is placed and the drag over.
+TEST_F(TapToMove, AnOldGlideEndingDuringANewOneLeavesTheNewOneToPlaceItsPiece) {
+    enter();
+    liftFront();
+    tapAt(ownTarget());
+    ticks(5);
+    tap("Home_btn");
+    enter();
+    ClipPtr piece = front(), target = ownTarget();
+    liftFront();
+    tapAt(target);  // the old glide ends some 13 ticks into this one
+    ticks(20);
+    EXPECT_EQ(target->alpha(), 1) << "the new glide placed its piece";
+    EXPECT_FALSE(piece->onStage());
+    EXPECT_FALSE(F().dragging.isTrue());
+    ClipPtr next = front(), nextTarget = ownTarget();
+    liftFront();
+    tapAt(nextTarget);
+    ticks(20);
+    EXPECT_EQ(nextTarget->alpha(), 1) << "and the board plays on";
+    EXPECT_NE(next, piece);
+}
+
 // With tap to move off a tap on the piece counts a failure as it always has.
 TEST_F(TapToMove, OffATapOnThePieceIsAFailureAsBefore) {
     openTile(1);

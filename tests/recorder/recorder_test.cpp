@@ -148,6 +148,14 @@ TEST_F(Recording, WithoutAMicrophoneTheScreenSaysSoAndNothingHappens) {
     EXPECT_EQ(capture.starts, 0);
     EXPECT_EQ(clip("recordBtn")->currentFrame(), 1);
     EXPECT_FALSE(clip("keepBtn"));
+    // Skip shows the next name; the screen still says why Record does nothing, and a press says it again.
+    tap("skipBtn");
+    EXPECT_EQ(status(), "No microphone here: nothing can be recorded.");
+    clip("recordStatus")->setText("");
+    down(1, p.x, p.y);
+    up(1, p.x, p.y);
+    EXPECT_EQ(status(), "No microphone here: nothing can be recorded.");
+    EXPECT_EQ(capture.starts, 0);
 }
 
 }  // namespace

@@ -162,7 +162,8 @@ std::optional<Failure> Checker::afterLine() {
 std::optional<Failure> Checker::check(bool cheapOnly) {
     GameContext& st = s_.app().context();
     const int p = st.position();
-    if (p < 1 || p > 18) return Failure{"position", "the screen position is " + std::to_string(p), 0};
+    if ((p < 1 || p > 18) && p != st.recorderPosition())
+        return Failure{"position", "the screen position is " + std::to_string(p), 0};
     int dragged = 0;
     std::string names;
     for (const ClipPtr& piece : st.fields.drag)
@@ -193,6 +194,10 @@ std::optional<Failure> Checker::check(bool cheapOnly) {
     }
     if (p >= 2 && settled)
         if (auto f = checkHome()) return f;
+    // The recorder's screen always offers its way on, microphone or none.
+    if (settled && p == st.recorderPosition())
+        if (ClipPtr skip = st.named("skipBtn"); !skip || !reachablePoint(skip))
+            return Failure{"stuck", "the recorder's Skip cannot be tapped", 0};
     return std::nullopt;
 }
 
@@ -244,6 +249,10 @@ std::optional<Failure> Checker::checkBoard(bool settled) {
         if (st.fields.drag[i] == front) slot = i;
     if (!front->hasListener("touchBegin", "drag" + L(slot) + "_Touch" + b->id + "BeginHandler"))
         return Failure{"stuck", "the front piece " + front->name() + " has no touch-begin handler", 0};
+    // The keys and the switch play it too: the front piece's target is one the focus can reach.
+    const auto keyed = s_.app().boards().focusTargets();
+    if (std::find(keyed.begin(), keyed.end(), st.fields.drop[slot]) == keyed.end())
+        return Failure{"stuck", "the keys cannot reach the target of the front piece " + front->name(), 0};
     if (!reachablePoint(front)) {
         const Point at = front->stagePosition();
         return Failure{"stuck", "the front piece " + front->name() + " cannot be touched (at " + num(at.x) + "," +
@@ -274,7 +283,10 @@ std::optional<Failure> Checker::checkMenu() {
             return Failure{"menu", std::string("the open panel's ") + control + " cannot be tapped", 0};
         return std::nullopt;
     };
-    if (ClipPtr settings = st.named("settings"); settings && settings->visible()) return needs(settings, "okbtn");
+    if (ClipPtr settings = st.named("settings"); settings && settings->visible()) {
+        if (ClipPtr page = settings->find("voicePage"); page && page->visible()) return needs(page, "voiceBackBtn");
+        return needs(settings, "okbtn");
+    }
     if (ClipPtr credits = st.named("credits"); credits && credits->visible()) return needs(credits, "creditsokbtn");
     ClipPtr strip = st.named("swipedragA");
     if (!strip) return Failure{"menu", "the menu has no strip", 0};
@@ -310,6 +322,9 @@ void Coverage::add(const Coverage& o) {
     settledBoard += o.settledBoard;
     settledMenu += o.settledMenu;
     settledHome += o.settledHome;
+    keys += o.keys;
+    lifts += o.lifts;
+    voicePages += o.voicePages;
 }
 
 // ---- the generator ------------------------------------------------------------------------------
@@ -419,6 +434,15 @@ void Monkey::upAt(int id, Point p) {
 
 void Monkey::wait(double ms) { queue_.push_back("wait " + std::to_string(static_cast<int>(std::lround(ms)))); }
 
+// The keys as a child at a keyboard (or a switch) plays: the focus walks a few steps, then
+// Return or Space chooses what it is on.
+void Monkey::focusWalk() {
+    static const char* kWalk[] = {"Tab", "Tab", "Right", "Down", "Shift+Tab", "Left", "Up"};
+    for (int n = 1 + pick(6); n > 0; --n) queue_.push_back(std::string("key ") + kWalk[pick(7)]);
+    queue_.push_back(chance(0.5) ? "key Return" : "key Space");
+    if (chance(0.5)) wait(uni(0, 700));
+}
+
 void Monkey::purposeful(Session& s, const Checker& c) {
     GameContext& st = s.app().context();
     const int p = st.position();
@@ -432,9 +456,20 @@ void Monkey::purposeful(Session& s, const Checker& c) {
     if (p == 1) {
         ClipPtr settings = st.named("settings"), credits = st.named("credits"), strip = st.named("swipedragA");
         if (settings && settings->visible()) {
+            if (chance(0.15)) return focusWalk();
+            if (ClipPtr page = settings->find("voicePage"); page && page->visible()) {
+                static const char* kVoice[] = {"voice1", "voice2", "voice3", "voice8", "voiceBackBtn",
+                                               "voiceBackBtn", "recordVoicesBtn", "recordVoicesBtn"};
+                if (!tapClip(page->find(kVoice[pick(8)]))) random(s);
+                return;
+            }
+            // Tap to move and the voice page come round early in an episode (each starts afresh).
+            if (!st.fields.TapToPlace && chance(0.3) && tapClip(settings->find("TapCheckbox"))) return;
+            if (chance(0.25) && tapClip(settings->find("voicePageBtn"))) return;
             static const char* kControls[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox", "okbtn",
-                                              "okbtn",        "Credits_btn",    "Review_btn",   "Privacy_btn"};
-            if (!tapClip(settings->find(kControls[pick(8)]))) random(s);
+                                              "okbtn",        "Credits_btn",    "Review_btn",   "Privacy_btn",
+                                              "TapCheckbox",  "ScanButton",     "voicePageBtn", "voicePageBtn"};
+            if (!tapClip(settings->find(kControls[pick(12)]))) random(s);
             return;
         }
         if (credits && credits->visible()) {
@@ -448,7 +483,7 @@ void Monkey::purposeful(Session& s, const Checker& c) {
             if (auto at = b ? c.reachablePoint(b) : std::nullopt)
                 queue_.push_back("hold " + num(at->x) + " " + num(at->y) + " " + std::to_string(static_cast<int>(ms)));
         };
-        if (r < 0.8 || r >= 0.95) {
+        if (r < 0.75 || r >= 0.95) {
             // Mostly the puzzle opened least so far (every board comes round), now and then any.
             int tile = r < 0.8 ? 1 + pick(8) : 9 + pick(12);
             if (r < 0.6) {
@@ -476,7 +511,7 @@ void Monkey::purposeful(Session& s, const Checker& c) {
             }
             return;
         }
-        if (r < 0.86) return hold("Settings_btn", 3200);
+        if (r < 0.88) return hold("Settings_btn", 3200);
         static const char* kLinks[] = {"Upgrade_btn", "MoreApps_btn", "MoreApps_btn2"};
         return hold(kLinks[pick(3)], chance(0.5) ? 3200 : uni(100, 2500));
     }
@@ -494,6 +529,16 @@ void Monkey::purposeful(Session& s, const Checker& c) {
         auto from = c.reachablePoint(front);
         if (!from || slot < 0 || !st.fields.drop[slot]) return wait(uni(300, 700));
         const Point piece = front->stagePosition(), target = st.fields.drop[slot]->stagePosition();
+        if (chance(0.1)) return focusWalk();
+        if (st.fields.TapToPlace && chance(0.6)) {
+            // Tap to move: a tap lifts the piece, a tap on its target (or anywhere) puts it down.
+            tapAt(*from);
+            if (chance(0.3)) wait(uni(0, 600));
+            auto onTarget = c.reachablePoint(st.fields.drop[slot]);
+            tapAt(onTarget && chance(0.8) ? *onTarget : biasedPoint(s));
+            if (chance(0.3)) wait(uni(0, 400));
+            return;
+        }
         Point aim;
         if (chance(0.85)) {
             const double slack = std::isfinite(st.fields.overlap.num()) ? st.fields.overlap.num() * 0.4 : 5;
@@ -508,6 +553,20 @@ void Monkey::purposeful(Session& s, const Checker& c) {
         moveSteps(id, aim, 6 + pick(20));
         upAt(id, aim);
         if (chance(0.5)) wait(uni(0, 400));
+        return;
+    }
+    if (p == st.recorderPosition()) {
+        if (chance(0.1)) return focusWalk();
+        const double r = uni(0, 1);
+        if (r < 0.05) {
+            tapClip(st.named("Home_btn"));
+        } else if (r < 0.45) {
+            if (auto at = c.reachablePoint(st.named("recordBtn")))
+                queue_.push_back("hold " + num(at->x) + " " + num(at->y) + " " + std::to_string(pick(3500)));
+        } else {
+            static const char* kButtons[] = {"keepBtn", "againBtn", "skipBtn"};
+            if (!tapClip(st.named(kButtons[pick(3)]))) wait(uni(100, 800));
+        }
         return;
     }
     if (isCelebration(p)) {
@@ -549,8 +608,9 @@ void Monkey::random(Session& s) {
         const Point p = biasedPoint(s);
         queue_.push_back("hold " + num(p.x) + " " + num(p.y) + " " + std::to_string(pick(3500)));
     } else if (r < 0.74) {
-        static const char* kKeys[] = {"back", "back", "back", "Escape", "a", "Return"};
-        queue_.push_back(std::string("key ") + kKeys[pick(6)]);
+        static const char* kKeys[] = {"back", "back", "Escape", "a", "Return", "Space", "Tab", "Shift+Tab",
+                                      "Left", "Right", "Up", "Down"};
+        queue_.push_back(std::string("key ") + kKeys[pick(12)]);
     } else if (r < 0.78) {
         const double k = uni(0, 1);
         if (k < 0.5) {
@@ -590,12 +650,26 @@ public:
         s_.touch(in);
         note();
     }
+    void key(const std::string& name) override {
+        c_.onTouch();  // a key is input as a touch is: the quiet time starts again
+        s_.key(name);
+        ++cov_.keys;
+        note();
+    }
     bool stopRequested() override { return failure.has_value(); }
 
     std::optional<Failure> failure;
 
 private:
     void note() {
+        const bool lifted = s_.app().boards().liftedSlot() >= 0;
+        if (lifted && !lifted_) ++cov_.lifts;
+        lifted_ = lifted;
+        ClipPtr settings = s_.app().context().named("settings");
+        ClipPtr page = settings && settings->visible() ? settings->find("voicePage") : nullptr;
+        const bool voices = page && page->visible();
+        if (voices && !voicePage_) ++cov_.voicePages;
+        voicePage_ = voices;
         const int p = s_.app().context().position();
         if (p == last_) return;
         cov_.positions.insert(p);
@@ -606,6 +680,7 @@ private:
     Checker& c_;
     Coverage& cov_;
     int last_;
+    bool lifted_ = false, voicePage_ = false;
 };
 
 // Runs one line; a failure carries the line's number.
@@ -636,11 +711,15 @@ std::optional<Failure> replay(const std::string& dataRoot, uint64_t seed, const 
     Checker checker(*g.session);
     Coverage local;
     CheckedTarget target(*g.session, checker, cover ? *cover : local);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (auto f = runLine(lines[i], i + 1, target, checker, *g.session, sabotage)) return f;
-        if (cover) ++cover->events;
+    std::optional<Failure> f;
+    for (size_t i = 0; i < lines.size() && !f; ++i)
+        if (!(f = runLine(lines[i], i + 1, target, checker, *g.session, sabotage)) && cover) ++cover->events;
+    if (cover) {
+        cover->settledBoard += checker.settledBoard;
+        cover->settledMenu += checker.settledMenu;
+        cover->settledHome += checker.settledHome;
     }
-    return std::nullopt;
+    return f;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // The monkey: random input scripts in the replay format, played on the real
 // headless game in-process, with checks after every tick and every line that
 // the game can always be left, never holds two drags, keeps its deck in step
-// with the board and never leaves the child unable to pick up the next piece.
+// with the board and never leaves the child unable to pick up the next piece, by touch or by
+// the keys. Every input mode is played: touches, the focus keys with Return and Space, tap to
+// move, the switch scan, both pages of the settings and the recorder.
 //
 // A run is a series of episodes: each starts a fresh game with its own seed,
 // so a failure is reproduced (and shrunk) from that episode's script alone.
@@ -84,6 +86,9 @@ struct Coverage {
     size_t boardsDone = 0;         // advances out of a board
     size_t homes = 0;
     size_t settledBoard = 0, settledMenu = 0, settledHome = 0;  // from the checker
+    size_t keys = 0;               // key lines
+    size_t lifts = 0;              // pieces lifted by a tap (tap to move)
+    size_t voicePages = 0;         // times the settings' voice page opened
     void add(const Coverage& o);
 };
 
@@ -102,6 +107,7 @@ private:
     void plan(Session& s, const Checker& c);
     void purposeful(Session& s, const Checker& c);
     void random(Session& s);
+    void focusWalk();
     Point biasedPoint(Session& s);
     void tapAt(Point p);
     void downAt(int id, Point p);

@@ -48,6 +48,11 @@ TEST(Monkey, RandomPlayNeverCrashesOrLeavesTheChildStuck) {
     EXPECT_GT(r.cover.settledBoard, 0u);
     EXPECT_GT(r.cover.settledMenu, 0u);
     EXPECT_GT(r.cover.settledHome, 0u);
+    // Every input mode came round: the keys, tap to move, the voice page and the recorder.
+    EXPECT_GT(r.cover.keys, 0u);
+    EXPECT_GT(r.cover.lifts, 0u);
+    EXPECT_GT(r.cover.voicePages, 0u);
+    EXPECT_TRUE(r.cover.positions.upper_bound(18) != r.cover.positions.end()) << "the monkey never reached the recorder";
 }
 
 // Each check is shown failing on a game with the fault planted, so a quiet run means something.
@@ -59,6 +64,7 @@ TEST(Monkey, ChecksCatchPlantedFaults) {
         const char* kind;
     };
     auto st = [](Session& s) -> GameContext& { return s.app().context(); };
+    constexpr int kRecorder = -1;  // the recorder's screen, wherever the layout puts it
     // The screen's background brought to the top and made to take touches: it covers everything.
     auto cover = [&](Session& s) {
         ClipPtr bg = st(s).named("background");
@@ -94,6 +100,15 @@ TEST(Monkey, ChecksCatchPlantedFaults) {
          },
          "menu"},
         {"the puzzle tiles covered", 1, cover, "menu"},
+        {"the voice page without its Back", 1,
+         [&](Session& s) {
+             ClipPtr settings = st(s).named("settings");
+             settings->setVisible(true);
+             settings->find("voicePage")->setVisible(true);
+             settings->find("voicePage")->find("voiceBackBtn")->setVisible(false);
+         },
+         "menu"},
+        {"the recorder without its Skip", kRecorder, [&](Session& s) { st(s).named("skipBtn")->setVisible(false); }, "stuck"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,6 +118,8 @@ TEST(Monkey, ChecksCatchPlantedFaults) {
         if (c.position == 17 || c.position == 3) {
             a.goToPosition(c.position - 1);
             a.goToNextPosition();
+        } else if (c.position == kRecorder) {
+            a.goToPosition(a.recorderPosition());
         } else if (c.position != 1) {
             a.goToPosition(c.position);
         }
@@ -124,6 +141,19 @@ TEST(Monkey, ChecksCatchPlantedFaults) {
         EXPECT_EQ(f->kind, c.kind) << f->message;
         std::cout << "  " << c.what << ": " << f->kind << ": " << f->message << "\n";
     }
+}
+
+// A key is input as a touch is: the board a key chose a target on is busy for a moment (the
+// glide, or the failed drop's return), and the checks that wait for a quiet second wait for it.
+TEST(Monkey, AKeyStartsTheQuietTimeAgain) {
+    std::vector<std::string> lines = {"wait 1500", "key Tab", "key Return", "wait 1500"};
+    for (int i = 0; i < 6; ++i)
+        for (const char* l : {"key Tab", "key Return", "tick 3", "wait 1200"}) lines.push_back(l);
+    Coverage cover;
+    const std::optional<Failure> f = replay(dataDir(), 5, lines, &cover);
+    EXPECT_FALSE(f) << f->kind << ": " << f->message << " after line " << f->line;
+    EXPECT_TRUE(cover.positions.count(2)) << "the keys opened the first board";
+    EXPECT_GT(cover.settledBoard, 0u);
 }
 
 // The whole way of a fault: a planted one (board 002 stops clearing `dragging` once only

@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
     for (int p : r.cover.positions) std::printf(" %d", p);
     std::printf("\nsettled checks: %zu on boards, %zu on the menu, %zu of Home\n", r.cover.settledBoard,
                 r.cover.settledMenu, r.cover.settledHome);
+    std::printf("keys: %zu, pieces lifted by a tap: %zu, voice page opened: %zu times\n", r.cover.keys,
+                r.cover.lifts, r.cover.voicePages);
     if (!r.failure) return 0;
     std::printf("FAILED: seed %llu: %s: %s\nshrunk to %zu lines: %s\n", static_cast<unsigned long long>(r.failedSeed),
                 r.failure->kind.c_str(), r.failure->message.c_str(), r.shrunk.size(), r.scriptFile.c_str());

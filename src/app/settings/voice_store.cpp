@@ -17,11 +17,17 @@ std::string localeLanguage(const std::string& locale) {
     return lang == "c" || lang == "posix" ? "" : lang;
 }
 
+const VoiceDef* voiceById(const std::vector<VoiceDef>& voices, const std::string& id) {
+    for (const VoiceDef& v : voices)
+        if (v.id == id) return &v;
+    return nullptr;
+}
+
 const VoiceDef* findVoice(const std::vector<VoiceDef>& voices, const std::string& name) {
     if (name.empty()) return nullptr;
+    // Ids are exact: a pack "CA" and the built-in "ca" are two voices.
+    if (const VoiceDef* v = voiceById(voices, name)) return v;
     const std::string want = lower(name);
-    for (const VoiceDef& v : voices)
-        if (lower(v.id) == want) return &v;
     for (const VoiceDef& v : voices)
         if (lower(v.name) == want) return &v;
     return nullptr;
@@ -43,11 +49,7 @@ std::string resolveVoice(const std::vector<VoiceDef>& voices, const VoicePrefs& 
 
 std::vector<const VoiceDef*> voiceChain(const std::vector<VoiceDef>& voices, const std::string& id) {
     std::vector<const VoiceDef*> chain;
-    auto byId = [&](const std::string& want) -> const VoiceDef* {
-        for (const VoiceDef& v : voices)
-            if (v.id == want) return &v;
-        return nullptr;
-    };
+    auto byId = [&](const std::string& want) { return voiceById(voices, want); };
     const VoiceDef* v = byId(id);
     if (!v || v->id == "en") return chain;
     chain.push_back(v);
@@ -78,6 +80,12 @@ void VoiceStore::load() {
     if (loaded_) return;
     loaded_ = true;
     choice_.load();
+    // Every pack's clips are checked on a worker from now on, before any of them is played.
+    std::vector<std::string> clips;
+    for (const VoiceDef& v : g_.platform.voices)
+        if (v.pack)
+            for (const std::string& asset : v.assets) clips.push_back(v.folder + "/" + asset + ".ogg");
+    if (g_.platform.audio && !clips.empty()) g_.platform.audio->checkAhead(clips);
 }
 
 void VoiceStore::createCatalogue() {

@@ -12,8 +12,10 @@ namespace lp {
 
 // The language a locale names: "ca_ES.UTF-8" -> "ca", "fi" -> "fi"; "C", "POSIX" and "" -> "".
 std::string localeLanguage(const std::string& locale);
-// The voice a NAME means: a voice's id ("ca", "our-voices") or its name ("Català"), either in
-// any case; null when none.
+// The voice of exactly that id ("ca" and a pack "CA" are two voices); null when none.
+const VoiceDef* voiceById(const std::vector<VoiceDef>& voices, const std::string& id);
+// The voice a NAME means: a voice's id ("ca", "our-voices") exactly, else its name ("Català")
+// in any ASCII case; null when none.
 const VoiceDef* findVoice(const std::vector<VoiceDef>& voices, const std::string& name);
 // The voice to speak in, first of: --voice, the stored choice, the settings file's voice, the
 // voice of the system locale's language, English. Names that match no voice are passed over

@@ -78,6 +78,10 @@ public:
         fs::create_directories(dir_, ec);
         if (ec) return fail("cannot create " + dir_.string() + ": " + ec.message());
 
+        // JSON holds UTF-8 text only; a value that is not (an id taken from a folder's name) fails
+        // the save as any other failure does, and the file keeps what it had.
+        for (const auto& [k, v] : values_)
+            if (!isUtf8(k) || !isUtf8(v)) return fail("the value of " + escapeForMessage(k) + " is not UTF-8 text");
         const std::string data = nlohmann::json(values_).dump() + "\n";
         // A fresh file of a name of its own: whatever already stands at a temporary name (a link
         // planted to a file elsewhere, a FIFO) is never opened.

@@ -8,6 +8,9 @@
 #include <iterator>
 #include <vector>
 
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
 #include "platform/common/media_checks.hpp"
 #include "platform/platform.hpp"
 
@@ -93,7 +96,78 @@ double oggLengthMs(const std::string& path) {
     return static_cast<double>(granule) * 1000.0 / rate;
 }
 
-std::string checkVoiceFile(const std::string& path) {
+// Decodes a whole Ogg Vorbis stream with libvorbis, the decoder the game plays it with; the
+// samples it gives are counted, not kept. Empty when every packet decodes.
+std::string decodeVorbis(const std::vector<uint8_t>& d, double& lengthMs) {
+    ogg_sync_state oy;
+    ogg_stream_state os;
+    vorbis_info vi;
+    vorbis_comment vc;
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    ogg_sync_init(&oy);
+    vorbis_info_init(&vi);
+    vorbis_comment_init(&vc);
+    bool stream = false, synthesis = false;
+    int headers = 0;
+    uint64_t samples = 0;
+    std::string why;
+    char* buffer = ogg_sync_buffer(&oy, static_cast<long>(d.size()));
+    if (buffer && !d.empty()) std::copy(d.begin(), d.end(), buffer);
+    ogg_sync_wrote(&oy, static_cast<long>(d.size()));
+    ogg_page og;
+    ogg_packet op;
+    while (why.empty() && ogg_sync_pageout(&oy, &og) == 1) {
+        if (!stream) {
+            ogg_stream_init(&os, ogg_page_serialno(&og));
+            stream = true;
+        } else if (ogg_page_serialno(&og) != os.serialno) {
+            why = "more than one stream";
+            break;
+        }
+        if (ogg_stream_pagein(&os, &og) != 0) {
+            why = "corrupt page";
+            break;
+        }
+        for (int r; why.empty() && (r = ogg_stream_packetout(&os, &op)) != 0;) {
+            if (r < 0) {
+                why = "a gap in the stream";
+            } else if (headers < 3) {
+                if (vorbis_synthesis_headerin(&vi, &vc, &op) != 0) {
+                    why = "damaged Vorbis header " + std::to_string(headers + 1);
+                } else if (++headers == 3) {
+                    if (vi.rate <= 0 || vi.channels <= 0 || vorbis_synthesis_init(&vd, &vi) != 0)
+                        why = "damaged Vorbis headers";
+                    else
+                        synthesis = vorbis_block_init(&vd, &vb) == 0 || (vorbis_dsp_clear(&vd), false);
+                    if (why.empty() && !synthesis) why = "damaged Vorbis headers";
+                }
+            } else if (vorbis_synthesis(&vb, &op) != 0 || vorbis_synthesis_blockin(&vd, &vb) != 0) {
+                why = "damaged audio";
+            } else {
+                float** pcm;
+                for (int n; (n = vorbis_synthesis_pcmout(&vd, &pcm)) > 0;) {
+                    samples += static_cast<uint64_t>(n);
+                    vorbis_synthesis_read(&vd, n);
+                }
+            }
+        }
+    }
+    if (why.empty() && headers < 3) why = "no Vorbis headers";
+    if (why.empty() && samples == 0) why = "no sound in it";
+    if (why.empty()) lengthMs = static_cast<double>(samples) * 1000.0 / static_cast<double>(vi.rate);
+    if (synthesis) {
+        vorbis_block_clear(&vb);
+        vorbis_dsp_clear(&vd);
+    }
+    if (stream) ogg_stream_clear(&os);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    ogg_sync_clear(&oy);
+    return why;
+}
+
+std::string checkVoiceFile(const std::string& path, double* lengthMs) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) return "cannot be read";
@@ -105,6 +179,11 @@ std::string checkVoiceFile(const std::string& path) {
     const size_t body = 27 + d[26];
     static const uint8_t kId[] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
     if (d.size() < body + sizeof kId || !std::equal(kId, kId + sizeof kId, d.begin() + body)) return "not Ogg Vorbis";
+    // Whole pages can still hold a damaged header or packet: the clip is decoded to its end
+    // before it is ever played, and its length is what it really holds.
+    double ms = 0;
+    if (std::string why = decodeVorbis(d, ms); !why.empty()) return why;
+    if (lengthMs) *lengthMs = ms;
     return "";
 }
 
@@ -171,10 +250,10 @@ std::string checkFontFile(const std::string& path) {
     return sum == 0xb1b0afbau ? "" : "corrupt (checksum)";
 }
 
-std::string voiceFileRefusal(const std::string& file, const std::string& asset, bool check) {
+std::string voiceFileRefusal(const std::string& file, const std::string& asset, bool check, double* lengthMs) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return "voice file missing: " + file;
-    if (const std::string why = check ? checkVoiceFile(file) : ""; !why.empty())
+    if (const std::string why = check ? checkVoiceFile(file, lengthMs) : ""; !why.empty())
         return "voice file broken: " + file + ": " + why + "; another voice says " + asset;
     return "";
 }

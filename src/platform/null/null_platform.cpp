@@ -1,4 +1,5 @@
 #include "platform/null/null_platform.hpp"
+#include "platform/common/clip_checks.hpp"
 #include "platform/common/media_checks.hpp"
 
 #include <filesystem>
@@ -47,13 +48,17 @@ public:
         auto it = voiced_.find(key);
         if (it != voiced_.end()) return it->second;
         SoundRef s;
-        if (const std::string refused = voiceFileRefusal(file, asset, check); !refused.empty()) {
+        double decodedMs = 0;
+        const std::string refused =
+            check ? clipChecks_->refusal(file, asset, &decodedMs) : voiceFileRefusal(file, asset, false);
+        if (!refused.empty()) {
             log_.once("voice:" + file, refused);
         } else {
-            s = std::make_shared<NullSound>(asset, true, oggLengthMs(file), voice);
+            s = std::make_shared<NullSound>(asset, true, check ? decodedMs : oggLengthMs(file), voice);
         }
         return voiced_[key] = s;
     }
+    void checkAhead(const std::vector<std::string>& files) override { clipChecks_->ahead(files); }
     void play(const SoundRef&) override {}
     bool loadMusic(const std::string& file) override {
         const bool ok = exists("content/" + file);
@@ -74,6 +79,7 @@ private:
     Log& log_;
     std::map<std::string, SoundRef> sounds_;
     std::map<std::string, SoundRef> voiced_;  // by voiceFileKey; null: missing or broken
+    std::unique_ptr<ClipChecks> clipChecks_ = makeClipChecks();
 };
 
 class MemoryStore : public KeyValueStore {

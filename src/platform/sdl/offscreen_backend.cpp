@@ -49,6 +49,7 @@ public:
                         bool) override {
         return inner_->voiceSound(asset, voice, file, true);
     }
+    void checkAhead(const std::vector<std::string>& files) override { inner_->checkAhead(files); }
     void play(const SoundRef& s) override { inner_->play(s); }
     bool loadMusic(const std::string& file) override {
         if (!inner_->loadMusic(file)) return false;

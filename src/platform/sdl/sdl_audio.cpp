@@ -93,10 +93,14 @@ SoundRef SdlAudio::voiceSound(const std::string& asset, const std::string& voice
     auto it = voiced_.find(key);
     if (it != voiced_.end()) return it->second;
     std::shared_ptr<SdlSound> s;
-    if (const std::string refused = voiceFileRefusal(file, asset, check); !refused.empty()) {
+    double decodedMs = 0;
+    const std::string refused =
+        check ? clipChecks_->refusal(file, asset, &decodedMs) : voiceFileRefusal(file, asset, false);
+    if (!refused.empty()) {
         log_.once("voice:" + file, refused);
     } else {
         s = std::make_shared<SdlSound>(asset, file, file, core_, voice);
+        if (check) s->setLengthMs(decodedMs);  // what the clip holds, not what its last page claims
     }
     return voiced_[key] = s;
 }

@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/clip_checks.hpp"
 #include "platform/platform.hpp"
 #include "platform/sdl/sdl_sound.hpp"
 
@@ -61,6 +62,7 @@ public:
     SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
                         bool check) override;
 
+    void checkAhead(const std::vector<std::string>& files) override { clipChecks_->ahead(files); }
     void play(const SoundRef& s) override;
 
     // Before the device is open this answers from the file alone (as the null audio does);
@@ -164,6 +166,7 @@ private:
     // only the calling thread
     std::map<std::string, std::shared_ptr<SdlSound>> sounds_;
     std::map<std::string, std::shared_ptr<SdlSound>> voiced_;  // by voiceFileKey; null: missing or broken
+    std::unique_ptr<ClipChecks> clipChecks_ = makeClipChecks();  // the packs' clips, decoded on workers
     // the thread carrying out requests (see music())
     std::map<std::string, Mix_Music*> music_;
     std::deque<std::shared_ptr<SdlSound>> recent_;  // played last first; their chunks are decoded

@@ -57,6 +57,10 @@ public:
         std::call_once(lengthOnce_, [this] { lengthMs_ = path_.empty() ? 0 : oggLengthMs(path_); });
         return lengthMs_;
     }
+    // The length as decoded, known before the sound is shared (a pack's checked clip).
+    void setLengthMs(double ms) {
+        std::call_once(lengthOnce_, [this, ms] { lengthMs_ = ms; });
+    }
 
     // The decoded sound, or nullptr (missing or broken file, no device). Decodes it when it
     // is not decoded now (waiting for the device to be open); a broken file is reported once
