@@ -1,7 +1,11 @@
 #include "automation/line_file.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+
+#include "engine/file_access.hpp"
 
 namespace lp {
 
@@ -9,8 +13,14 @@ bool LineFile::open(const std::string& file) {
     close();
     file_ = file;
     error_.clear();
-    f_ = std::fopen(file.c_str(), "w");
-    if (!f_) error_ = file_ + ": " + std::strerror(errno);
+    std::string why;
+    const int fd = openOutputFile(file, false, why);
+    f_ = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!f_ && fd >= 0) {
+        why = std::strerror(errno);
+        ::close(fd);
+    }
+    if (!f_) error_ = file_ + ": " + why;
     return f_ != nullptr;
 }
 

@@ -1,12 +1,7 @@
 #include "automation/script.hpp"
 #include "engine/text_escape.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "engine/file_access.hpp"
 #include "engine/number_format.hpp"
 
 #include <charconv>
@@ -304,60 +299,13 @@ bool parseScript(const std::string& file, std::string_view text, Script& out, st
     return errors.size() == before;
 }
 
-namespace {
-
-std::string sizeText(size_t bytes) {
-    if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-    return std::to_string(bytes) + " bytes";
-}
-
-// The whole of `file`, at most `maxBytes`; "" or why it cannot be read. Only a regular file
-// or a character device is read: a folder, a FIFO or a socket is refused before it is opened,
-// so nothing blocks on a FIFO no one writes to, and a device that never ends stops at the cap.
-std::string readCapped(const std::string& file, size_t maxBytes, std::string& text) {
-    auto kind = [](const struct stat& st) -> std::string {
-        if (S_ISDIR(st.st_mode)) return "is a directory";
-        if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) return "not a regular file";
-        return "";
-    };
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return std::strerror(errno);
-    if (std::string why = kind(st); !why.empty()) return why;
-    // Non-blocking, in case the file was swapped for a FIFO since; checked again once open.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::strerror(errno);
-    auto fail = [fd](std::string why) {
-        ::close(fd);
-        return why;
-    };
-    if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
-    if (std::string why = kind(st); !why.empty()) return fail(why);
-    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes)
-        return fail("larger than " + sizeText(maxBytes));
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    text.clear();
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(std::strerror(errno));
-        if (n == 0) break;
-        if (text.size() + static_cast<size_t>(n) > maxBytes) return fail("larger than " + sizeText(maxBytes));
-        text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return "";
-}
-
-}  // namespace
-
 bool loadScript(const std::string& file, Script& out, std::vector<std::string>& errors, size_t maxBytes) {
-    std::string text;
-    if (const std::string why = readCapped(file, maxBytes, text); !why.empty()) {
-        errors.push_back(file + ": cannot read script: " + why);
+    FileBytes f = readFileCapped(file, maxBytes);
+    if (!f.ok()) {
+        errors.push_back(file + ": cannot read script: " + f.reason);
         return false;
     }
+    std::string text = std::move(f.bytes);
     return parseScript(file, text, out, errors);
 }
 

@@ -1,9 +1,10 @@
 #include "engine/content_fields.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "engine/file_access.hpp"
 
 namespace lp::content {
 
@@ -118,20 +119,10 @@ bool parseJson(const Ctx& ctx, const std::string& text, json& out) {
 }
 
 bool readFile(const Ctx& ctx, const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ctx.err("", "cannot read the file"), false;
-    // Read in pieces up to one byte past the cap, so a file that never ends (a device, a
-    // pipe that keeps writing) stops here rather than filling memory.
-    std::string text;
-    char buf[64 * 1024];
-    while (text.size() <= kMaxContentFileBytes) {
-        in.read(buf, sizeof buf);
-        text.append(buf, static_cast<size_t>(in.gcount()));
-        if (!in) break;
-    }
-    if (in.bad()) return ctx.err("", "cannot read the file"), false;
-    if (text.size() > kMaxContentFileBytes) return ctx.err("", "larger than 16 MiB, not read"), false;
-    out = std::move(text);
+    FileBytes f = readFileCapped(path, kMaxContentFileBytes);
+    if (f.tooLarge) return ctx.err("", "larger than 16 MiB, not read"), false;
+    if (!f.ok()) return ctx.err("", "cannot read the file"), false;
+    out = std::move(f.bytes);
     return true;
 }
 

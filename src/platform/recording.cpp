@@ -1,7 +1,5 @@
 #include "platform/recording.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -9,8 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <span>
+
+#include "engine/file_access.hpp"
 
 namespace fs = std::filesystem;
 
@@ -76,9 +75,14 @@ std::unique_ptr<Capture> makeWavCapture(const std::string& file, Log& log) {
 
 std::string readWav(const std::string& file, std::vector<float>& out) {
     out.clear();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "cannot be read";
-    const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), {});
+    const FileBytes f = readFileCapped(file, file_caps::kWav);
+    if (!f.ok()) return "cannot be read (" + f.reason + ")";
+    return parseWav(reinterpret_cast<const uint8_t*>(f.bytes.data()), f.bytes.size(), out);
+}
+
+std::string parseWav(const uint8_t* bytes, size_t n, std::vector<float>& out) {
+    out.clear();
+    const std::span<const uint8_t> d(bytes, n);
     if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0 || std::memcmp(d.data() + 8, "WAVE", 4) != 0)
         return "not a WAV file";
     int format = 0, channels = 0, bits = 0;
@@ -88,7 +92,7 @@ std::string readWav(const std::string& file, std::vector<float>& out) {
         const size_t size = le(c + 4, 4);
         const size_t body = pos + 8;
         if (std::memcmp(c, "fmt ", 4) == 0) {
-            if (size < 16 || body + 16 > d.size()) return "truncated";
+            if (size < 16 || size > d.size() - body) return "truncated";  // the whole chunk, its extension too
             format = static_cast<int>(le(d.data() + body, 2));
             channels = static_cast<int>(le(d.data() + body + 2, 2));
             rate = le(d.data() + body + 4, 4);
@@ -264,48 +268,6 @@ std::vector<uint8_t> encodeVorbis(const std::vector<float>& samples, int serial)
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
     return out;
-}
-
-namespace {
-void syncFolder(const fs::path& dir) {
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
-}  // namespace
-
-std::string moveFileAtomically(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return "cannot write " + to + ": " + std::strerror(errno);
-    syncFolder(fs::path(to).parent_path());
-    return "";
-}
-
-std::string writeFileAtomically(const std::string& file, const std::vector<uint8_t>& bytes) {
-    const fs::path path(file);
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    const std::string tmp = file + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot write " + tmp + ": " + std::strerror(errno);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-    const std::string why = ok ? "" : std::strerror(errno);
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), file.c_str()) != 0) {
-        const std::string reason = ok ? std::strerror(errno) : why;
-        ::unlink(tmp.c_str());
-        return "cannot write " + file + ": " + reason;
-    }
-    syncFolder(path.parent_path());
-    return "";
 }
 
 }  // namespace lp

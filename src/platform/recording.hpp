@@ -18,6 +18,8 @@ std::unique_ptr<Capture> makeWavCapture(const std::string& file, Log& log);
 
 // Reads a WAV file as mono at kVoiceRate; "" or why not ("not a WAV file", "truncated", ...).
 std::string readWav(const std::string& file, std::vector<float>& out);
+// The same for the bytes of a WAV file.
+std::string parseWav(const uint8_t* bytes, size_t size, std::vector<float>& out);
 // The cleaning of a recording: high-pass at 60 Hz; trimmed against the take's own noise floor
 // (its first 100 ms or its quietest 200 ms): kept from 50 ms before the first 10 ms 12 dB above
 // it to 150 ms after the last; a noise gate at the floor plus 6 dB; loudness brought to -16 dBFS
@@ -27,11 +29,5 @@ std::vector<float> cleanVoice(const std::vector<float>& in);
 // Ogg Vorbis (quality 0.3, mono, kVoiceRate) of `samples`, with the stream serial `serial`:
 // the same samples and serial give the same bytes. Empty on failure.
 std::vector<uint8_t> encodeVorbis(const std::vector<float>& samples, int serial);
-// Writes `bytes` to `file` atomically (temporary file beside it, fsync, rename, fsync of the
-// folder), making the folder when needed; "" or why not.
-std::string writeFileAtomically(const std::string& file, const std::vector<uint8_t>& bytes);
-// Renames `from` (a file written whole) over `to` on the same file system and syncs the folder;
-// "" or why not.
-std::string moveFileAtomically(const std::string& from, const std::string& to);
 
 }  // namespace lp

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/file_access.hpp"
 #include "engine/text_escape.hpp"
 #include "platform/platform.hpp"
 
@@ -35,16 +35,22 @@ std::set<std::string> oggFiles(const fs::path& dir) {
     return out;
 }
 
-nlohmann::json readJson(const fs::path& file) {
-    std::ifstream in(file);
-    if (!in) return nlohmann::json();
-    return nlohmann::json::parse(in, nullptr, false);
+// The JSON document of `file` (at most `maxBytes`); a discarded value, with `why` said, when
+// it cannot be read.
+nlohmann::json readJson(const fs::path& file, size_t maxBytes, std::string& why) {
+    const FileBytes f = readFileCapped(file.string(), maxBytes);
+    if (!f.ok()) {
+        why = "cannot be read (" + f.reason + ")";
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    }
+    return nlohmann::json::parse(f.bytes, nullptr, false);
 }
 
 void builtIn(const std::string& dataRoot, std::vector<VoiceDef>& out, Log* log) {
     const fs::path content = fs::path(dataRoot) / "content";
     const std::string rel = "content/voices/languages.json";
-    const nlohmann::json doc = readJson(content / "voices" / "languages.json");
+    std::string why;
+    const nlohmann::json doc = readJson(content / "voices" / "languages.json", file_caps::kContent, why);
     if (!doc.is_object() || !doc.contains("languages") || !doc["languages"].is_array()) {
         say(log, rel + ": cannot be read; speaking English only");
         return;
@@ -79,7 +85,12 @@ void packs(const fs::path& dir, std::vector<VoiceDef>& out, Log* log) {
     for (const fs::path& f : folders) {
         const fs::path file = f / "pack.json";
         if (!fs::is_regular_file(file, ec)) continue;  // not a pack
-        const nlohmann::json doc = readJson(file);
+        std::string why;
+        const nlohmann::json doc = readJson(file, file_caps::kPackJson, why);
+        if (!why.empty()) {
+            say(log, "voice pack " + file.string() + ": " + why + "; left out");
+            continue;
+        }
         if (!doc.is_object() || !doc.contains("name") || !doc["name"].is_string() ||
             doc["name"].get<std::string>().empty() ||
             (doc.contains("language") && !doc["language"].is_string())) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/file_access.hpp"
 #include "platform/recording.hpp"
 
 namespace fs = std::filesystem;
@@ -63,6 +64,7 @@ void Recorder::dropTake() {
     std::error_code ec;
     fs::remove(take_, ec);
     take_.clear();
+    takeRel_.clear();
 }
 
 void Recorder::show(size_t index) {
@@ -111,16 +113,18 @@ void Recorder::finishTake() {
         status("Nothing was heard. Hold the button and speak.");
         return;
     }
-    const std::string file =
-        (fs::path(g_.platform.userDataDir) / "voices" / ".takes" / ("take-" + std::to_string(takes_) + ".ogg")).string();
+    const std::string rel = std::string("voices/.takes/take-") + std::to_string(takes_) + ".ogg";
+    const std::string file = (fs::path(g_.platform.userDataDir) / rel).string();
     const std::vector<uint8_t> bytes = encodeVorbis(clip, serialOf(asset()));
-    if (const std::string why = bytes.empty() ? "cannot encode" : writeFileAtomically(file, bytes); !why.empty()) {
+    if (const std::string why = bytes.empty() ? "cannot encode" : writeFileAtomic(g_.platform.userDataDir, rel, bytes);
+        !why.empty()) {
         g_.log("recording: " + why);
         status("The recording could not be saved.");
         return;
     }
     dropTake();  // a take not kept before this one
     take_ = file;
+    takeRel_ = rel;
     for (const char* b : {"keepBtn", "againBtn"})
         if (ClipPtr c = g_.named(b)) c->setVisible(true);
     status("Keep it, or try again.");
@@ -129,10 +133,11 @@ void Recorder::finishTake() {
 
 void Recorder::keep() {
     if (take_.empty()) return;
-    const fs::path pack = fs::path(g_.platform.userDataDir) / "voices" / kPack;
-    const fs::path to = pack / (asset() + ".ogg");
+    // Written below the data folder by the writer that follows no link there.
+    const std::string& root = g_.platform.userDataDir;
+    const std::string packRel = std::string("voices/") + kPack;
+    const fs::path pack = fs::path(root) / packRel;
     std::error_code ec;
-    fs::create_directories(pack, ec);
     // The pack falls back to the language spoken now for the names it lacks.
     std::vector<VoiceDef>& voices = g_.platform.voices;
     const VoiceDef* now = voiceById(voices, voice_.current());
@@ -141,9 +146,9 @@ void Recorder::keep() {
     std::string why;
     if (!fs::is_regular_file(pack / "pack.json", ec)) {
         const std::string json = nlohmann::json{{"name", "Our voices"}, {"language", language}}.dump() + "\n";
-        why = writeFileAtomically((pack / "pack.json").string(), std::vector<uint8_t>(json.begin(), json.end()));
+        why = writeFileAtomic(root, packRel + "/pack.json", json);
     }
-    if (why.empty()) why = moveFileAtomically(take_, to.string());  // the take was written whole and synced
+    if (why.empty()) why = moveFileWithin(root, takeRel_, packRel + "/" + asset() + ".ogg");  // written whole and synced
     if (!why.empty()) {
         g_.log("recording: " + why);
         status("The recording could not be saved.");

@@ -46,6 +46,7 @@ private:
     bool recording_ = false;
     int takes_ = 0;                    // takes begun in this run: names the take files
     std::string take_;                 // the file of the take heard back, until kept or dropped
+    std::string takeRel_;              // the same below the data folder
 };
 
 }  // namespace lp

@@ -18,13 +18,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "automation/trace_writer.hpp"
+#include "engine/file_access.hpp"
 #include "runtime/launch.hpp"
 #include "runtime/loops.hpp"
 
@@ -134,7 +135,7 @@ void canvasSize(int& w, int& h) {
 }
 
 void printTrace(const std::string& file) {
-    std::ifstream in(file);
+    std::istringstream in(lp::readFileCapped(file, lp::file_caps::kScript).bytes);
     for (std::string line; std::getline(in, line);) std::printf("lp-trace: %s\n", line.c_str());
     std::fflush(stdout);
 }

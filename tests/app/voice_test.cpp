@@ -158,6 +158,35 @@ TEST_F(VoicePack, TruncatedOrHugeFileFallsBackWithOneLogLine) {
     EXPECT_EQ(logged("Zebra.ogg", "not an Ogg file"), 1);
 }
 
+// A pack is outside data: a pack.json or a clip that cannot be read (an I/O error: reading
+// /proc/self/mem at its start fails with EIO), or a pack.json over the store's 64 KiB, is left
+// out with one line each, and nothing throws.
+TEST_F(VoicePack, UnreadableOrOversizedFilesAreLeftOutWithOneLineEach) {
+    write("voices/big/pack.json", std::string(64 * 1024, ' ') + R"({"name": "Big"})");
+    fs::create_directories(user / "voices/eio");
+    fs::create_symlink("/proc/self/mem", user / "voices/eio/pack.json");
+    write("voices/gran/pack.json", R"({"name": "Gran", "language": "ca"})");
+    fs::create_symlink("/proc/self/mem", user / "voices/gran/Apple.ogg");
+    std::vector<VoiceDef> voices;
+    ASSERT_NO_THROW(voices = findVoices(data, user.string(), &log));
+    std::vector<std::string> packs;
+    for (const VoiceDef& v : voices)
+        if (v.pack) packs.push_back(v.id);
+    EXPECT_EQ(packs, (std::vector<std::string>{"gran"}));
+    auto logged = [&](const std::string& file, const std::string& why) {
+        return std::count_if(log.lines.begin(), log.lines.end(), [&](const std::string& l) {
+            return l.find(file) != std::string::npos && l.find(why) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(logged("big/pack.json", "larger than 64 KiB"), 1) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(logged("eio/pack.json", "Input/output error"), 1) << ::testing::PrintToString(log.lines);
+    log.lines.clear();
+    std::map<std::string, std::string> said;
+    ASSERT_NO_THROW(said = catalogueVoices());
+    EXPECT_EQ(said.at("Apple"), "ca");
+    EXPECT_EQ(logged("gran/Apple.ogg", "Input/output error"), 1) << ::testing::PrintToString(log.lines);
+}
+
 TEST_F(VoicePack, PackInAnotherLanguageFallsBackToEnglish) {
     write("voices/gran/pack.json", R"({"name": "Gran", "language": "de"})");
     const std::string lion = clip("it", "Lion");

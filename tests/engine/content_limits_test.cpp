@@ -103,7 +103,8 @@ TEST_F(ContentFiles, AFileOverTheCapIsReportedUnread) {
     EXPECT_TRUE(env.hasClass("Ok"));
 }
 
-TEST_F(ContentFiles, AFileThatNeverEndsIsCutAtTheCap) {
+// A device that never ends is refused unread (it is no regular file), in bounded memory.
+TEST_F(ContentFiles, ADeviceThatNeverEndsIsRefusedUnread) {
     if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
     write("manifest.json", R"({"layouts": ["layouts/endless.json"]})");
     fs::create_symlink("/dev/zero", dir_ / "layouts/endless.json");
@@ -114,7 +115,7 @@ TEST_F(ContentFiles, AFileThatNeverEndsIsCutAtTheCap) {
             Env env;
             Layout layout;
             const LoadReport r = load(env, layout);
-            const bool ok = r.errors == std::vector<std::string>{"layouts/endless.json: larger than 16 MiB, not read"};
+            const bool ok = r.errors == std::vector<std::string>{"layouts/endless.json: cannot read the file"};
             if (!ok) fprintf(stderr, "errors:%s\n", allErrors(r).c_str());
             _exit(ok ? 0 : 1);
         },

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
+#include "engine/file_access.hpp"
 #include "platform/common/media_checks.hpp"
 #include "platform/null/null_platform.hpp"
 #include "platform/recording.hpp"
@@ -80,8 +83,8 @@ TEST_F(RecordingFiles, VorbisIsWholeReproducibleAndKeepsEverySample) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a, encodeVorbis(clip, 4243));
     const std::string file = (dir / "pack" / "Apple.ogg").string();
-    ASSERT_EQ(writeFileAtomically(file, a), "");
-    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    ASSERT_EQ(writeFileAtomic(dir.string(), "pack/Apple.ogg", a), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "pack"), fs::directory_iterator()), 1);  // no temporary file left
     EXPECT_EQ(checkVoiceFile(file), "");
     // The last page's granule position is the number of samples in the stream.
     size_t last = 0;
@@ -189,7 +192,39 @@ TEST_F(RecordingFiles, WavOfAnyCommonFormatReadsAsMonoAt44k) {
     EXPECT_EQ(readWav(wav("alaw.wav", 6, 1, 8000, 8, {1, 2}), out), "not PCM");
     std::ofstream(dir / "text.wav") << "hello, this is no sound";
     EXPECT_EQ(readWav((dir / "text.wav").string(), out), "not a WAV file");
-    EXPECT_EQ(readWav((dir / "none.wav").string(), out), "cannot be read");
+    EXPECT_EQ(readWav((dir / "none.wav").string(), out), "cannot be read (No such file or directory)");
+}
+
+// Whatever `--capture-from` names: a folder, a device that never ends and a FIFO nobody writes
+// to are refused at once (no hang, no 2 GB of zeros), and a WAV cut inside the extended part
+// of its fmt chunk (WAVE_FORMAT_EXTENSIBLE) is truncated, never read past its end.
+TEST_F(RecordingFiles, WavInputThatIsNoFileOrIsCutIsRefused) {
+    fs::create_directories(dir / "folder.wav");
+    ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+    std::vector<uint8_t> ext = {'R', 'I', 'F', 'F', 60, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 40, 0, 0, 0,
+                                0xfe, 0xff, 1, 0, 0x44, 0xac, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0, 22, 0, 16, 0};
+    std::ofstream(dir / "ext.wav", std::ios::binary).write(reinterpret_cast<const char*>(ext.data()), ext.size());
+    const struct { std::string file, reason; } cases[] = {
+        {(dir / "folder.wav").string(), "cannot be read (is a directory)"},
+        {(dir / "fifo.wav").string(), "cannot be read (not a regular file)"},
+        {"/dev/zero", "cannot be read (not a regular file)"},
+        {(dir / "none.wav").string(), "cannot be read (No such file or directory)"},
+        {(dir / "ext.wav").string(), "truncated"},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> out;
+        std::string why;
+        EXPECT_NO_THROW(why = readWav(c.file, out)) << c.file;
+        EXPECT_EQ(why, c.reason) << c.file;
+        EXPECT_TRUE(out.empty()) << c.file;
+    }
+    // The bytes alone, in a buffer of exactly their size: a read past the cut is an overflow
+    // the sanitizer reports.
+    for (size_t cut = 36; cut <= ext.size(); ++cut) {
+        const std::vector<uint8_t> part(ext.begin(), ext.begin() + static_cast<std::ptrdiff_t>(cut));
+        std::vector<float> out;
+        EXPECT_EQ(parseWav(part.data(), part.size(), out), "truncated") << cut;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/file_access.hpp"
 #include "platform/recording.hpp"
 
 #include "platform/sdl/sdl_internal.hpp"
@@ -93,10 +94,10 @@ TEST(SdlAudio, PackFilesAreCheckedWholeAndAFileWrittenAgainIsANewSound) {
     std::vector<float> tone(kVoiceRate / 2);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<float>(0.3 * std::sin(i * 0.05));
     const std::vector<uint8_t> ogg = encodeVorbis(cleanVoice(tone), 7);
-    const std::string good = (data.path / "voices" / "gran" / "Apple.ogg").string();
-    const std::string cut = (data.path / "voices" / "gran" / "Lion.ogg").string();
-    ASSERT_EQ(writeFileAtomically(good, ogg), "");
-    ASSERT_EQ(writeFileAtomically(cut, std::vector<uint8_t>(ogg.begin(), ogg.begin() + ogg.size() / 2)), "");
+    const std::string root = data.path.string(), good = root + "/voices/gran/Apple.ogg";
+    const std::string cut = root + "/voices/gran/Lion.ogg";
+    ASSERT_EQ(writeFileAtomic(root, "voices/gran/Apple.ogg", ogg), "");
+    ASSERT_EQ(writeFileAtomic(root, "voices/gran/Lion.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + ogg.size() / 2)), "");
     KeptLog log;
     auto audio = makeSdlAudio(data.path.string(), log);
     SoundRef apple = audio->voiceSound("Apple", "gran", good, true);
@@ -110,7 +111,7 @@ TEST(SdlAudio, PackFilesAreCheckedWholeAndAFileWrittenAgainIsANewSound) {
     for (const auto& l : log.lines) lines += l.find("Lion.ogg") != std::string::npos && l.find("truncated") != std::string::npos;
     EXPECT_EQ(lines, 1u);
     // Recorded again (another length): another sound, while the first one stays whole for whoever plays it.
-    ASSERT_EQ(writeFileAtomically(good, encodeVorbis(cleanVoice(std::vector<float>(tone.begin(), tone.begin() + 9000)), 7)), "");
+    ASSERT_EQ(writeFileAtomic(root, "voices/gran/Apple.ogg", encodeVorbis(cleanVoice(std::vector<float>(tone.begin(), tone.begin() + 9000)), 7)), "");
     SoundRef again = audio->voiceSound("Apple", "gran", good, true);
     ASSERT_TRUE(again);
     EXPECT_NE(again, apple);

@@ -1,6 +1,9 @@
 // Record our voices: a take from the capture is cleaned, heard back, kept into
 // the pack "Our voices" and spoken at once; silence, the 3 s limit and Home.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "platform/common/media_checks.hpp"
 #include "platform/null/null_platform.hpp"
@@ -87,6 +90,53 @@ TEST_F(Recording, KeptTakeIsSavedIntoThePackAndSpokenAtOnce) {
     EXPECT_EQ(G().sounds.asset("Lion")->voice(), "");
     EXPECT_EQ(clip("recordPicture")->currentFrame(), 10);  // on to the next name
     EXPECT_FALSE(clip("keepBtn"));
+}
+
+// Keep writes only inside the data folder. What stands at the names a save once wrote through
+// (voices/our-voices/pack.json.tmp, voices/.takes/take-N.ogg.tmp) is never opened: a link there
+// to a file outside leaves that file as it was, a FIFO there hangs nothing.
+TEST_F(Recording, KeepNeverOpensWhatIsPlantedAtATemporaryName) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        fs::remove_all(dir);
+        const fs::path outside = dir / "outside";
+        fs::create_directories(outside);
+        std::ofstream(outside / "precious") << "precious";
+        // (the takes of a run are numbered on: the second round's is take-2)
+        for (const fs::path& planted : {dir / "voices/our-voices/pack.json.tmp", dir / "voices/.takes/take-1.ogg.tmp",
+                                       dir / "voices/.takes/take-2.ogg.tmp"}) {
+            fs::create_directories(planted.parent_path());
+            if (fifo)
+                ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+            else
+                fs::create_symlink(outside / "precious", planted);
+        }
+        G().home();
+        G().goToPosition(G().recorderPosition());
+        record(800);
+        ASSERT_TRUE(clip("keepBtn"));
+        tap("keepBtn");
+        std::ifstream in(outside / "precious");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+        const fs::path pack = dir / "voices" / "our-voices";
+        const auto found = findVoices(LP_DATA_DIR, dir.string(), nullptr);
+        ASSERT_EQ(found.back().id, "our-voices");
+        EXPECT_EQ(found.back().assets.size(), 1u);
+        EXPECT_EQ(checkVoiceFile((pack / (*found.back().assets.begin() + ".ogg")).string()), "");
+    }
+}
+
+// voices/our-voices a link to a folder outside: Keep refuses, writes nothing there and says so.
+TEST_F(Recording, KeepDoesNotFollowALinkForThePackFolder) {
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(dir / "voices");
+    fs::create_directory_symlink(outside, dir / "voices" / "our-voices");
+    record(800);
+    ASSERT_TRUE(clip("keepBtn"));
+    tap("keepBtn");
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_EQ(status(), "The recording could not be saved.");
 }
 
 TEST_F(Recording, TryAgainSilenceAndHomeKeepNothing) {

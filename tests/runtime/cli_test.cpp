@@ -303,7 +303,7 @@ TEST_F(CommandLine, SigtermEndsAHeadlessRunWithStatusZeroAndACompleteTrace) {
 
 // A script that is no readable file of a sane size stops the run before anything runs:
 // "FILE: cannot read script: REASON", exit 2. The FIFO must not block (nothing ever writes
-// to it), /dev/zero must stop at the cap rather than fill the memory.
+// to it), a device (/dev/zero, which never ends) is refused like it.
 TEST_F(CommandLine, ReplayOfWhatIsNoReadableScriptIsAnError) {
     const std::string dir = testDir();
     std::filesystem::create_directories(dir + "/folder.lps");
@@ -317,7 +317,7 @@ TEST_F(CommandLine, ReplayOfWhatIsNoReadableScriptIsAnError) {
         {"folder.lps", "is a directory"},
         {"fifo.lps", "not a regular file"},
         {"huge.lps", "larger than 64 MiB"},
-        {"/dev/zero", "larger than 64 MiB"},
+        {"/dev/zero", "not a regular file"},
         {"none.lps", "No such file or directory"},
     };
     for (const auto& c : cases) {

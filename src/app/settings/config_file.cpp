@@ -1,4 +1,5 @@
 #include "app/settings/config_file.hpp"
+#include "engine/file_access.hpp"
 #include "engine/text_escape.hpp"
 
 #include <algorithm>
@@ -282,41 +283,16 @@ void parseConfig(const std::string& file, std::string_view text, Settings& into,
 
 FileText readFileFromDisk(const std::string& path, std::size_t limit) {
     FileText out;
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (st.type() == fs::file_type::not_found) return out;
-    if (ec) {
-        out.status = FileText::Status::Unreadable;
-        out.why = ec.message();
-        return out;
-    }
-    if (st.type() != fs::file_type::regular) {
-        out.status = FileText::Status::Unreadable;
-        out.why = "not a regular file";
-        return out;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        out.status = FileText::Status::Unreadable;
-        out.why = std::strerror(errno);
-        return out;
-    }
-    // Read one byte past the limit to know a file is too large, whatever its
-    // size claims to be.
-    std::string text(limit + 1, '\0');
-    const size_t got = std::fread(text.data(), 1, text.size(), f);
-    const bool failed = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
-        out.status = FileText::Status::Unreadable;
-        out.why = std::strerror(err);
-    } else if (got > limit) {
+    FileBytes f = readFileCapped(path, limit);
+    if (f.missing) return out;
+    if (f.tooLarge) {
         out.status = FileText::Status::TooLarge;
+    } else if (!f.ok()) {
+        out.status = FileText::Status::Unreadable;
+        out.why = f.reason == "is a directory" ? "not a regular file" : f.reason;
     } else {
-        text.resize(got);
         out.status = FileText::Status::Ok;
-        out.text = std::move(text);
+        out.text = std::move(f.bytes);
     }
     return out;
 }

@@ -1,8 +1,12 @@
 #include "platform/common/basics.hpp"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cstdio>
 #include <iostream>
 #include <random>
+
+#include "engine/file_access.hpp"
 
 namespace lp {
 
@@ -21,15 +25,27 @@ private:
 class StderrLog : public Log {
 public:
     explicit StderrLog(const std::string& file) {
-        if (!file.empty()) out_.open(file, std::ios::app);
+        std::string why;
+        const int fd = file.empty() ? -1 : openOutputFile(file, true, why);
+        out_ = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+        if (!out_ && fd >= 0) ::close(fd);
     }
+    ~StderrLog() override {
+        if (out_) std::fclose(out_);
+    }
+    StderrLog(const StderrLog&) = delete;
+    StderrLog& operator=(const StderrLog&) = delete;
     void line(const std::string& text) override {
         std::cerr << text << '\n';
-        if (out_) out_ << text << std::endl;
+        if (out_) {
+            std::fputs(text.c_str(), out_);
+            std::fputc('\n', out_);
+            std::fflush(out_);
+        }
     }
 
 private:
-    std::ofstream out_;
+    std::FILE* out_ = nullptr;
 };
 
 }  // namespace

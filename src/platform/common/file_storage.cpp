@@ -1,23 +1,16 @@
-// Key-value stores kept as one small JSON file each ({"key": "value", ...}),
-// written atomically: a fresh temporary file in the same folder, fsync, rename over
-// the old file, fsync the folder. A crash leaves either the old or the new file
-// (and a temporary file, cleared at the next start).
-#include <fcntl.h>
+// Key-value stores kept as one small JSON file each ({"key": "value", ...}), written by the
+// atomic writer (engine/file_access.hpp): a crash leaves either the old or the new file (and a
+// temporary file, cleared at the next start).
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/file_access.hpp"
 #include "engine/text_escape.hpp"
 #include "platform/common/file_storage.hpp"
 
@@ -27,7 +20,6 @@ namespace lp {
 
 namespace {
 
-constexpr std::uintmax_t kMaxStoreBytes = 64 * 1024;
 // A save writes NAME.json.tmp-XXXXXX (six random letters or digits) and renames it over NAME.json.
 constexpr const char* kTempMark = ".tmp-";
 constexpr size_t kTempRandom = 6;
@@ -38,23 +30,6 @@ using Values = std::map<std::string, std::string>;
 // byte (the '/' and '.' of "../x" included) is written as %XX, so a name can
 // never leave the folder or hide as a dot file.
 std::string fileNameFor(const std::string& name) { return percentEncode(name, "_-") + ".json"; }
-
-std::string errnoText() { return std::strerror(errno); }
-
-bool writeAll(int fd, const std::string& data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 class FileStore : public KeyValueStore {
 public:
@@ -74,39 +49,13 @@ public:
 
     bool flush() override {
         if (name_.empty()) return fail("store with an empty name is kept in memory only");
-        std::error_code ec;
-        fs::create_directories(dir_, ec);
-        if (ec) return fail("cannot create " + dir_.string() + ": " + ec.message());
-
         // JSON holds UTF-8 text only; a value that is not (an id taken from a folder's name) fails
         // the save as any other failure does, and the file keeps what it had.
         for (const auto& [k, v] : values_)
             if (!isUtf8(k) || !isUtf8(v)) return fail("the value of " + escapeForMessage(k) + " is not UTF-8 text");
         const std::string data = nlohmann::json(values_).dump() + "\n";
-        // A fresh file of a name of its own: whatever already stands at a temporary name (a link
-        // planted to a file elsewhere, a FIFO) is never opened.
-        std::string tmpName = path_.string() + kTempMark + "XXXXXX";
-        const int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
-        if (fd < 0) return fail("cannot write a temporary file in " + dir_.string() + ": " + errnoText());
-        const fs::path tmp = tmpName;
-        const bool written = writeAll(fd, data) && ::fsync(fd) == 0;  // (mode 0600: the user's own)
-        const std::string why = errnoText();
-        ::close(fd);
-        if (!written) {
-            ::unlink(tmp.c_str());
-            return fail("cannot write " + tmp.string() + ": " + why);
-        }
-        if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-            const std::string err = errnoText();
-            ::unlink(tmp.c_str());
-            return fail("cannot replace " + path_.string() + ": " + err);
-        }
-        // The rename itself is durable once the folder is synced.
-        const int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
+        if (const std::string why = writeFileAtomic(dir_.string(), fileNameFor(name_), data); !why.empty())
+            return fail(why);
         failing_ = false;
         return true;
     }
@@ -121,19 +70,10 @@ private:
     }
 
     void read() {
-        std::error_code ec;
-        const auto status = fs::status(path_, ec);
-        if (ec || !fs::exists(status)) return;  // never written: empty, nothing to say
-        if (!fs::is_regular_file(status)) return empty("not a file");
-        const auto size = fs::file_size(path_, ec);
-        if (ec) return empty(ec.message());
-        if (size > kMaxStoreBytes) return empty("larger than 64 KiB");
-        std::ifstream in(path_, std::ios::binary);
-        if (!in) return empty("unreadable (" + errnoText() + ")");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        if (!in && !in.eof()) return empty("unreadable");
-        const nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+        const FileBytes f = readFileCapped(path_.string(), file_caps::kStore);
+        if (f.missing) return;  // never written: empty, nothing to say
+        if (!f.ok()) return empty(f.reason);
+        const nlohmann::json j = nlohmann::json::parse(f.bytes, nullptr, false);
         if (j.is_discarded() || !j.is_object()) return empty("not a JSON object");
         Values v;
         for (const auto& [k, val] : j.items()) {
@@ -183,7 +123,11 @@ void clearStaleTemps(const fs::path& dir) {
 
 class FileStorage : public Storage {
 public:
-    FileStorage(std::string dir, Log& log) : dir_(std::move(dir)), log_(log) { clearStaleTemps(dir_); }
+    FileStorage(std::string dir, Log& log) : dir_(std::move(dir)), log_(log) {
+        clearStaleTemps(dir_);
+        // The recorder's, in the voices' folders of the same data folder.
+        for (const char* voices : {"voices/.takes", "voices/our-voices"}) clearTemporaryFiles(dir_.string(), voices);
+    }
     std::shared_ptr<KeyValueStore> open(const std::string& name) override {
         auto& s = stores_[name];
         if (!s) s = std::make_shared<FileStore>(name, dir_, log_);

@@ -3,7 +3,6 @@
 // null audio decodes nothing at all.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
+#include "engine/file_access.hpp"
 #include "platform/common/media_checks.hpp"
 #include "platform/platform.hpp"
 
@@ -18,10 +18,11 @@ namespace lp {
 
 namespace {
 
-std::vector<uint8_t> readAll(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+// The bytes of `path`; `why` says why there are none.
+std::vector<uint8_t> readAll(const std::string& path, std::string& why) {
+    const FileBytes f = readFileCapped(path, file_caps::kMedia);
+    why = f.ok() ? "" : "cannot be read (" + f.reason + ")";
+    return std::vector<uint8_t>(f.bytes.begin(), f.bytes.end());
 }
 
 // The Ogg page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected, starting at 0.
@@ -43,9 +44,9 @@ uint32_t oggCrc(const uint8_t* p, size_t n) {
 }  // namespace
 
 std::string checkOggFile(const std::string& path) {
-    bool ok = false;
-    std::vector<uint8_t> d = readAll(path, ok);
-    if (!ok) return "cannot be read";
+    std::string why;
+    std::vector<uint8_t> d = readAll(path, why);
+    if (!why.empty()) return why;
     if (d.size() < 27 || d[0] != 'O' || d[1] != 'g' || d[2] != 'g' || d[3] != 'S') return "not an Ogg file";
     size_t pos = 0;
     bool last = false;
@@ -71,10 +72,10 @@ std::string checkOggFile(const std::string& path) {
 }
 
 double oggLengthMs(const std::string& path) {
-    bool ok = false;
-    std::vector<uint8_t> d = readAll(path, ok);
+    std::string why;
+    std::vector<uint8_t> d = readAll(path, why);
     // The identification header: "OggS" page, then "\x01vorbis", version (4 bytes), channels (1), rate (4).
-    if (!ok || d.size() < 27) return 0;
+    if (!why.empty() || d.size() < 27) return 0;
     const size_t id = 27 + d[26];
     if (d.size() < id + 16 || d[id] != 1 || std::string(d.begin() + id + 1, d.begin() + id + 7) != "vorbis") return 0;
     const uint32_t rate = d[id + 12] | (d[id + 13] << 8) | (d[id + 14] << 16) | (static_cast<uint32_t>(d[id + 15]) << 24);
@@ -174,8 +175,9 @@ std::string checkVoiceFile(const std::string& path, double* lengthMs) {
     if (size > kMaxVoiceFileBytes) return "too large (" + std::to_string(size) + " bytes)";
     if (std::string why = checkOggFile(path); !why.empty()) return why;
     // The first packet is Vorbis's identification header: 0x01 "vorbis".
-    bool ok = false;
-    const std::vector<uint8_t> d = readAll(path, ok);
+    std::string why;
+    const std::vector<uint8_t> d = readAll(path, why);
+    if (!why.empty()) return why;
     const size_t body = 27 + d[26];
     static const uint8_t kId[] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
     if (d.size() < body + sizeof kId || !std::equal(kId, kId + sizeof kId, d.begin() + body)) return "not Ogg Vorbis";
@@ -197,9 +199,9 @@ std::string voiceFileKey(const std::string& path) {
 }
 
 std::string checkMp3File(const std::string& path) {
-    bool ok = false;
-    std::vector<uint8_t> d = readAll(path, ok);
-    if (!ok) return "cannot be read";
+    std::string why;
+    std::vector<uint8_t> d = readAll(path, why);
+    if (!why.empty()) return why;
     size_t pos = 0, end = d.size();
     if (end >= 10 && d[0] == 'I' && d[1] == 'D' && d[2] == '3')  // ID3v2 tag: a syncsafe size
         pos = 10 + ((d[6] & 0x7f) << 21 | (d[7] & 0x7f) << 14 | (d[8] & 0x7f) << 7 | (d[9] & 0x7f));
@@ -228,9 +230,9 @@ std::string checkMp3File(const std::string& path) {
 }
 
 std::string checkFontFile(const std::string& path) {
-    bool ok = false;
-    std::vector<uint8_t> d = readAll(path, ok);
-    if (!ok) return "cannot be read";
+    std::string why;
+    std::vector<uint8_t> d = readAll(path, why);
+    if (!why.empty()) return why;
     auto u32 = [&](size_t at) {
         return static_cast<uint32_t>(d[at]) << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3];
     };

@@ -1,7 +1,8 @@
 #include "platform/common/png_header.hpp"
 
 #include <cstring>
-#include <fstream>
+
+#include "engine/file_access.hpp"
 
 namespace lp {
 
@@ -19,10 +20,9 @@ std::optional<PngSize> parsePngHeader(const uint8_t* bytes, size_t n) {
 }
 
 std::optional<PngSize> readPngSize(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    uint8_t head[24] = {};
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return std::nullopt;
-    return parsePngHeader(head, sizeof head);
+    const FileBytes head = readFileHead(path, 24);
+    if (!head.ok() || head.bytes.size() < 24) return std::nullopt;
+    return parsePngHeader(reinterpret_cast<const uint8_t*>(head.bytes.data()), head.bytes.size());
 }
 
 std::string pictureSizeProblem(const PngSize& s) {

@@ -1,18 +1,32 @@
 #include "platform/sdl/png_reader.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstring>
+#include <span>
+#include <string>
 #include <vector>
 
 #ifdef LP_WHOLE_PNG
 #include <libdeflate.h>
 #endif
 
+#include "engine/file_access.hpp"
+
 namespace fs = std::filesystem;
 
 namespace lp::render {
+
+FILE* PngFile::openPng(const fs::path& p) {
+    std::string why;
+    const int fd = openFileToRead(p.string(), why);
+    FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!f && fd >= 0) ::close(fd);
+    return f;
+}
 
 // ---- libpng, a slice of rows at a time
 
@@ -104,21 +118,13 @@ void putRgb(const uint8_t* __restrict src, uint8_t* __restrict dst, uint32_t w) 
     }
 }
 
-std::vector<uint8_t> readAll(const fs::path& path) {
-    std::vector<uint8_t> bytes;
-    PngFile f(path);
-    if (!f.file || std::fseek(f.file, 0, SEEK_END) != 0) return bytes;
-    const long size = std::ftell(f.file);
-    if (size <= 0 || std::fseek(f.file, 0, SEEK_SET) != 0) return bytes;
-    bytes.resize(static_cast<size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), f.file) != bytes.size()) bytes.clear();
-    return bytes;
-}
+std::string readAll(const fs::path& path) { return readFileCapped(path.string(), file_caps::kPicture).bytes; }
 }  // namespace
 
 SDL_Surface* readPacked(const fs::path& path, std::unique_ptr<RowLook>& look, bool wantLook) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const std::vector<uint8_t> file = readAll(path);
+    const std::string bytes = readAll(path);
+    const std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (file.size() < 8 + 25 || std::memcmp(file.data(), kSignature, 8) != 0) return nullptr;
     uint32_t w = 0, h = 0;
     int channels = 0;

@@ -22,12 +22,14 @@ namespace lp::render {
 // nothing that has one, and everything else lives in their callers.
 struct PngFile {
     FILE* file;
-    explicit PngFile(const std::filesystem::path& p) : file(std::fopen(p.c_str(), "rb")) {}
+    explicit PngFile(const std::filesystem::path& p) : file(openPng(p)) {}
     ~PngFile() {
         if (file) std::fclose(file);
     }
     PngFile(const PngFile&) = delete;
     PngFile& operator=(const PngFile&) = delete;
+    // A regular file only (opened as every outside file is), read by libpng as it goes.
+    static FILE* openPng(const std::filesystem::path& p);
 };
 
 struct PngRead {

@@ -24,6 +24,7 @@
 #if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
 #include <malloc.h>
 
+#include "engine/file_access.hpp"
 #include "platform/common/block_pool.hpp"
 #define LP_KEEP_BLOCKS 1
 #endif
@@ -225,11 +226,9 @@ size_t bytesBelowPeak() {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
     rusage use{};
     if (getrusage(RUSAGE_SELF, &use) != 0) return 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
+    const FileBytes statm = readFileHead("/proc/self/statm", 256);
     unsigned long size = 0, resident = 0;
-    const bool read = std::fscanf(f, "%lu %lu", &size, &resident) == 2;
-    std::fclose(f);
+    const bool read = statm.ok() && std::sscanf(statm.bytes.c_str(), "%lu %lu", &size, &resident) == 2;
     const long page = sysconf(_SC_PAGESIZE);
     if (!read || page <= 0) return 0;
     const uint64_t peak = uint64_t(use.ru_maxrss) * 1024, now = uint64_t(resident) * uint64_t(page);  // (KiB, pages)
