@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/text_escape.hpp"
+
 namespace lp {
 
 namespace {
@@ -119,20 +121,20 @@ int openFolders(const std::string& root, const std::vector<std::string>& parts, 
     std::filesystem::create_directories(root, ec);  // opened below: the error, if any, is said there
     Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) {
-        why = root + ": " + errnoText(errno);
+        why = escapePathForMessage(root) + ": " + errnoText(errno);
         return -1;
     }
     std::string at = root;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         at += "/" + parts[i];
         if (::mkdirat(dir.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
-            why = at + ": " + errnoText(errno);
+            why = escapePathForMessage(at) + ": " + errnoText(errno);
             return -1;
         }
         Fd next(::openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0) {
             const int err = errno;
-            why = at + ": " + (err == ELOOP || err == ENOTDIR ? std::string("not a folder (a link?)") : errnoText(err));
+            why = escapePathForMessage(at) + ": " + (err == ELOOP || err == ENOTDIR ? std::string("not a folder (a link?)") : errnoText(err));
             return -1;
         }
         dir = std::move(next);
@@ -192,7 +194,7 @@ FileBytes readFileCapped(const std::string& path, size_t maxBytes) { return read
 FileBytes readFileHead(const std::string& path, size_t n) { return readFile(path, n, true); }
 
 std::string writeFileAtomic(const std::string& root, const std::string& rel, std::string_view bytes) {
-    const std::string file = root + "/" + rel;
+    const std::string file = escapePathForMessage(root + "/" + rel);  // as messages show it
     std::vector<std::string> parts;
     if (!splitRelative(rel, parts)) return "cannot write " + file + ": not a plain name";
     std::string why;
@@ -226,7 +228,7 @@ std::string writeFileAtomic(const std::string& root, const std::string& rel, std
 }
 
 std::string moveFileWithin(const std::string& root, const std::string& fromRel, const std::string& toRel) {
-    const std::string to = root + "/" + toRel;
+    const std::string to = escapePathForMessage(root + "/" + toRel);
     std::vector<std::string> from, dest;
     if (!splitRelative(fromRel, from) || !splitRelative(toRel, dest)) return "cannot write " + to + ": not a plain name";
     std::string why;

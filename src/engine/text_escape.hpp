@@ -11,6 +11,9 @@ namespace lp {
 std::string escapeForMessage(std::string_view text, std::string_view also = {}, size_t max = 40,
                              bool asciiOnly = false);
 
+// A path from outside as a message shows it: escaped, cut after 160 bytes.
+inline std::string escapePathForMessage(std::string_view path) { return escapeForMessage(path, {}, 160); }
+
 // The text is well-formed UTF-8 (no stray continuation byte, no cut or overlong
 // sequence, no surrogate, nothing past U+10FFFF), as JSON text must be.
 bool isUtf8(std::string_view text);

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "engine/file_access.hpp"
+#include "engine/text_escape.hpp"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,7 @@ public:
     bool available() override { return true; }
     bool start() override {
         const std::string why = readWav(file_, samples_);
-        if (!why.empty()) log_.once("capture:" + file_, "capture: " + file_ + ": " + why);
+        if (!why.empty()) log_.once("capture:" + file_, "capture: " + escapePathForMessage(file_) + ": " + why);
         return why.empty();
     }
     std::vector<float> stop(int maxMs) override {

@@ -88,13 +88,13 @@ void packs(const fs::path& dir, std::vector<VoiceDef>& out, Log* log) {
         std::string why;
         const nlohmann::json doc = readJson(file, file_caps::kPackJson, why);
         if (!why.empty()) {
-            say(log, "voice pack " + file.string() + ": " + why + "; left out");
+            say(log, "voice pack " + escapePathForMessage(file.string()) + ": " + why + "; left out");
             continue;
         }
         if (!doc.is_object() || !doc.contains("name") || !doc["name"].is_string() ||
             doc["name"].get<std::string>().empty() ||
             (doc.contains("language") && !doc["language"].is_string())) {
-            say(log, "voice pack " + file.string() + ": expected {\"name\": \"...\", \"language\": \"...\"}; left out");
+            say(log, "voice pack " + escapePathForMessage(file.string()) + ": expected {\"name\": \"...\", \"language\": \"...\"}; left out");
             continue;
         }
         VoiceDef v;
@@ -106,8 +106,9 @@ void packs(const fs::path& dir, std::vector<VoiceDef>& out, Log* log) {
         }
         if (auto o = std::find_if(out.begin(), out.end(), [&](const VoiceDef& o) { return o.id == v.id; });
             o != out.end()) {
-            say(log, "voice pack " + f.string() + ": the voice " + v.id + " exists already" +
-                         (o->pack ? " (" + o->folder + ")" : std::string()) + "; left out");
+            say(log, "voice pack " + escapePathForMessage(f.string()) + ": the voice " + escapeForMessage(v.id) +
+                         " exists already" + (o->pack ? " (" + escapePathForMessage(o->folder) + ")" : std::string()) +
+                         "; left out");
             continue;
         }
         v.name = doc["name"].get<std::string>();

@@ -8,6 +8,7 @@
 #include "app/app_root.hpp"
 #include "app/settings/resolve_settings.hpp"
 #include "automation/trace_writer.hpp"
+#include "engine/text_escape.hpp"
 #include "platform/recording.hpp"
 #include "platform/sdl/offscreen_backend.hpp"
 #include "platform/sdl/sdl_memory.hpp"
@@ -174,7 +175,8 @@ std::optional<int> launch(int argc, char** argv, const LaunchSetup& setup, Run& 
     }
     if (Log* log = session.backend().log.get()) {
         const std::string name = setup.logName.empty() ? "little-puzzles " LP_VERSION : setup.logName;
-        log->line(name + ", seed " + std::to_string(run.seed) + ", data " + run.dataRoot + ", store " + run.storeDir);
+        log->line(name + ", seed " + std::to_string(run.seed) + ", data " + escapePathForMessage(run.dataRoot) + ", store " +
+                  escapePathForMessage(run.storeDir));
         for (const std::string& m : run.config.messages) log->line(m);
     }
     if (!o.record.empty()) {

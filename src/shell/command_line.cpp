@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/text_escape.hpp"
 #include "puzzle/catalogue/catalogue.hpp"
 
 #ifndef LP_VERSION
@@ -150,7 +151,7 @@ std::string parseArgs(int argc, char** argv, Options& o) {
             good = value(v) && parseU64(v, n) && n <= 1000;
             if (good) o.puzzle = static_cast<int>(n);
         } else {
-            return "unknown option " + a;
+            return "unknown option " + escapeForMessage(a);
         }
         if (!good) return "bad or missing value for " + a;
     }
@@ -187,10 +188,10 @@ void showConfig(const config::Loaded& c, const std::vector<std::string>& looked)
     std::printf("# little-puzzles %s: the settings in force\n", LP_VERSION);
     if (c.filesRead.empty()) {
         std::printf("# no settings file found; looked for, least important first:\n");
-        for (const std::string& f : looked) std::printf("#   %s\n", f.c_str());
+        for (const std::string& f : looked) std::printf("#   %s\n", escapePathForMessage(f).c_str());
     } else {
         std::printf("# settings files read, a later one overriding an earlier one:\n");
-        for (const std::string& f : c.filesRead) std::printf("#   %s\n", f.c_str());
+        for (const std::string& f : c.filesRead) std::printf("#   %s\n", escapePathForMessage(f).c_str());
     }
     for (const std::string& line : c.settings.describe()) std::printf("%s\n", line.c_str());
     for (const std::string& m : c.messages) std::fprintf(stderr, "%s\n", m.c_str());

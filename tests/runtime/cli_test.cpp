@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -401,3 +402,45 @@ TEST_F(TraceChecker, PassesAndFailsAsItsExpectationsSay) {
 }
 
 }  // namespace
+
+// Text from outside reaches standard error and --show-config escaped and cut: no raw control
+// byte (an ESC would drive the terminal), and no name or path whole when it is long. Each row
+// plants one such text where the game reads it; the filler is 200 bytes.
+TEST_F(CommandLine, OutsideTextReachesMessagesEscapedAndCut) {
+    const std::string dir = testDir();
+    write(dir + "/s.lps", "wait 100\n");
+    const std::string filler(200, 'x');
+    // (dash has no $'...': the ESC comes from printf)
+    const std::string text = "$(printf 'A\\033[2J" + filler + "')", esc = "\"" + text + "\"";
+    const std::string escName = std::string("A\x1b[2J") + filler;
+    const std::string run = kBin + " --headless --replay s.lps --seed 1 ";
+    auto store = [&](const std::string& sub, const std::string& json) {
+        std::filesystem::create_directories(dir + "/" + sub);
+        write(dir + "/" + sub + "/Voice.json", json);
+    };
+    const struct { const char* where; std::function<void()> plant; std::string cmd; } rows[] = {
+        {"--voice NAME", [] {}, run + "--data-dir d1 --voice " + esc},
+        {"a voice name in the store", [&] { store("d2", R"({"VoiceName": "A\u001b[2J)" + filler + "\"}"); },
+         run + "--data-dir d2"},
+        {"a store key", [&] { store("d3", R"({"A\u001b[2J)" + filler + "\": 3}"); }, run + "--data-dir d3"},
+        {"a pack folder's path",
+         [&] {
+             std::filesystem::create_directories(dir + "/d4/voices/" + escName);
+             write(dir + "/d4/voices/" + escName + "/pack.json", "{}");
+         },
+         run + "--data-dir d4"},
+        {"an unknown option", [] {}, run + "--data-dir d5 --" + esc},
+        {"the --data-dir path", [] {}, run + "--data-dir " + esc},
+        {"a folder of XDG_CONFIG_DIRS (an absolute one: a relative one is ignored)", [] {},
+         "XDG_CONFIG_DIRS=\"$PWD/" + text + "\" " + kBin + " --show-config"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.where);
+        row.plant();
+        const Result r = sh(dir, row.cmd);
+        const std::string all = r.out + r.err;
+        EXPECT_NE(all.find("A\\x1b[2J"), std::string::npos) << all;  // it was said, escaped
+        EXPECT_EQ(all.find('\x1b'), std::string::npos) << all;
+        EXPECT_EQ(all.find(filler), std::string::npos) << all;
+    }
+}

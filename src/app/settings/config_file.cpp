@@ -24,7 +24,10 @@ std::string difficultyText(Difficulty d) {
     return "Normal";
 }
 
-std::string Source::text() const { return line > 0 ? file + ":" + std::to_string(line) : file; }
+std::string Source::text() const {
+    const std::string shown = escapePathForMessage(file);
+    return line > 0 ? shown + ":" + std::to_string(line) : shown;
+}
 
 namespace {
 
@@ -253,7 +256,7 @@ void parseConfig(const std::string& file, std::string_view text, Settings& into,
     int lineNo = 0, reported = 0, unreported = 0;
     auto report = [&](const std::string& message) {
         if (reported < kMaxMessagesPerFile) {
-            messages.push_back(file + ":" + std::to_string(lineNo) + ": " + message);
+            messages.push_back(escapePathForMessage(file) + ":" + std::to_string(lineNo) + ": " + message);
             ++reported;
         } else {
             ++unreported;
@@ -276,7 +279,7 @@ void parseConfig(const std::string& file, std::string_view text, Settings& into,
         if (std::optional<std::string> why = into.set(name, line.substr(eq + 1), Source{file, lineNo})) report(*why);
     }
     if (unreported > 0)
-        messages.push_back(file + ": " + std::to_string(unreported) + " more bad lines not listed");
+        messages.push_back(escapePathForMessage(file) + ": " + std::to_string(unreported) + " more bad lines not listed");
 }
 
 // ---- finding and reading the files -----------------------------------------------------
@@ -354,11 +357,11 @@ Loaded loadConfig(const GetEnv& env, const ReadFile& read) {
             case FileText::Status::Missing:
                 break;
             case FileText::Status::TooLarge:
-                out.messages.push_back(file + ": larger than " + std::to_string(kMaxConfigBytes >> 20) +
+                out.messages.push_back(escapePathForMessage(file) + ": larger than " + std::to_string(kMaxConfigBytes >> 20) +
                                        " MiB, ignored");
                 break;
             case FileText::Status::Unreadable:
-                out.messages.push_back(file + ": cannot be read (" + f.why + "), ignored");
+                out.messages.push_back(escapePathForMessage(file) + ": cannot be read (" + f.why + "), ignored");
                 break;
             case FileText::Status::Ok:
                 out.filesRead.push_back(file);

@@ -1,4 +1,5 @@
 #include "app/settings/voice_store.hpp"
+#include "engine/text_escape.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -66,7 +67,7 @@ ChoiceSpec<std::string> voiceSpec(const GameContext& g) {
     spec.resolve = [&g](const std::optional<std::string>& stored) {
         std::vector<std::string> skipped;
         std::string id = resolveVoice(g.platform.voices, g.platform.voicePrefs, stored, &skipped);
-        for (const std::string& name : skipped) g.log("voice " + name + ": no such voice here");
+        for (const std::string& name : skipped) g.log("voice " + escapeForMessage(name) + ": no such voice here");
         return id;
     };
     spec.writes = Writes::WhenChosen;

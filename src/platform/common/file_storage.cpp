@@ -2,6 +2,7 @@
 // atomic writer (engine/file_access.hpp): a crash leaves either the old or the new file (and a
 // temporary file, cleared at the next start).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -77,14 +78,15 @@ private:
         if (j.is_discarded() || !j.is_object()) return empty("not a JSON object");
         Values v;
         for (const auto& [k, val] : j.items()) {
-            if (!val.is_string()) return empty("value of " + k + " is not a string");
+            if (!val.is_string()) return empty("value of " + escapeForMessage(k) + " is not a string");
             v[k] = val.get<std::string>();
         }
         values_ = std::move(v);
     }
 
     void empty(const std::string& why) {
-        log_.once("store-read:" + path_.string(), "store " + name_ + ": " + path_.string() + " " + why + ", reads as empty");
+        log_.once("store-read:" + path_.string(),
+                  "store " + name_ + ": " + escapePathForMessage(path_.string()) + " " + why + ", reads as empty");
     }
 
     std::string name_;

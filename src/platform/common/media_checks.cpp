@@ -11,6 +11,7 @@
 #include <vorbis/codec.h>
 
 #include "engine/file_access.hpp"
+#include "engine/text_escape.hpp"
 #include "platform/common/media_checks.hpp"
 #include "platform/platform.hpp"
 
@@ -254,9 +255,9 @@ std::string checkFontFile(const std::string& path) {
 
 std::string voiceFileRefusal(const std::string& file, const std::string& asset, bool check, double* lengthMs) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return "voice file missing: " + file;
+    if (!std::filesystem::is_regular_file(file, ec)) return "voice file missing: " + escapePathForMessage(file);
     if (const std::string why = check ? checkVoiceFile(file, lengthMs) : ""; !why.empty())
-        return "voice file broken: " + file + ": " + why + "; another voice says " + asset;
+        return "voice file broken: " + escapePathForMessage(file) + ": " + why + "; another voice says " + asset;
     return "";
 }
 
