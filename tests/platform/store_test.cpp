@@ -111,6 +111,21 @@ TEST(FileStore, StaleTemporaryFilesAreClearedAtStart) {
     EXPECT_EQ(storage->open("S")->get("DifficultyText"), "Hard");
 }
 
+// The recorder's, left by a kill in the voices' folders of the same data folder, go at start too.
+TEST(FileStore, TheRecordersStaleTemporaryFilesAreClearedAtStart) {
+    TempDir dir;
+    KeptLog log;
+    for (const char* f : {"voices/.takes/take-1.ogg.tmp", "voices/.takes/take-2.ogg.tmp-a1B2c3",
+                          "voices/our-voices/pack.json.tmp-zZ9yY8", "voices/our-voices/Apple.ogg"}) {
+        fs::create_directories((dir.path / f).parent_path());
+        writeFile(dir.path / f, "x");
+    }
+    makeFileStorage(dir.path.string(), log);
+    EXPECT_TRUE(fs::is_empty(dir.path / "voices" / ".takes"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "voices" / "our-voices"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::exists(dir.path / "voices" / "our-voices" / "Apple.ogg"));
+}
+
 TEST(FileStore, BadFilesReadAsEmptyAndAreLoggedOnce) {
     struct Case { const char* what; std::string content; };
     const std::vector<Case> cases = {
