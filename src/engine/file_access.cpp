@@ -134,7 +134,8 @@ int openFolders(const std::string& root, const std::vector<std::string>& parts, 
         Fd next(::openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0) {
             const int err = errno;
-            why = escapePathForMessage(at) + ": " + (err == ELOOP || err == ENOTDIR ? std::string("not a folder (a link?)") : errnoText(err));
+            const bool notFolder = err == ELOOP || err == ENOTDIR;
+            why = escapePathForMessage(at) + ": " + (notFolder ? std::string("not a folder (a link?)") : errnoText(err));
             return -1;
         }
         dir = std::move(next);

@@ -17,7 +17,7 @@ namespace file_caps {
 constexpr size_t kStore = 64 * 1024;             // a store, a settings file
 constexpr size_t kPackJson = 64 * 1024;          // a voice pack's pack.json
 constexpr size_t kMedia = 64 * 1024 * 1024;      // a sound, music or font file
-constexpr size_t kWav = 256 * 1024 * 1024;       // a WAV file in place of the microphone
+constexpr size_t kWav = 64 * 1024 * 1024;        // a WAV file in place of the microphone
 constexpr size_t kContent = 16 * 1024 * 1024;    // a layout or class document
 constexpr size_t kPicture = 64 * 1024 * 1024;    // a PNG
 constexpr size_t kScript = 64 * 1024 * 1024;     // a script to replay
