@@ -81,11 +81,11 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     // content)
     {"runtime", {"app", "app/context", "app/settings", "app/sound", "automation", "engine", "platform",
                  "puzzle/catalogue", "shell"}},
-    // the command line (it checks --puzzle against the boards)
-    {"shell", {"app", "app/settings", "puzzle/catalogue"}},
-    // the shells, desktop (main.cpp) and browser
+    // the command line (it checks --puzzle against the boards; its messages escape what they quote)
+    {"shell", {"app", "app/settings", "engine", "puzzle/catalogue"}},
+    // the shells, desktop (main.cpp) and browser (which reads the trace back: engine/file_access)
     {"", {"runtime"}},
-    {"web", {"automation", "runtime"}},
+    {"web", {"automation", "engine", "runtime"}},
 };
 
 // Files that may include one folder more than their folder's row. The launch makes the SDL
