@@ -132,11 +132,13 @@ const std::set<std::string> kMayOpen = {
     "engine/file_access.cpp",  // the reader and the writer themselves
 };
 
-// Whether a line of code opens a file: std::ifstream, std::ofstream, std::fstream, fopen, or a
-// call of open() or openat(). A member named open (`x.open(`, `p->open(`, `Store::open(`, its
+// Whether a line of code opens a file: std::ifstream, std::ofstream, std::fstream, fopen, SDL's
+// openers by name, or a call of open() or openat(). A member named open (`x.open(`, `p->open(`, `Store::open(`, its
 // declaration `bool open(`) is the game's own: stores, links, traces.
 bool opensAFile(const std::string& code) {
-    static const std::regex streamOrFopen(R"(std::(i|o)?fstream\b|\bfopen\s*\()");
+    // (SDL's libraries open a file by its name too: the game hands them streams it opened)
+    static const std::regex streamOrFopen(
+        R"(std::(i|o)?fstream\b|\bfopen\s*\(|\b(SDL_RWFromFile|Mix_LoadWAV|Mix_LoadMUS|TTF_OpenFont|IMG_Load)\s*\()");
     if (std::regex_search(code, streamOrFopen)) return true;
     static const std::regex openCall(R"(\bopen(at)?\s*\()");
     for (std::sregex_iterator it(code.begin(), code.end(), openCall), end; it != end; ++it) {
@@ -163,11 +165,14 @@ bool opensAFile(const std::string& code) {
 TEST(FileAccessOnly, TheCheckSeesEveryWayToOpen) {
     for (const char* yes : {"std::ifstream in(path);", "std::ofstream(p) << x;", "FILE* f = std::fopen(p, \"r\");",
                             "const int fd = ::open(p, O_RDONLY);", "int fd = open(p, O_RDONLY);",
-                            "return ::openat(d, n, O_RDONLY);", "if (open(p, 0) < 0)", "return open(p, 0);"})
+                            "return ::openat(d, n, O_RDONLY);", "if (open(p, 0) < 0)", "return open(p, 0);",
+                            "chunk_ = Mix_LoadWAV(path_.c_str());", "TTF_Font* f = TTF_OpenFont(kFontPath, px);",
+                            "SDL_RWops* out = SDL_RWFromFile(file.c_str(), \"wb\");"})
         EXPECT_TRUE(opensAFile(yes)) << yes;
     for (const char* no : {"store_ = storage->open(kStore);", "return out_.open(file);", "void SettingsPanel::open() {",
                            "bool open(const std::string& url) override;", "std::shared_ptr<Store> open(const std::string& n)",
-                           "openTile(tile);", "FILE* f = ::fdopen(fd, \"rb\");", "DIR* d = ::fdopendir(fd);"})
+                           "openTile(tile);", "FILE* f = ::fdopen(fd, \"rb\");", "DIR* d = ::fdopendir(fd);",
+                           "chunk_ = in ? Mix_LoadWAV_RW(in, 1) : nullptr;"})
         EXPECT_FALSE(opensAFile(no)) << no;
 }
 

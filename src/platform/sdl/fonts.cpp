@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/common/media_checks.hpp"
+#include "platform/sdl/sdl_files.hpp"
 
 namespace lp::render {
 
@@ -37,8 +38,10 @@ TTF_Font* Fonts::get(int px) {
             log_.once("font:open", std::string("font broken: ") + kFontPath + ": " + broken_);
     }
     if (!broken_.empty() && std::filesystem::exists(kFontPath)) return fonts_[px] = nullptr;
-    TTF_Font* f = TTF_OpenFont(kFontPath, px);
-    if (!f) log_.once("font:open", std::string("font missing: ") + kFontPath + ": " + TTF_GetError());
+    std::string why;
+    SDL_RWops* in = openFileForSdl(kFontPath, why);
+    TTF_Font* f = in ? TTF_OpenFontRW(in, 1, px) : nullptr;  // (the font keeps its stream)
+    if (!f) log_.once("font:open", std::string("font missing: ") + kFontPath + ": " + (in ? TTF_GetError() : why));
     return fonts_[px] = f;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/sdl/drawer.hpp"
 #include "platform/sdl/early_pictures.hpp"
+#include "platform/sdl/sdl_files.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 #include "platform/sdl/sdl_memory.hpp"
 
@@ -91,7 +92,8 @@ bool SurfaceRenderer::savePng(const std::string& file) {
     if (!ok()) return false;
     // Through a file of our own, so that a write that fails when the file is closed
     // (a full disk) is seen too.
-    SDL_RWops* out = SDL_RWFromFile(file.c_str(), "wb");
+    std::string why;
+    SDL_RWops* out = createFileForSdl(file, why);
     if (!out) return false;
     const bool saved = IMG_SavePNG_RW(impl_->surface.get(), out, 0) == 0;
     return SDL_RWclose(out) == 0 && saved;

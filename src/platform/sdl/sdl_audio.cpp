@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/common/media_checks.hpp"
+#include "platform/sdl/sdl_files.hpp"
 #include "platform/sdl/sdl_internal.hpp"
 
 namespace fs = std::filesystem;
@@ -219,8 +220,10 @@ Mix_Music* SdlAudio::music(const std::string& file) {
     if (!fs::is_regular_file(fs::path(root_) / rel, ec)) {
         say("music:" + file, "music missing: " + rel);
     } else if (core_->open) {
-        m = Mix_LoadMUS((fs::path(root_) / rel).c_str());
-        if (!m) say("music:" + file, "music broken: " + rel + ": " + Mix_GetError());
+        std::string unopened;
+        SDL_RWops* in = openFileForSdl((fs::path(root_) / rel).string(), unopened);
+        m = in ? Mix_LoadMUS_RW(in, 1) : nullptr;  // (streamed: the stream stays open with it)
+        if (!m) say("music:" + file, "music broken: " + rel + ": " + (in ? std::string(Mix_GetError()) : unopened));
         const std::string why = m ? checkMp3File((fs::path(root_) / rel).string()) : "";
         if (!why.empty() && why.rfind("not an", 0) != 0) {  // streamed, it would stop at the cut
             say("music:" + file, "music broken: " + rel + ": " + why);

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/sdl/sdl_audio.hpp"
+#include "platform/sdl/sdl_files.hpp"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,9 @@ void SdlAudio::decodeSounds() {
 }
 
 void SdlAudio::decodeTune(const std::string& file) {
-    Mix_Chunk* tune = Mix_LoadWAV((fs::path(root_) / "content" / file).c_str());
+    std::string why;
+    SDL_RWops* in = openFileForSdl((fs::path(root_) / "content" / file).string(), why);
+    Mix_Chunk* tune = in ? Mix_LoadWAV_RW(in, 1) : nullptr;
     if (!tune || tune->alen < static_cast<Uint32>(kFrameBytes)) {
         if (tune) Mix_FreeChunk(tune);
         return;  // it goes on streamed

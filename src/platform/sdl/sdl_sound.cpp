@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_sound.hpp"
 
 #include "platform/common/media_checks.hpp"
+#include "platform/sdl/sdl_files.hpp"
 
 namespace lp {
 
@@ -10,10 +11,12 @@ Mix_Chunk* SdlSound::chunk() const {
     if (chunk_ || broken_) return chunk_;
     core_->waitOpened();
     if (!core_->open) return nullptr;
-    chunk_ = Mix_LoadWAV(path_.c_str());
+    std::string unopened;
+    SDL_RWops* in = openFileForSdl(path_, unopened);
+    chunk_ = in ? Mix_LoadWAV_RW(in, 1) : nullptr;
     if (!chunk_) {
         broken_ = true;
-        core_->say("sound broken: " + asset_ + " (" + rel_ + "): " + Mix_GetError());
+        core_->say("sound broken: " + asset_ + " (" + rel_ + "): " + (in ? std::string(Mix_GetError()) : unopened));
         return nullptr;
     }
     if (checked_) return chunk_;
