@@ -143,6 +143,8 @@ bool opensAFile(const std::string& code) {
     static const std::regex openCall(R"(\bopen(at)?\s*\()");
     for (std::sregex_iterator it(code.begin(), code.end(), openCall), end; it != end; ++it) {
         size_t at = static_cast<size_t>(it->position());
+        const size_t args = code.find_first_not_of(" \t", at + static_cast<size_t>(it->length()));
+        if (args != std::string::npos && code[args] == ')') continue;  // open(): a member; the system's takes a path
         if (at >= 2 && code.compare(at - 2, 2, "::") == 0) {
             at -= 2;  // ::open( is the system's; Name::open( a member
             if (at == 0 || !(std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_')) return true;
@@ -172,7 +174,7 @@ TEST(FileAccessOnly, TheCheckSeesEveryWayToOpen) {
     for (const char* no : {"store_ = storage->open(kStore);", "return out_.open(file);", "void SettingsPanel::open() {",
                            "bool open(const std::string& url) override;", "std::shared_ptr<Store> open(const std::string& n)",
                            "openTile(tile);", "FILE* f = ::fdopen(fd, \"rb\");", "DIR* d = ::fdopendir(fd);",
-                           "chunk_ = in ? Mix_LoadWAV_RW(in, 1) : nullptr;"})
+                           "chunk_ = in ? Mix_LoadWAV_RW(in, 1) : nullptr;", "if (!store_) store_ = open();"})
         EXPECT_FALSE(opensAFile(no)) << no;
 }
 
