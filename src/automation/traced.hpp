@@ -14,6 +14,7 @@ class TracedAudio : public Audio {
 public:
     TracedAudio(Audio& inner, Trace& trace) : inner_(inner), trace_(trace) {}
     SoundRef sound(const std::string& asset) override { return inner_.sound(asset); }
+    SoundRef effect(const std::string& asset) override { return inner_.effect(asset); }
     SoundRef voiceSound(const std::string& asset, const std::string& voice, const std::string& file,
                         bool check) override {
         return inner_.voiceSound(asset, voice, file, check);

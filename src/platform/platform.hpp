@@ -49,6 +49,9 @@ public:
     // The sound of a built-in asset ("Apple" -> sounds/Apple.ogg); the same object for every call.
     // A missing or broken file gives a sound that plays nothing (logged once by name).
     virtual SoundRef sound(const std::string& asset) = 0;
+    // The same for an effect (a click, a pop): a sound that is not a voice, so the music
+    // keeps its level under it. The first of sound() and effect() asked for an asset decides.
+    virtual SoundRef effect(const std::string& asset) { return sound(asset); }
     // The sound of a spoken asset in another voice, from `file` (a full path); the same object
     // for every call with one file as it stands (a file written again is a new sound). With `check` (files not built into the game: voice packs)
     // the file is checked first, on a worker (checkAhead): larger than kMaxVoiceFileBytes, not a

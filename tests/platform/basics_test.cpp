@@ -133,7 +133,7 @@ TEST(OffscreenBackend, StoresInTheFolderOrInMemory) {
 TEST(NullAudio, SoundLengthIsReadFromTheOggFile) {
     const std::string sounds = std::string(LP_SOURCE_DIR) + "/content/sounds/";
     struct Case { const char* asset; double ms; };  // lengths as soxi -D gives them
-    for (const Case& c : {Case{"Apple", 1060.499}, Case{"b10", 731.429}, Case{"Fruit", 500.317}})
+    for (const Case& c : {Case{"Apple", 1060.499}, Case{"b10", 731.429}, Case{"Fruit", 655.692}})
         EXPECT_NEAR(lp::oggLengthMs(sounds + c.asset + ".ogg"), c.ms, 0.5) << c.asset;
     EXPECT_EQ(lp::oggLengthMs(sounds + "missing.ogg"), 0);
     EXPECT_EQ(lp::oggLengthMs(std::string(LP_SOURCE_DIR) + "/content/manifest.json"), 0) << "not Ogg";

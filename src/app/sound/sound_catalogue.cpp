@@ -55,7 +55,7 @@ void SoundCatalogue::create(Audio& audio, const std::vector<const VoiceDef*>& vo
                 s = audio.voiceSound(d.asset, v->id, v->folder + "/" + d.asset + ".ogg", v->pack);
                 if (s) break;
             }
-        fields_[d.field] = s ? s : audio.sound(d.asset);
+        fields_[d.field] = s ? s : d.spoken ? audio.sound(d.asset) : audio.effect(d.asset);
     }
     praise_ = {field("excellentSound"), field("goodjobSound"), field("greatSound"), field("welldoneSound"),
                field("youdiditSound")};

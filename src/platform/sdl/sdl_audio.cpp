@@ -73,7 +73,7 @@ SdlAudio::~SdlAudio() {
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
 }
 
-SoundRef SdlAudio::sound(const std::string& asset) {
+SoundRef SdlAudio::builtIn(const std::string& asset, bool spoken) {
     flushLog();
     auto& s = sounds_[asset];
     if (s) return s;
@@ -82,7 +82,7 @@ SoundRef SdlAudio::sound(const std::string& asset) {
     std::error_code ec;
     const bool present = fs::is_regular_file(path, ec);
     if (!present) log_.once("sound:" + asset, "sound missing: " + asset + " (" + rel + ")");
-    s = std::make_shared<SdlSound>(asset, present ? path.string() : std::string(), rel, core_);
+    s = std::make_shared<SdlSound>(asset, present ? path.string() : std::string(), rel, core_, "", spoken);
     return s;
 }
 
@@ -196,11 +196,13 @@ void SdlAudio::run(std::function<void()> f) {
 void SdlAudio::playNow(const std::shared_ptr<SdlSound>& sound) {
     Mix_Chunk* c = sound->chunk();
     if (!core_->open || !c) return;
-    if (Mix_PlayChannel(-1, c, 0) < 0) {
+    int channel = Mix_PlayChannel(-1, c, 0);
+    if (channel < 0) {
         // Every channel busy: the sound that started first makes way.
         const int oldest = Mix_GroupOldest(kSoundGroup);
-        if (oldest >= 0) Mix_PlayChannel(oldest, c, 0);
+        if (oldest >= 0) channel = Mix_PlayChannel(oldest, c, 0);
     }
+    duck_.started(channel, sound->spoken());
     keepDecoded(sound);
 }
 

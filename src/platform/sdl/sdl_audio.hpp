@@ -45,6 +45,7 @@
 
 #include "platform/common/clip_checks.hpp"
 #include "platform/platform.hpp"
+#include "platform/sdl/music_duck.hpp"
 #include "platform/sdl/sdl_sound.hpp"
 
 namespace lp {
@@ -55,7 +56,9 @@ public:
 
     ~SdlAudio() override;
 
-    SoundRef sound(const std::string& asset) override;
+    SoundRef sound(const std::string& asset) override { return builtIn(asset, true); }
+    // An effect: the music stays level under it (a voice lowers it: MusicDuck).
+    SoundRef effect(const std::string& asset) override { return builtIn(asset, false); }
 
     // A voice's file is decoded like a built-in one, when it is played; a pack's file is
     // checked whole first, so a cut or oversized one is never handed to the mixer.
@@ -113,6 +116,7 @@ private:
 
     // Carries out `f` now, or, while the device is not open yet, when it is (in order).
     void run(std::function<void()> f);
+    SoundRef builtIn(const std::string& asset, bool spoken);  // sound() and effect()
 
     void playNow(const std::shared_ptr<SdlSound>& sound);
 
@@ -152,6 +156,7 @@ private:
     std::string root_;
     Log& log_;
     std::shared_ptr<AudioCore> core_;
+    MusicDuck duck_;                                 // the music under the voices (the mixer's thread)
     std::thread worker_;
     std::thread decoder_;                            // the sounds played before they were decoded
     std::atomic<uint64_t> stops_{0};                 // stopAll() calls so far

@@ -42,7 +42,14 @@ void SdlAudio::decodeTune(const std::string& file) {
         return;  // it goes on streamed
     }
     std::lock_guard<std::mutex> order(runMutex_);
-    if (tune_) Mix_FreeChunk(tune_);
+    if (tuneFile_ == file) {  // asked for twice before it was decoded: the first one plays
+        Mix_FreeChunk(tune);
+        return;
+    }
+    if (tune_) {
+        if (Mix_GetChunk(kMusicChannel) == tune_) Mix_HaltChannel(kMusicChannel);  // never freed while it plays
+        Mix_FreeChunk(tune_);
+    }
     tune_ = tune, tuneFile_ = file, tuneStart_ = 0;
     auto it = music_.find(file);
     if (it == music_.end() || !it->second) return;
@@ -65,7 +72,7 @@ void SdlAudio::startTuneAt(Uint32 offset) {
     const Uint32 shift = (offset + len - tuneStart_) % len;
     std::rotate(tune_->abuf, tune_->abuf + shift, tune_->abuf + len);
     tuneStart_ = offset;
-    Mix_PlayChannel(kMusicChannel, tune_, -1);
+    if (Mix_PlayChannel(kMusicChannel, tune_, -1) >= 0) duck_.tuneStarted(kMusicChannel);
 }
 
 }  // namespace lp

@@ -115,6 +115,7 @@ bool SdlAudio::openNow() {
         Mix_AllocateChannels(kChannels);
         Mix_ReserveChannels(kMusicChannel + 1);  // never given to a sound
         Mix_GroupChannels(kMusicChannel + 1, kChannels - 1, kSoundGroup);
+        duck_.install();
     }
     {
         std::lock_guard<std::mutex> l(core_->m);

@@ -42,14 +42,16 @@ struct AudioCore {
 class SdlSound : public Sound {
 public:
     SdlSound(std::string asset, std::string path, std::string rel, std::shared_ptr<AudioCore> core,
-             std::string voice = "")
+             std::string voice = "", bool spoken = true)
         : asset_(std::move(asset)), voice_(std::move(voice)), path_(std::move(path)), rel_(std::move(rel)),
-          core_(std::move(core)) {}
+          spoken_(spoken), core_(std::move(core)) {}
     ~SdlSound() override {
         if (chunk_) Mix_FreeChunk(chunk_);
     }
     const std::string& asset() const override { return asset_; }
     const std::string& voice() const override { return voice_; }
+    // A voice (not an effect): the music makes way while it plays.
+    bool spoken() const { return spoken_; }
     // Decodes the sound now if that has not happened yet.
     bool loaded() const override { return chunk() != nullptr; }
     // From the file, not the device: the same as headless, whatever the mixer's format.
@@ -78,6 +80,7 @@ public:
 
 private:
     std::string asset_, voice_, path_, rel_;
+    bool spoken_;
     mutable std::once_flag lengthOnce_;
     mutable double lengthMs_ = 0;
     std::shared_ptr<AudioCore> core_;
