@@ -57,13 +57,15 @@ std::optional<int> readCommandLine(int argc, char** argv, const LaunchSetup& set
     }
     if (setup.options) setup.options(o);
     // The settings files, then the options over them.
-    run.config = config::loadConfig();
+    run.config = config::loadConfig(config::processEnv, config::readFileFromDisk, o.config);
     if (const std::string bad = shell::applyOptions(o, run.config.settings, run.dataRoot + "/content"); !bad.empty()) {
         std::fprintf(stderr, "little-puzzles: %s\n", bad.c_str());
         return 2;
     }
     if (o.showConfig) {
-        shell::showConfig(run.config, config::configFiles(config::processEnv));
+        std::vector<std::string> looked = config::configFiles(config::processEnv);
+        if (!o.config.empty()) looked.push_back(o.config);
+        shell::showConfig(run.config, looked);
         return 0;
     }
     if (!o.replay.empty()) {

@@ -45,7 +45,7 @@ extern const char* const kUsage =
     "                      [--data-dir DIR] [--seed N] [--fullscreen] [--window WxH]\n"
     "                      [--kiosk] [--tap-to-place] [--scan MS] [--difficulty LEVEL]\n"
     "                      [--puzzle N] [--no-music] [--volume N] [--show-config]\n"
-    "                      [--voice NAME] [--capture-from FILE]\n"
+    "                      [--voice NAME] [--capture-from FILE] [--config FILE]\n"
     "                      [--renderer auto|software|gpu] [--help] [--version]\n"
     "\n"
     "  --headless       no window and no audio device; with --replay, time runs as fast\n"
@@ -82,12 +82,17 @@ extern const char* const kUsage =
     "  --capture-from FILE\n"
     "                   records from the WAV file FILE in place of the microphone\n"
     "                   (Record our voices, on the settings' second page)\n"
+    "  --config FILE    reads FILE as one more settings file, above the user's own\n"
+    "                   (a class profile)\n"
     "  --help           shows this text\n"
     "  --version        shows the version\n"
     "\n"
     "Settings for every user: little-puzzles/little-puzzles.conf in each folder of\n"
     "$XDG_CONFIG_DIRS (default /etc/xdg); a user's own in $XDG_CONFIG_HOME (default\n"
-    "~/.config). A user's file overrides the system's; the options override both.\n";
+    "~/.config). A user's file overrides the system's, --config FILE the user's, the\n"
+    "options all of them. A system file's `mandatory = KEY, KEY...` keeps those keys\n"
+    "the system's: neither a user's file, nor --config, nor the panel changes them;\n"
+    "an option still does (an option is the admin's: a pupil has no shell in kiosk).\n";
 
 
 std::string parseArgs(int argc, char** argv, Options& o) {
@@ -132,6 +137,7 @@ std::string parseArgs(int argc, char** argv, Options& o) {
         else if (a == "--data-dir") good = value(o.dataDir);
         else if (a == "--voice") good = value(o.voice);
         else if (a == "--capture-from") good = value(o.captureFrom);
+        else if (a == "--config") good = value(o.config);
         else if (a == "--seed") {
             uint64_t s = 0;
             good = value(v) && parseU64(v, s);
@@ -158,7 +164,7 @@ std::string parseArgs(int argc, char** argv, Options& o) {
 }
 
 std::string applyOptions(const Options& o, config::Settings& s, const std::string& contentDir) {
-    const config::Source cmd{config::kCommandLine};
+    const config::Source cmd{config::kCommandLine, 0, config::Tier::CommandLine};
     auto set = [&](const char* option, const char* key, const std::string& value) -> std::string {
         if (auto why = s.set(key, value, cmd)) return std::string(option) + ": " + *why;
         return "";

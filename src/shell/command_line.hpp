@@ -18,6 +18,7 @@ struct Options {
     int scanMs = 0;
     std::string replay, record, trace, dataDir, difficulty, volume;
     std::string voice, captureFrom;
+    std::string config;  // --config FILE: a class profile, above the user's file
     std::optional<uint64_t> seed;
     std::optional<int> puzzle;
     int windowW = 1024, windowH = 768;

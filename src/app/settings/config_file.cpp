@@ -217,11 +217,45 @@ const std::vector<std::string_view>& knownKeys() {
     return names;
 }
 
+bool Settings::isMandatory(std::string_view key) const {
+    return std::find(mandatory.begin(), mandatory.end(), lower(key)) != mandatory.end();
+}
+
+namespace {
+
+// `mandatory = KEY, KEY...`: each known key is added; the unknown ones are named.
+std::optional<std::string> setMandatory(Settings& s, std::string_view value, const Source& from) {
+    if (from.tier != Tier::System) return "mandatory is read only in a system settings file";
+    std::string unknown;
+    while (!value.empty()) {
+        const size_t comma = value.find(',');
+        const std::string_view name = trim(value.substr(0, comma));
+        value.remove_prefix(comma == std::string_view::npos ? value.size() : comma + 1);
+        if (name.empty()) continue;
+        if (!findKey(name) || lower(name) == "mandatory") {
+            unknown += (unknown.empty() ? "" : ", ") + quoted(name);
+        } else if (!s.isMandatory(name)) {
+            s.mandatory.push_back(lower(name));
+            s.mandatoryFrom = from;
+        }
+    }
+    if (!unknown.empty()) return "mandatory names unknown keys: " + unknown;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> Settings::set(std::string_view keyName, std::string_view value, const Source& from) {
+    value = trim(value);
+    if (lower(keyName) == "mandatory") {
+        if (value.empty()) return "no value for mandatory";
+        return setMandatory(*this, value, from);
+    }
     const KeyDef* k = findKey(keyName);
     if (!k) return "unknown key " + quoted(keyName);
-    value = trim(value);
     if (value.empty()) return "no value for " + std::string(k->name);
+    if ((from.tier == Tier::User || from.tier == Tier::Profile) && isMandatory(k->name))
+        return std::string(k->name) + " is mandatory (" + mandatoryFrom.text() + "), this line is ignored";
     if (std::optional<std::string> why = k->assign(*this, value, from))
         return "bad value " + quoted(value) + " for " + std::string(k->name) + ": " + *why;
     return std::nullopt;
@@ -232,11 +266,20 @@ std::vector<std::string> Settings::describe() const {
     std::vector<std::pair<std::string, std::string>> rows;  // value, source
     for (const KeyDef& k : keyDefs()) {
         const std::optional<std::string> v = k.show(*this);
-        rows.emplace_back(v ? *v : std::string(k.fallback), v ? k.source(*this).text() : "default");
+        std::string from = v ? k.source(*this).text() : "default";
+        if (isMandatory(k.name))
+            from += v && k.source(*this).tier == Tier::CommandLine ? ", over the mandatory key of " + mandatoryFrom.text()
+                                                                   : ", mandatory";
+        rows.emplace_back(v ? *v : std::string(k.fallback), from);
         keyWidth = std::max(keyWidth, k.name.size());
         valueWidth = std::max(valueWidth, rows.back().first.size());
     }
     std::vector<std::string> lines;
+    if (!mandatory.empty()) {
+        std::string keys;
+        for (const std::string& m : mandatory) keys += (keys.empty() ? "" : ", ") + m;
+        lines.push_back("# mandatory: " + keys + "  (" + mandatoryFrom.text() + ")");
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
         std::string line(keyDefs()[i].name);
         line.resize(keyWidth, ' ');
@@ -247,7 +290,8 @@ std::vector<std::string> Settings::describe() const {
     return lines;
 }
 
-void parseConfig(const std::string& file, std::string_view text, Settings& into, std::vector<std::string>& messages) {
+void parseConfig(const std::string& file, std::string_view text, Settings& into, std::vector<std::string>& messages,
+                 Tier tier) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark from some editors
     int lineNo = 0, reported = 0, unreported = 0;
     auto report = [&](const std::string& message) {
@@ -272,7 +316,7 @@ void parseConfig(const std::string& file, std::string_view text, Settings& into,
             report("expected \"key = value\", not " + quoted(line));
             continue;
         }
-        if (std::optional<std::string> why = into.set(name, line.substr(eq + 1), Source{file, lineNo})) report(*why);
+        if (std::optional<std::string> why = into.set(name, line.substr(eq + 1), Source{file, lineNo, tier})) report(*why);
     }
     if (unreported > 0)
         messages.push_back(file + ": " + std::to_string(unreported) + " more bad lines not listed");
@@ -340,6 +384,12 @@ std::string absoluteFolder(std::string_view dir) {
 }  // namespace
 
 std::vector<std::string> configFiles(const GetEnv& env) {
+    std::vector<std::string> files;
+    for (auto& [file, tier] : configFilesByTier(env)) files.push_back(file);
+    return files;
+}
+
+std::vector<std::pair<std::string, Tier>> configFilesByTier(const GetEnv& env) {
     std::vector<std::string> important;  // most important first
     auto add = [&](std::string_view dir) {
         const std::string d = absoluteFolder(dir);
@@ -364,18 +414,22 @@ std::vector<std::string> configFiles(const GetEnv& env) {
         rest.remove_prefix(colon + 1);
     }
 
-    std::vector<std::string> files;
+    std::vector<std::pair<std::string, Tier>> files;
     for (auto it = important.rbegin(); it != important.rend(); ++it)
-        files.push_back((fs::path(*it) / "little-puzzles" / "little-puzzles.conf").string());
+        files.emplace_back((fs::path(*it) / "little-puzzles" / "little-puzzles.conf").string(),
+                           !home.empty() && *it == home ? Tier::User : Tier::System);
     return files;
 }
 
-Loaded loadConfig(const GetEnv& env, const ReadFile& read) {
+Loaded loadConfig(const GetEnv& env, const ReadFile& read, const std::string& profile) {
     Loaded out;
-    for (const std::string& file : configFiles(env)) {
+    std::vector<std::pair<std::string, Tier>> files = configFilesByTier(env);
+    if (!profile.empty()) files.emplace_back(profile, Tier::Profile);
+    for (const auto& [file, tier] : files) {
         const FileText f = read(file, kMaxConfigBytes);
         switch (f.status) {
             case FileText::Status::Missing:
+                if (tier == Tier::Profile) out.messages.push_back(file + ": no such file, ignored");
                 break;
             case FileText::Status::TooLarge:
                 out.messages.push_back(file + ": larger than " + std::to_string(kMaxConfigBytes >> 20) +
@@ -386,7 +440,7 @@ Loaded loadConfig(const GetEnv& env, const ReadFile& read) {
                 break;
             case FileText::Status::Ok:
                 out.filesRead.push_back(file);
-                parseConfig(file, f.text, out.settings, out.messages);
+                parseConfig(file, f.text, out.settings, out.messages, tier);
                 break;
         }
     }
