@@ -62,6 +62,7 @@ std::optional<int> readCommandLine(int argc, char** argv, const LaunchSetup& set
         std::fprintf(stderr, "little-puzzles: %s\n", bad.c_str());
         return 2;
     }
+    if (o.listPuzzles) return shell::listPuzzles(run.dataRoot + "/content") ? 0 : 2;
     if (o.showConfig) {
         std::vector<std::string> looked = config::configFiles(config::processEnv);
         if (!o.config.empty()) looked.push_back(o.config);
