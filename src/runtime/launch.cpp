@@ -135,6 +135,7 @@ std::optional<int> launch(int argc, char** argv, const LaunchSetup& setup, Run& 
     bo.dataRoot = run.dataRoot;
     bo.storeDir = run.storeDir;
     bo.seed = run.seed;
+    bo.logFile = run.config.settings.logFile.value.value_or("");  // appended to, beside standard error
     if (!o.record.empty() && !run.recorder.open(o.record)) {
         std::fprintf(stderr, "little-puzzles: cannot write %s\n", run.recorder.error().c_str());
         return 2;

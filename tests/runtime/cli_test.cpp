@@ -250,6 +250,26 @@ TEST_F(CommandLine, ABadSettingsLineIsLoggedOnceAndTheRestApplies) {
     EXPECT_NE(trace.find(R"("Difficulty":"Hard")"), std::string::npos);
 }
 
+// log-file = PATH: the log goes there as well as to standard error, appended run after run.
+TEST_F(CommandLine, TheLogIsAppendedToTheLogFile) {
+    const std::string dir = std::filesystem::path(testDir()).lexically_normal().string();
+    const std::string system = settingsFile(dir, "system", "volume = loud\nlog-file = " + dir + "/game.log\n");
+    write(dir + "/game.log", "earlier\n");
+    write(dir + "/q.lps", "wait 50\nquit\n");
+    const std::string line = system + ":1: bad value \"loud\" for volume: expected a whole number from 0 to 100\n";
+    for (int run = 0; run < 2; ++run) {
+        const Result r = sh(dir, "XDG_CONFIG_DIRS='" + dir + "/system' XDG_CONFIG_HOME='" + dir + "/user' " + kBin +
+                                     " --headless --replay q.lps --data-dir store");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    }
+    const std::string log = slurp(dir + "/game.log");
+    EXPECT_EQ(log.rfind("earlier\n", 0), 0u) << log;  // appended, never truncated
+    const size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(line, first + 1), std::string::npos) << "the second run's line: " << log;
+}
+
 // The intro voice of a launch, by the locale and --voice: LC_ALL, then LC_MESSAGES, then LANG,
 // when the game has that language; --voice over all of them; an unknown --voice is passed over.
 TEST_F(CommandLine, VoiceFollowsTheLocaleUnlessAskedFor) {

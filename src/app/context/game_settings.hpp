@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/context/toggles.hpp"
 
@@ -41,6 +42,9 @@ struct GameSettings {
     std::optional<std::string> voice;    // a voice's folder name
     std::optional<int> scanMs;           // switch scanning step, ms, while the store holds none
     std::optional<int> runScanMs;        // --scan MS: the step for this run; the store is neither read nor written for it
+    std::vector<std::string> puzzles;    // the boards' names the menu shows, in that order; empty: every tile as laid out
+    bool recorder = true;                // false: the voice page has no "Record our voices"
+    bool storeButtons = true;            // false: the menu hides its Upgrade and More-apps buttons
     bool lockScan = false;               // a mandatory scan: the file's (or the run's) step holds, the panel cannot change it
 
     // The difficulty the lock holds.

@@ -115,6 +115,30 @@ std::optional<std::string> parseVoice(std::string_view v, std::string& why) {
     return std::nullopt;
 }
 
+// `NAME, NAME...`: boards' plain names, each once.
+std::optional<std::vector<std::string>> parseNames(std::string_view v, std::string& why) {
+    std::vector<std::string> names;
+    while (!v.empty()) {
+        const size_t comma = v.find(',');
+        const std::string name = lower(trim(v.substr(0, comma)));
+        v.remove_prefix(comma == std::string_view::npos ? v.size() : comma + 1);
+        const bool plain = !name.empty() && name.size() <= 32 &&
+                           name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+        if (!plain || std::find(names.begin(), names.end(), name) != names.end()) {
+            why = "expected puzzles' names (--list-puzzles), each once, with commas between";
+            return std::nullopt;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::optional<std::string> parsePath(std::string_view v, std::string& why) {
+    if (v.find('\0') == std::string_view::npos && v.size() <= 4096) return std::string(v);
+    why = "expected a file's path";
+    return std::nullopt;
+}
+
 std::string showOnOff(const bool& b) { return b ? "on" : "off"; }
 std::string showTrueFalse(const bool& b) { return b ? "true" : "false"; }
 std::string showInt(const int& n) { return std::to_string(n); }
@@ -122,6 +146,11 @@ std::string showIdle(const int& n) { return n > 0 ? std::to_string(n) : "off"; }
 std::string showDifficulty(const Difficulty& d) { return lower(difficultyText(d)); }
 std::string showGate(const AdultGate& g) { return g == AdultGate::HoldTask ? "hold+task" : "hold"; }
 std::string showText(const std::string& s) { return s; }
+std::string showNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
 
 // ---- the keys ------------------------------------------------------------------------
 
@@ -192,6 +221,11 @@ const std::vector<KeyDef>& keyDefs() {
                  key<&Settings::adultGate, parseGate, showGate>("adult-gate", "hold"),
                  key<&Settings::voice, parseVoice, showText>("voice", "the game's own voice"),
                  key<&Settings::scan, parseRange<500, 5000>, showInt>("scan", "off"),
+                 key<&Settings::puzzles, parseNames, showNames>("puzzles", "every puzzle, by its tile"),
+                 key<&Settings::recorder, parseBool, showOnOff>("recorder", "on"),
+                 key<&Settings::storeButtons, parseBool, showOnOff>("store-buttons", "on"),
+                 key<&Settings::hideCursor, parseBool, showOnOff>("hide-cursor", "on in kiosk, else off"),
+                 key<&Settings::logFile, parsePath, showText>("log-file", "standard error only"),
              })
             d.push_back(k);
         return d;

@@ -58,6 +58,11 @@ struct Settings {
     Setting<AdultGate> adultGate;
     Setting<std::string> voice;       // a voice's folder name
     Setting<int> scan;                // ms, 500..5000
+    Setting<std::vector<std::string>> puzzles;  // the boards shown, by name, in their order
+    Setting<bool> recorder;           // the "Record our voices" button
+    Setting<bool> storeButtons;       // the menu's Upgrade and More-apps hold buttons
+    Setting<bool> hideCursor;         // unset: hidden in kiosk
+    Setting<std::string> logFile;     // the log is appended there too
     // `mandatory = KEY, KEY...`, read only in a system file: those keys are
     // the system's, whatever a user's file or a profile says; the command line
     // may still set them.

@@ -44,6 +44,9 @@ GameSettings resolveSettings(const config::Settings& s) {
     }
     g.voice = s.voice.value;
     g.lockScan = s.isMandatory("scan");
+    g.puzzles = s.puzzles.value.value_or(std::vector<std::string>{});
+    g.recorder = s.recorder.value.value_or(true);
+    g.storeButtons = s.storeButtons.value.value_or(true);
     if (s.scan.value) (s.scan.from.file == config::kCommandLine ? g.runScanMs : g.scanMs) = s.scan.value;
     return g;
 }
