@@ -85,6 +85,7 @@ ShellOptions windowOptions(const Run& run, const LaunchSetup& setup) {
     ShellOptions so;
     so.fullscreen = o.fullscreen || kiosk;  // a classroom kiosk fills the screen
     so.kiosk = kiosk;
+    so.hideCursor = run.config.settings.hideCursor.value.value_or(kiosk);
     so.early = run.early;
     so.windowW = o.windowW;
     so.windowH = o.windowH;
