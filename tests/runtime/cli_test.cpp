@@ -179,7 +179,7 @@ TEST_F(CommandLine, ListPuzzlesNamesEveryTile) {
                      "     3  garden         8\n"
                      "     4  savanna        7\n"
                      "     5  jungle         8\n"
-                     "     6  toybox        11\n"
+                     "     6  shapes        11\n"
                      "     7  numbers       10\n"
                      "     8  space         10\n");
 }
@@ -219,7 +219,7 @@ TEST_F(CommandLine, BadValuesOfTheNewOptionsStopBeforeAnythingRuns) {
         {"--puzzle 0", "--puzzle 0: there is no such tile (tiles 1 to 8 open a puzzle)"},
         {"--puzzle 21", "--puzzle 21: there is no such tile"},
         {"--puzzle three", "--puzzle three: no puzzle has that name (orchard, market, garden, savanna, jungle, "
-                           "toybox, numbers, space)"},
+                           "shapes, numbers, space)"},
         {"--puzzle F003", "--puzzle F003: no puzzle has that name"},
         {"--puzzle=", "bad or missing value for --puzzle"},
     };
