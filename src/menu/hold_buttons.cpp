@@ -31,6 +31,10 @@ void MenuScreen::holdButtonSetup(HoldButton which) {
         g_.log(std::string("menu content lacks ") + (button ? h.tip : h.button));
         return;
     }
+    if (h.link && !g_.settings.storeButtons) {  // store-buttons = off: no way to the store at all
+        button->setVisible(false);
+        return;
+    }
     const std::string prefix = h.prefix;
     std::weak_ptr<Clip> weakTip = tip;
     button->on("touchBegin", prefix + "_PressBeginHandler", [this, weakTip](Event&) {

@@ -61,6 +61,8 @@ private:
     void tilesSetup();  // the taps of option1 .. option20
     // hold buttons (menu/hold_buttons.cpp)
     void holdButtonSetup(HoldButton which);
+    void arrangeTiles(const std::vector<ClipPtr>& tiles);  // the puzzles setting
+    std::vector<Point> tilePlaces_;                         // where the layout puts the tiles
     void act(const char* link);  // opens the settings (no link) or hands the link over
 
     GameContext& g_;

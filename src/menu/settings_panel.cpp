@@ -88,10 +88,13 @@ void SettingsPanel::open() {
     if (settings && choices_.difficulty.locked()) {
         for (const char* b : kBoxes)
             if (ClipPtr c = settings->find(b)) c->setAlpha(ticked + "Checkbox" == b ? 1.0 : kGreyed);
-        if (ClipPtr hint = settings->find("hint")) hint->setText("This computer's settings file chooses:");
+        if (ClipPtr hint = settings->find("hint")) hint->setText(g_.settings.lockNote);
     }
-    for (const ToggleDef& t : kToggles)
-        if (ClipPtr c = settings ? settings->find(t.checkbox) : nullptr) c->gotoAndStop(g_.fields.*t.field ? 2 : 1);
+    for (size_t i = 0; i < kToggleCount; ++i)
+        if (ClipPtr c = settings ? settings->find(kToggles[i].checkbox) : nullptr) {
+            c->gotoAndStop(g_.fields.*kToggles[i].field ? 2 : 1);
+            if (choices_.toggles[i].locked()) c->setAlpha(kGreyed);
+        }
     writeScanLabel();
     if (settings)  // the panel opens on its first page
         if (ClipPtr page = settings->find("voicePage")) page->setVisible(false);
@@ -110,6 +113,7 @@ void SettingsPanel::fl_Checkbox(const std::string& difficulty) {
 // A toggle (tap to move pieces, ...): a box of its own, ticked or cleared by each tap.
 void SettingsPanel::fl_Toggle(size_t i) {
     const ToggleDef& t = kToggles[i];
+    if (choices_.toggles[i].locked()) return;  // a mandatory key: greyed, and no click
     choices_.toggles[i].choose(!(g_.fields.*t.field));
     if (ClipPtr s = g_.named("settings"))
         if (ClipPtr c = s->find(t.checkbox)) c->gotoAndStop(g_.fields.*t.field ? 2 : 1);
@@ -118,6 +122,7 @@ void SettingsPanel::fl_Toggle(size_t i) {
 
 // One-switch scanning: each tap steps off, 1 s, 2 s, 3 s, 5 s and round again.
 void SettingsPanel::fl_ScanButton() {
+    if (choices_.scan.locked()) return;
     choices_.scan.next();
     writeScanLabel();
     g_.play(g_.sounds.field("buttonSound"));

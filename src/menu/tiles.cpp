@@ -32,12 +32,41 @@ std::vector<std::string> missingContent(const Layout& layout, const BoardCatalog
 }  // namespace
 
 void MenuScreen::tilesSetup() {
+    std::vector<ClipPtr> tiles;  // by tile number - 1
     for (int i = 1; i <= kTiles; ++i) {
         const std::string name = "option" + std::to_string(i);
         ClipPtr tile = swipedragA ? swipedragA->find(name) : nullptr;
+        tiles.push_back(tile);
         if (!tile) continue;
         tile->on("touchTap", "fl_option" + std::to_string(i), [this, i](Event&) { fl_option(i); });
     }
+    arrangeTiles(tiles);
+}
+
+// `puzzles = NAME, ...`: those boards' tiles stand in the places of the first tiles, in
+// that order; every other tile is hidden. A name no board has is logged and left out.
+void MenuScreen::arrangeTiles(const std::vector<ClipPtr>& tiles) {
+    if (g_.settings.puzzles.empty()) return;
+    if (tilePlaces_.empty())  // the layout's places, before any was moved
+        for (const ClipPtr& t : tiles)
+            if (t) tilePlaces_.push_back({t->x(), t->y()});
+    const std::vector<Point>& places = tilePlaces_;
+    std::vector<bool> shown(tiles.size(), false);
+    size_t next = 0;
+    for (const std::string& name : g_.settings.puzzles) {
+        const PuzzleDef* b = g_.catalogue.boardNamed(name);
+        const size_t i = b ? static_cast<size_t>(b->tile - 1) : tiles.size();
+        if (i >= tiles.size() || !tiles[i] || next >= places.size()) {
+            if (g_.platform.log) g_.platform.log->once("puzzles:" + name, "puzzles: no puzzle is named " + name);
+            continue;
+        }
+        tiles[i]->setX(places[next].x);
+        tiles[i]->setY(places[next].y);
+        shown[i] = true;
+        ++next;
+    }
+    for (size_t i = 0; i < tiles.size(); ++i)
+        if (tiles[i]) tiles[i]->setVisible(shown[i]);
 }
 
 void MenuScreen::fl_option(int tile) {
@@ -110,7 +139,7 @@ std::vector<ClipPtr> MenuScreen::focusables() const {
     if (settings_.shown()) return settings_.focusables();
     std::vector<ClipPtr> out;
     for (int i = 1; i <= kTiles && swipedragA; ++i)
-        if (ClipPtr t = swipedragA->find("option" + std::to_string(i))) out.push_back(t);
+        if (ClipPtr t = swipedragA->find("option" + std::to_string(i)); t && t->visible()) out.push_back(t);
     return out;
 }
 

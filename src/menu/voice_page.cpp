@@ -39,8 +39,12 @@ void SettingsPanel::voicePageSetup() {
     for (size_t i = 0; i < kVoiceSlots; ++i)
         if (ClipPtr c = page->find(slotName(i)))
             c->on("touchTap", "fl_VoiceChoice", [this, i](Event&) { fl_VoiceChoice(i); });
-    if (ClipPtr b = page->find("recordVoicesBtn"))
-        b->on("touchTap", "fl_recordVoicesBtn", [this](Event&) { recordVoices(); });
+    if (ClipPtr b = page->find("recordVoicesBtn")) {
+        if (g_.settings.recorder)
+            b->on("touchTap", "fl_recordVoicesBtn", [this](Event&) { recordVoices(); });
+        else
+            b->setVisible(false);  // recorder = off
+    }
 }
 
 // Leaves the panel as its other buttons do, for the screen "Record our voices".

@@ -58,13 +58,16 @@ std::optional<int> readCommandLine(int argc, char** argv, const LaunchSetup& set
     }
     if (setup.options) setup.options(o);
     // The settings files, then the options over them.
-    run.config = config::loadConfig();
+    run.config = config::loadConfig(config::processEnv, config::readFileFromDisk, o.config);
     if (const std::string bad = shell::applyOptions(o, run.config.settings, run.dataRoot + "/content"); !bad.empty()) {
         std::fprintf(stderr, "little-puzzles: %s\n", bad.c_str());
         return 2;
     }
+    if (o.listPuzzles) return shell::listPuzzles(run.dataRoot + "/content") ? 0 : 2;
     if (o.showConfig) {
-        shell::showConfig(run.config, config::configFiles(config::processEnv));
+        std::vector<std::string> looked = config::configFiles(config::processEnv);
+        if (!o.config.empty()) looked.push_back(o.config);
+        shell::showConfig(run.config, looked);
         return 0;
     }
     if (!o.replay.empty()) {
@@ -83,6 +86,7 @@ ShellOptions windowOptions(const Run& run, const LaunchSetup& setup) {
     ShellOptions so;
     so.fullscreen = o.fullscreen || kiosk;  // a classroom kiosk fills the screen
     so.kiosk = kiosk;
+    so.hideCursor = run.config.settings.hideCursor.value.value_or(kiosk);
     so.early = run.early;
     so.windowW = o.windowW;
     so.windowH = o.windowH;
@@ -133,6 +137,7 @@ std::optional<int> launch(int argc, char** argv, const LaunchSetup& setup, Run& 
     bo.dataRoot = run.dataRoot;
     bo.storeDir = run.storeDir;
     bo.seed = run.seed;
+    bo.logFile = run.config.settings.logFile.value.value_or("");  // appended to, beside standard error
     if (!o.record.empty() && !run.recorder.open(o.record)) {
         std::fprintf(stderr, "little-puzzles: cannot write %s\n", run.recorder.error().c_str());
         return 2;

@@ -45,8 +45,8 @@ extern const char* const kUsage =
     "usage: little-puzzles [--headless] [--replay FILE] [--record FILE] [--trace FILE]\n"
     "                      [--data-dir DIR] [--seed N] [--fullscreen] [--window WxH]\n"
     "                      [--kiosk] [--tap-to-place] [--scan MS] [--difficulty LEVEL]\n"
-    "                      [--puzzle N] [--no-music] [--volume N] [--show-config]\n"
-    "                      [--voice NAME] [--capture-from FILE]\n"
+    "                      [--puzzle N|NAME] [--list-puzzles] [--no-music] [--volume N] [--show-config]\n"
+    "                      [--voice NAME] [--capture-from FILE] [--config FILE]\n"
     "                      [--renderer auto|software|gpu] [--help] [--version]\n"
     "\n"
     "  --headless       no window and no audio device; with --replay, time runs as fast\n"
@@ -72,8 +72,10 @@ extern const char* const kUsage =
     "  --difficulty LEVEL\n"
     "                   easy, normal or hard for this run, until a grown-up saves one\n"
     "                   in the settings panel; the option itself stores nothing\n"
-    "  --puzzle N       opens the puzzle of menu tile N (1 to 8) at once; Home still\n"
+    "  --puzzle N       opens the puzzle of menu tile N (1 to 8), or with a name\n"
+    "                   (--list-puzzles) the one of that name, at once; Home still\n"
     "                   leads to the menu\n"
+    "  --list-puzzles   lists each puzzle's tile, name and piece count, then exits\n"
     "  --no-music       no music on the menu\n"
     "  --volume N       voices and effects at N percent (0 to 100); the music keeps its level\n"
     "  --show-config    prints each setting in force and the file it came from, then exits\n"
@@ -83,12 +85,17 @@ extern const char* const kUsage =
     "  --capture-from FILE\n"
     "                   records from the WAV file FILE in place of the microphone\n"
     "                   (Record our voices, on the settings' second page)\n"
+    "  --config FILE    reads FILE as one more settings file, above the user's own\n"
+    "                   (a class profile)\n"
     "  --help           shows this text\n"
     "  --version        shows the version\n"
     "\n"
     "Settings for every user: little-puzzles/little-puzzles.conf in each folder of\n"
     "$XDG_CONFIG_DIRS (default /etc/xdg); a user's own in $XDG_CONFIG_HOME (default\n"
-    "~/.config). A user's file overrides the system's; the options override both.\n";
+    "~/.config). A user's file overrides the system's, --config FILE the user's, the\n"
+    "options all of them. A system file's `mandatory = KEY, KEY...` keeps those keys\n"
+    "the system's: neither a user's file, nor --config, nor the panel changes them;\n"
+    "an option still does (an option is the admin's: a pupil has no shell in kiosk).\n";
 
 
 std::string parseArgs(int argc, char** argv, Options& o) {
@@ -123,6 +130,7 @@ std::string parseArgs(int argc, char** argv, Options& o) {
         else if (a == "--tap-to-place") good = flag(o.tapToPlace);
         else if (a == "--no-music") good = flag(o.noMusic);
         else if (a == "--show-config") good = flag(o.showConfig);
+        else if (a == "--list-puzzles") good = flag(o.listPuzzles);
         else if (a == "--difficulty") good = value(o.difficulty);
         else if (a == "--volume") good = value(o.volume);
         else if (a == "--help" || a == "-h") good = flag(o.help);
@@ -133,6 +141,7 @@ std::string parseArgs(int argc, char** argv, Options& o) {
         else if (a == "--data-dir") good = value(o.dataDir);
         else if (a == "--voice") good = value(o.voice);
         else if (a == "--capture-from") good = value(o.captureFrom);
+        else if (a == "--config") good = value(o.config);
         else if (a == "--seed") {
             uint64_t s = 0;
             good = value(v) && parseU64(v, s);
@@ -148,8 +157,13 @@ std::string parseArgs(int argc, char** argv, Options& o) {
             if (good) o.renderer = v;
         } else if (a == "--puzzle") {
             uint64_t n = 0;
-            good = value(v) && parseU64(v, n) && n <= 1000;
-            if (good) o.puzzle = static_cast<int>(n);
+            good = value(v);
+            if (good && v.find_first_not_of("0123456789") != std::string::npos) {
+                o.puzzleName = v;  // a board's name, found against the boards
+            } else {
+                good = good && parseU64(v, n) && n <= 1000;
+                if (good) o.puzzle = static_cast<int>(n);
+            }
         } else {
             return "unknown option " + escapeForMessage(a);
         }
@@ -158,8 +172,8 @@ std::string parseArgs(int argc, char** argv, Options& o) {
     return "";
 }
 
-std::string applyOptions(const Options& o, config::Settings& s, const std::string& contentDir) {
-    const config::Source cmd{config::kCommandLine};
+std::string applyOptions(Options& o, config::Settings& s, const std::string& contentDir) {
+    const config::Source cmd{config::kCommandLine, 0, config::Tier::CommandLine};
     auto set = [&](const char* option, const char* key, const std::string& value) -> std::string {
         if (auto why = s.set(key, value, cmd)) return std::string(option) + ": " + *why;
         return "";
@@ -172,7 +186,14 @@ std::string applyOptions(const Options& o, config::Settings& s, const std::strin
     if (bad.empty() && o.tapToPlace) bad = set("--tap-to-place", "tap-to-place", "on");
     if (bad.empty() && o.scanMs > 0) bad = set("--scan", "scan", std::to_string(o.scanMs));
     BoardCatalogue boards;
-    if (bad.empty() && o.puzzle) loadBoards(contentDir, boards);  // a bad file is the run's to report
+    if (bad.empty() && (o.puzzle || !o.puzzleName.empty())) loadBoards(contentDir, boards);  // a bad file is the run's to report
+    if (bad.empty() && !o.puzzleName.empty()) {
+        if (const PuzzleDef* b = boards.boardNamed(o.puzzleName)) return o.puzzle = b->tile, bad;
+        std::string names;
+        for (const PuzzleDef& b : boards.boards())
+            if (!b.name.empty()) names += (names.empty() ? "" : ", ") + b.name;
+        return "--puzzle " + o.puzzleName + ": no puzzle has that name (" + names + ")";
+    }
     if (bad.empty() && o.puzzle && !boards.boardForTile(*o.puzzle)) {
         int tiles = 0;
         while (boards.boardForTile(tiles + 1)) ++tiles;
@@ -182,6 +203,24 @@ std::string applyOptions(const Options& o, config::Settings& s, const std::strin
               " (tiles 1 to " + std::to_string(tiles) + " open a puzzle)";
     }
     return bad;
+}
+
+bool listPuzzles(const std::string& contentDir) {
+    BoardCatalogue boards;
+    const LoadReport report = loadBoards(contentDir, boards);
+    if (boards.boards().empty()) {
+        for (const std::string& e : report.errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return false;
+    }
+    std::printf("# tile  name      pieces\n");
+    for (int tile = 1; const PuzzleDef* b = boards.boardForTile(tile); ++tile) {
+        int pieces = 0;  // dealt pieces, over the board and the second stage that follows it
+        const std::vector<PuzzleDef>& all = boards.boards();
+        for (size_t i = static_cast<size_t>(b - all.data()); i < all.size() && (&all[i] == b || all[i].secondStage); ++i)
+            for (const SlotDef& slot : all[i].slots) pieces += slot.preplaced ? 0 : 1;
+        std::printf("%6d  %-8s  %6d\n", tile, b->name.empty() ? "-" : b->name.c_str(), pieces);
+    }
+    return true;
 }
 
 void showConfig(const config::Loaded& c, const std::vector<std::string>& looked) {

@@ -218,6 +218,7 @@ TEST(BoardsFile, ABadFieldIsReportedByFileAndFieldAndOnlyItsBoardIsLeftOut) {
          "boards.json: boards[0].secondStage: a second stage follows the first stage of its board", {4, 5, 7}},
         {"/boards/3/tile", 2, "boards.json: boards[3].tile: tile 2 opens another board", {2, 4, 5}},
         {"/boards/2/tile", 4, "boards.json: boards[2].tile: unknown field", {2, 4, 5, 7}},
+        {"/boards/1/name", "Big Cats", "boards.json: boards[1].name: expected a plain name", {2, 7}},
         {"/boards/3/pieces/0/sound", "Lino", "boards.json: boards[3].pieces[0].sound: unknown sound \"Lino\"",
          {2, 4, 5, 7}},
     };

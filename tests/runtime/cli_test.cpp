@@ -170,6 +170,43 @@ TEST_F(CommandLine, SystemThenUserFileThenTheCommandLine) {
     EXPECT_EQ(shownLine(r.out, "difficulty"), "difficulty = as chosen in the panel (default)");
 }
 
+// --list-puzzles: every tile in order, its board's name and the pieces dealt over its stages.
+TEST_F(CommandLine, ListPuzzlesNamesEveryTile) {
+    const Result r = sh(testDir(), kBin + " --list-puzzles");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "# tile  name      pieces\n"
+                     "     1  orchard        6\n"
+                     "     2  market         7\n"
+                     "     3  garden         8\n"
+                     "     4  savanna        7\n"
+                     "     5  jungle         8\n"
+                     "     6  shapes        11\n"
+                     "     7  numbers       10\n"
+                     "     8  space         10\n");
+}
+
+// --config FILE sits above the user's file; a mandatory key holds over both, an option over it.
+TEST_F(CommandLine, AClassProfileAndMandatoryKeys) {
+    const std::string dir = std::filesystem::path(testDir()).lexically_normal().string();
+    const std::string system = settingsFile(dir, "system", "mandatory = volume\nvolume = 20\ndifficulty = easy\n");
+    const std::string user = settingsFile(dir, "user", "difficulty = normal\nvolume = 90\n");
+    const std::string profile = dir + "/red.conf";
+    std::ofstream(profile) << "difficulty = hard\nvolume = 70\n";
+    const std::string env = "XDG_CONFIG_DIRS='" + dir + "/system' XDG_CONFIG_HOME='" + dir + "/user' ";
+    Result r = sh(dir, env + kBin + " --show-config --config " + profile);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("#   " + user + "\n#   " + profile + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(shownLine(r.out, "difficulty"), "difficulty = hard (" + profile + ":1)");
+    EXPECT_EQ(shownLine(r.out, "volume"), "volume = 20 (" + system + ":2, mandatory)");
+    EXPECT_EQ(r.err, user + ":2: volume is mandatory (" + system + ":1), this line is ignored\n" + profile +
+                         ":2: volume is mandatory (" + system + ":1), this line is ignored\n");
+
+    r = sh(dir, env + kBin + " --show-config --volume 40 --config " + dir + "/none.conf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shownLine(r.out, "volume"), "volume = 40 (command line, over the mandatory key of " + system + ":1)");
+    EXPECT_NE(r.err.find(dir + "/none.conf: no such file, ignored"), std::string::npos) << r.err;
+}
+
 TEST_F(CommandLine, BadValuesOfTheNewOptionsStopBeforeAnythingRuns) {
     const std::string dir = testDir();
     const struct { const char* args; const char* says; } bad[] = {
@@ -182,7 +219,10 @@ TEST_F(CommandLine, BadValuesOfTheNewOptionsStopBeforeAnythingRuns) {
         {"--puzzle 20", "--puzzle 20: tile 20 is locked"},
         {"--puzzle 0", "--puzzle 0: there is no such tile (tiles 1 to 8 open a puzzle)"},
         {"--puzzle 21", "--puzzle 21: there is no such tile"},
-        {"--puzzle three", "bad or missing value for --puzzle"},
+        {"--puzzle three", "--puzzle three: no puzzle has that name (orchard, market, garden, savanna, jungle, "
+                           "shapes, numbers, space)"},
+        {"--puzzle F003", "--puzzle F003: no puzzle has that name"},
+        {"--puzzle=", "bad or missing value for --puzzle"},
     };
     write(dir + "/q.lps", "dump\nquit\n");
     for (const auto& c : bad) {
@@ -209,6 +249,26 @@ TEST_F(CommandLine, ABadSettingsLineIsLoggedOnceAndTheRestApplies) {
     const std::string trace = slurp(dir + "/q.jsonl");
     EXPECT_EQ(trace.find(R"("ev":"volume")"), std::string::npos);
     EXPECT_NE(trace.find(R"("Difficulty":"Hard")"), std::string::npos);
+}
+
+// log-file = PATH: the log goes there as well as to standard error, appended run after run.
+TEST_F(CommandLine, TheLogIsAppendedToTheLogFile) {
+    const std::string dir = std::filesystem::path(testDir()).lexically_normal().string();
+    const std::string system = settingsFile(dir, "system", "volume = loud\nlog-file = " + dir + "/game.log\n");
+    write(dir + "/game.log", "earlier\n");
+    write(dir + "/q.lps", "wait 50\nquit\n");
+    const std::string line = system + ":1: bad value \"loud\" for volume: expected a whole number from 0 to 100\n";
+    for (int run = 0; run < 2; ++run) {
+        const Result r = sh(dir, "XDG_CONFIG_DIRS='" + dir + "/system' XDG_CONFIG_HOME='" + dir + "/user' " + kBin +
+                                     " --headless --replay q.lps --data-dir store");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    }
+    const std::string log = slurp(dir + "/game.log");
+    EXPECT_EQ(log.rfind("earlier\n", 0), 0u) << log;  // appended, never truncated
+    const size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(line, first + 1), std::string::npos) << "the second run's line: " << log;
 }
 
 // The intro voice of a launch, by the locale and --voice: LC_ALL, then LC_MESSAGES, then LANG,

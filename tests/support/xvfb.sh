@@ -6,7 +6,8 @@
 # xvfb_begin takes the script's own arguments, BIN DATA: it checks them, makes
 # both absolute, checks that xvfb-run, xdotool, python3 and the extra tools are
 # installed, and runs the script again inside xvfb-run on a 1024x768 screen
-# (with a third argument, --inside). Inside, it points LeakSanitizer at the
+# (XVFB_SCREEN, e.g. 1280x800x24, for another; with a third argument, --inside).
+# xvfb-run starts no window manager. Inside, it points LeakSanitizer at the
 # suppressions for what the system libraries keep, and makes WORK, a scratch
 # folder. At exit the game whose process id the script keeps in `pid` is
 # killed and WORK removed.
@@ -36,7 +37,7 @@ xvfb_begin() {
     for tool in xvfb-run xdotool python3 $tools; do
       command -v "$tool" > /dev/null || { echo "FAIL $tool is missing (scripts/deps installs it)"; exit 1; }
     done
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$BIN" "$DATA" --inside
+    exec xvfb-run -a -s "-screen 0 ${XVFB_SCREEN:-1024x768x24}" bash "$0" "$BIN" "$DATA" --inside
   fi
   # These tests drive a real X window: an offscreen video driver from the caller's
   # environment would open none, and the search for it would wait for ever.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/context/toggles.hpp"
 
@@ -17,6 +18,7 @@ namespace lp {
 struct ToggleSetting {
     bool byDefault = false;  // the settings files': holds while the store holds no grown-up's choice
     bool forRun = false;     // the command line's: on for this run; the store is neither read nor written for it
+    bool locked = false;     // a mandatory key: the value above holds, the panel cannot change it
 };
 
 struct GameSettings {
@@ -30,6 +32,8 @@ struct GameSettings {
     // holds: the panel shows it with the other boxes greyed out and cannot
     // change it, and its buttons store nothing.
     bool lockDifficulty = false;
+    // The panel's note over the locked difficulty, naming whose choice it is.
+    std::string lockNote = "This computer's settings file chooses:";
     bool music = true;                   // false: the menu never starts the music
     std::optional<int> volume;           // 0..100 for voices and effects; unset: as the platform plays them
     int homeAfterIdleSeconds = 0;        // > 0: Home after that long without a touch on a board or celebration
@@ -38,6 +42,10 @@ struct GameSettings {
     std::optional<std::string> voice;    // a voice's folder name
     std::optional<int> scanMs;           // switch scanning step, ms, while the store holds none
     std::optional<int> runScanMs;        // --scan MS: the step for this run; the store is neither read nor written for it
+    std::vector<std::string> puzzles;    // the boards' names the menu shows, in that order; empty: every tile as laid out
+    bool recorder = true;                // false: the voice page has no "Record our voices"
+    bool storeButtons = true;            // false: the menu hides its Upgrade and More-apps buttons
+    bool lockScan = false;               // a mandatory scan: the file's (or the run's) step holds, the panel cannot change it
 
     // The difficulty the lock holds.
     std::string lockedDifficulty() const { return runDifficulty.value_or(fileDifficulty.value_or("Easy")); }

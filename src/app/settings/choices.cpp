@@ -12,6 +12,7 @@ ChoiceSpec<bool> toggleSpec(const ToggleDef& t, const ToggleSetting& s) {
                           [](const bool& on) { return std::string(on ? "on" : "off"); },
                           [&s] { return s.byDefault; }};
     spec.forced = [&s] { return s.forRun ? std::optional<bool>(true) : std::nullopt; };
+    spec.locked = [&s] { return s.locked ? std::optional<bool>(s.forRun || s.byDefault) : std::nullopt; };
     return spec;
 }
 }  // namespace

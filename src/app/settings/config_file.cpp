@@ -119,6 +119,30 @@ std::optional<std::string> parseVoice(std::string_view v, std::string& why) {
     return std::nullopt;
 }
 
+// `NAME, NAME...`: boards' plain names, each once.
+std::optional<std::vector<std::string>> parseNames(std::string_view v, std::string& why) {
+    std::vector<std::string> names;
+    while (!v.empty()) {
+        const size_t comma = v.find(',');
+        const std::string name = lower(trim(v.substr(0, comma)));
+        v.remove_prefix(comma == std::string_view::npos ? v.size() : comma + 1);
+        const bool plain = !name.empty() && name.size() <= 32 &&
+                           name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+        if (!plain || std::find(names.begin(), names.end(), name) != names.end()) {
+            why = "expected puzzles' names (--list-puzzles), each once, with commas between";
+            return std::nullopt;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::optional<std::string> parsePath(std::string_view v, std::string& why) {
+    if (v.find('\0') == std::string_view::npos && v.size() <= 4096) return std::string(v);
+    why = "expected a file's path";
+    return std::nullopt;
+}
+
 std::string showOnOff(const bool& b) { return b ? "on" : "off"; }
 std::string showTrueFalse(const bool& b) { return b ? "true" : "false"; }
 std::string showInt(const int& n) { return std::to_string(n); }
@@ -126,6 +150,11 @@ std::string showIdle(const int& n) { return n > 0 ? std::to_string(n) : "off"; }
 std::string showDifficulty(const Difficulty& d) { return lower(difficultyText(d)); }
 std::string showGate(const AdultGate& g) { return g == AdultGate::HoldTask ? "hold+task" : "hold"; }
 std::string showText(const std::string& s) { return s; }
+std::string showNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
 
 // ---- the keys ------------------------------------------------------------------------
 
@@ -196,6 +225,11 @@ const std::vector<KeyDef>& keyDefs() {
                  key<&Settings::adultGate, parseGate, showGate>("adult-gate", "hold"),
                  key<&Settings::voice, parseVoice, showText>("voice", "the game's own voice"),
                  key<&Settings::scan, parseRange<500, 5000>, showInt>("scan", "off"),
+                 key<&Settings::puzzles, parseNames, showNames>("puzzles", "every puzzle, by its tile"),
+                 key<&Settings::recorder, parseBool, showOnOff>("recorder", "on"),
+                 key<&Settings::storeButtons, parseBool, showOnOff>("store-buttons", "on"),
+                 key<&Settings::hideCursor, parseBool, showOnOff>("hide-cursor", "on in kiosk, else off"),
+                 key<&Settings::logFile, parsePath, showText>("log-file", "standard error only"),
              })
             d.push_back(k);
         return d;
@@ -221,11 +255,45 @@ const std::vector<std::string_view>& knownKeys() {
     return names;
 }
 
+bool Settings::isMandatory(std::string_view key) const {
+    return std::find(mandatory.begin(), mandatory.end(), lower(key)) != mandatory.end();
+}
+
+namespace {
+
+// `mandatory = KEY, KEY...`: each known key is added; the unknown ones are named.
+std::optional<std::string> setMandatory(Settings& s, std::string_view value, const Source& from) {
+    if (from.tier != Tier::System) return "mandatory is read only in a system settings file";
+    std::string unknown;
+    while (!value.empty()) {
+        const size_t comma = value.find(',');
+        const std::string_view name = trim(value.substr(0, comma));
+        value.remove_prefix(comma == std::string_view::npos ? value.size() : comma + 1);
+        if (name.empty()) continue;
+        if (!findKey(name) || lower(name) == "mandatory") {
+            unknown += (unknown.empty() ? "" : ", ") + quoted(name);
+        } else if (!s.isMandatory(name)) {
+            s.mandatory.push_back(lower(name));
+            s.mandatoryFrom = from;
+        }
+    }
+    if (!unknown.empty()) return "mandatory names unknown keys: " + unknown;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> Settings::set(std::string_view keyName, std::string_view value, const Source& from) {
+    value = trim(value);
+    if (lower(keyName) == "mandatory") {
+        if (value.empty()) return "no value for mandatory";
+        return setMandatory(*this, value, from);
+    }
     const KeyDef* k = findKey(keyName);
     if (!k) return "unknown key " + quoted(keyName);
-    value = trim(value);
     if (value.empty()) return "no value for " + std::string(k->name);
+    if ((from.tier == Tier::User || from.tier == Tier::Profile) && isMandatory(k->name))
+        return std::string(k->name) + " is mandatory (" + mandatoryFrom.text() + "), this line is ignored";
     if (std::optional<std::string> why = k->assign(*this, value, from))
         return "bad value " + quoted(value) + " for " + std::string(k->name) + ": " + *why;
     return std::nullopt;
@@ -236,11 +304,20 @@ std::vector<std::string> Settings::describe() const {
     std::vector<std::pair<std::string, std::string>> rows;  // value, source
     for (const KeyDef& k : keyDefs()) {
         const std::optional<std::string> v = k.show(*this);
-        rows.emplace_back(v ? *v : std::string(k.fallback), v ? k.source(*this).text() : "default");
+        std::string from = v ? k.source(*this).text() : "default";
+        if (isMandatory(k.name))
+            from += v && k.source(*this).tier == Tier::CommandLine ? ", over the mandatory key of " + mandatoryFrom.text()
+                                                                   : ", mandatory";
+        rows.emplace_back(v ? *v : std::string(k.fallback), from);
         keyWidth = std::max(keyWidth, k.name.size());
         valueWidth = std::max(valueWidth, rows.back().first.size());
     }
     std::vector<std::string> lines;
+    if (!mandatory.empty()) {
+        std::string keys;
+        for (const std::string& m : mandatory) keys += (keys.empty() ? "" : ", ") + m;
+        lines.push_back("# mandatory: " + keys + "  (" + mandatoryFrom.text() + ")");
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
         std::string line(keyDefs()[i].name);
         line.resize(keyWidth, ' ');
@@ -251,7 +328,8 @@ std::vector<std::string> Settings::describe() const {
     return lines;
 }
 
-void parseConfig(const std::string& file, std::string_view text, Settings& into, std::vector<std::string>& messages) {
+void parseConfig(const std::string& file, std::string_view text, Settings& into, std::vector<std::string>& messages,
+                 Tier tier) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark from some editors
     int lineNo = 0, reported = 0, unreported = 0;
     auto report = [&](const std::string& message) {
@@ -276,7 +354,7 @@ void parseConfig(const std::string& file, std::string_view text, Settings& into,
             report("expected \"key = value\", not " + quoted(line));
             continue;
         }
-        if (std::optional<std::string> why = into.set(name, line.substr(eq + 1), Source{file, lineNo})) report(*why);
+        if (std::optional<std::string> why = into.set(name, line.substr(eq + 1), Source{file, lineNo, tier})) report(*why);
     }
     if (unreported > 0)
         messages.push_back(escapePathForMessage(file) + ": " + std::to_string(unreported) + " more bad lines not listed");
@@ -319,6 +397,12 @@ std::string absoluteFolder(std::string_view dir) {
 }  // namespace
 
 std::vector<std::string> configFiles(const GetEnv& env) {
+    std::vector<std::string> files;
+    for (auto& [file, tier] : configFilesByTier(env)) files.push_back(file);
+    return files;
+}
+
+std::vector<std::pair<std::string, Tier>> configFilesByTier(const GetEnv& env) {
     std::vector<std::string> important;  // most important first
     auto add = [&](std::string_view dir) {
         const std::string d = absoluteFolder(dir);
@@ -343,18 +427,22 @@ std::vector<std::string> configFiles(const GetEnv& env) {
         rest.remove_prefix(colon + 1);
     }
 
-    std::vector<std::string> files;
+    std::vector<std::pair<std::string, Tier>> files;
     for (auto it = important.rbegin(); it != important.rend(); ++it)
-        files.push_back((fs::path(*it) / "little-puzzles" / "little-puzzles.conf").string());
+        files.emplace_back((fs::path(*it) / "little-puzzles" / "little-puzzles.conf").string(),
+                           !home.empty() && *it == home ? Tier::User : Tier::System);
     return files;
 }
 
-Loaded loadConfig(const GetEnv& env, const ReadFile& read) {
+Loaded loadConfig(const GetEnv& env, const ReadFile& read, const std::string& profile) {
     Loaded out;
-    for (const std::string& file : configFiles(env)) {
+    std::vector<std::pair<std::string, Tier>> files = configFilesByTier(env);
+    if (!profile.empty()) files.emplace_back(profile, Tier::Profile);
+    for (const auto& [file, tier] : files) {
         const FileText f = read(file, kMaxConfigBytes);
         switch (f.status) {
             case FileText::Status::Missing:
+                if (tier == Tier::Profile) out.messages.push_back(file + ": no such file, ignored");
                 break;
             case FileText::Status::TooLarge:
                 out.messages.push_back(escapePathForMessage(file) + ": larger than " + std::to_string(kMaxConfigBytes >> 20) +
@@ -365,7 +453,7 @@ Loaded loadConfig(const GetEnv& env, const ReadFile& read) {
                 break;
             case FileText::Status::Ok:
                 out.filesRead.push_back(file);
-                parseConfig(file, f.text, out.settings, out.messages);
+                parseConfig(file, f.text, out.settings, out.messages, tier);
                 break;
         }
     }

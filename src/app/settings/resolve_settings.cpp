@@ -2,6 +2,18 @@
 
 namespace lp {
 
+namespace {
+const char* noteOf(config::Tier t) {
+    switch (t) {
+        case config::Tier::System: return "This computer's settings file chooses:";
+        case config::Tier::User: return "This user's settings file chooses:";
+        case config::Tier::Profile: return "The class profile chooses:";
+        case config::Tier::CommandLine: return "This run's command line chooses:";
+    }
+    return "";
+}
+}  // namespace
+
 GameSettings resolveSettings(const config::Settings& s) {
     GameSettings g;
     if (s.difficulty.value) {
@@ -11,19 +23,30 @@ GameSettings resolveSettings(const config::Settings& s) {
         else
             g.fileDifficulty = d;
     }
-    g.lockDifficulty = s.lockDifficulty.value.value_or(false);
+    g.lockDifficulty = s.lockDifficulty.value.value_or(false) || s.isMandatory("difficulty");
+    // The note names whose difficulty holds: the difficulty's source, else the lock's.
+    const config::Source& lockFrom = s.difficulty.value ? s.difficulty.from
+                                     : s.lockDifficulty.value ? s.lockDifficulty.from
+                                                              : s.mandatoryFrom;
+    g.lockNote = noteOf(lockFrom.tier);
     g.music = s.music.value.value_or(true);
     g.volume = s.volume.value;
     g.homeAfterIdleSeconds = s.homeAfterIdle.value.value_or(0);
     g.taskGate = s.adultGate.value == config::AdultGate::HoldTask;
-    for (size_t i = 0; i < kToggleCount; ++i)
+    for (size_t i = 0; i < kToggleCount; ++i) {
+        g.toggles[i].locked = s.isMandatory(kToggles[i].key);
         if (const config::Setting<bool>& t = s.toggles[i]; t.value) {
             if (t.from.file == config::kCommandLine)
                 g.toggles[i].forRun = *t.value;
             else
                 g.toggles[i].byDefault = *t.value;
         }
+    }
     g.voice = s.voice.value;
+    g.lockScan = s.isMandatory("scan");
+    g.puzzles = s.puzzles.value.value_or(std::vector<std::string>{});
+    g.recorder = s.recorder.value.value_or(true);
+    g.storeButtons = s.storeButtons.value.value_or(true);
     if (s.scan.value) (s.scan.from.file == config::kCommandLine ? g.runScanMs : g.scanMs) = s.scan.value;
     return g;
 }

@@ -20,6 +20,7 @@ ChoiceSpec<int> scanSpec(const GameSettings& s) {
                          [](const int& ms) { return std::to_string(ms); },
                          [&s] { return s.scanMs.value_or(0); }};
     spec.forced = [&s] { return s.runScanMs; };
+    spec.locked = [&s] { return s.lockScan ? std::optional<int>(s.runScanMs.value_or(s.scanMs.value_or(0))) : std::nullopt; };
     return spec;
 }
 }  // namespace

@@ -22,6 +22,7 @@ public:
     // Writes and flushes the step when the button changed it, and applies it.
     void save();
     int ms() const { return ms_; }
+    bool locked() const { return choice_.locked(); }  // a mandatory scan
 
 private:
     std::function<void(int)> apply_;

@@ -226,8 +226,17 @@ struct SdlShell::Impl {
     std::string rendererNote;  // the choice and its reason, logged once by makeBackend
 
     bool makeWindow(Uint32 flags) {
-        window = SDL_CreateWindow("Little Puzzles", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowW,
-                                  o.windowH, flags);
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = o.windowW, h = o.windowH;
+        SDL_DisplayMode screen{};
+        if (o.kiosk && SDL_GetDesktopDisplayMode(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+            // A bare X session has no window manager to make the window full screen: it is
+            // made so itself, and the window manager's full screen holds where there is one.
+            x = y = 0;
+            w = screen.w;
+            h = screen.h;
+            flags |= SDL_WINDOW_BORDERLESS;
+        }
+        window = SDL_CreateWindow("Little Puzzles", x, y, w, h, flags);
         if (!window) error = std::string("SDL_CreateWindow: ") + SDL_GetError();
         return window != nullptr;
     }
@@ -310,6 +319,12 @@ SdlShell::SdlShell(const ShellOptions& o) : impl_(std::make_unique<Impl>(o)) {
         constexpr size_t kLargeSurface = 4u << 20;
         if (SDL_Surface* s = SDL_GetWindowSurface(m.window); s && s->pixels && size_t(s->pitch) * s->h >= kLargeSurface)
             m.pagesAhead = std::make_shared<PagesAhead>(s->pixels, size_t(s->pitch) * s->h);
+    }
+    if (o.hideCursor) SDL_ShowCursor(SDL_DISABLE);
+    if (o.kiosk) {
+        // Every key comes to the game (Ctrl+Alt+Q still ends it), none to the desktop.
+        SDL_SetWindowKeyboardGrab(m.window, SDL_TRUE);
+        SDL_RaiseWindow(m.window);
     }
     int w = 0, h = 0;
     SDL_GetWindowSize(m.window, &w, &h);

@@ -22,7 +22,10 @@ struct ShellOptions {
     bool fullscreen = false;
     int windowW = 1024, windowH = 768;
     double stageW = 1024, stageH = 768;
+    // Kiosk: the window is made the screen's size at its corner, borderless, so that it
+    // fills the screen with no window manager to do it, and it grabs the keyboard.
     bool kiosk = false;
+    bool hideCursor = false;    // no mouse cursor over the window
     // The first screen's pictures, decoding while the window opens: the first frame takes them.
     std::shared_ptr<EarlyPictures> early{};
 };

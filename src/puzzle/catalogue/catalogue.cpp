@@ -45,6 +45,12 @@ const PuzzleDef* BoardCatalogue::boardForTile(int tile) const {
     return nullptr;
 }
 
+const PuzzleDef* BoardCatalogue::boardNamed(std::string_view name) const {
+    for (const auto& b : boards_)
+        if (!b.secondStage && !b.name.empty() && b.name == name) return &b;
+    return nullptr;
+}
+
 bool BoardCatalogue::isCelebration(int position) const {
     const PuzzleDef* before = boardAtPosition(position - 1);
     return before && !boardAtPosition(position) && position < recorder_;

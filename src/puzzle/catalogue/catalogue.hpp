@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/content.hpp"
@@ -39,6 +40,7 @@ enum class Handler {
 
 struct PuzzleDef {
     std::string id;             // "001" .. "007", "017", "017b"
+    std::string name;           // its plain name ("orchard"), for the settings and --puzzle; empty for a second stage
     bool secondStage = false;   // the second stage of the board before it ("017b")
     int position = 0;           // screen position
     std::string label;          // "F001"; empty for a second stage
@@ -71,6 +73,7 @@ public:
     const std::vector<PuzzleDef>& boards() const { return boards_; }
     const PuzzleDef* boardAtPosition(int position) const;
     const PuzzleDef* boardForTile(int tile) const;
+    const PuzzleDef* boardNamed(std::string_view name) const;  // a first stage, by its plain name
     // The position after a board's last stage: its celebration.
     bool isCelebration(int position) const;
     // The screen "Record our voices": the position after the last celebration (2 with no boards).

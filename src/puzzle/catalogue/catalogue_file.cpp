@@ -128,6 +128,12 @@ PuzzleDef parseBoard(const Ctx& ctx, const json& j, const std::string& path, con
     } else {  // a first stage (also one wrongly marked second, so its fields are still checked)
         if (required(f, "tile") && f.whole("tile", b.tile, 1, kMaxTile) && !tiles.insert(b.tile).second)
             f.fail("tile", "tile " + std::to_string(b.tile) + " opens another board");
+        if (f.str("name", b.name)) {
+            const bool plain = !b.name.empty() && b.name.size() <= 32 &&
+                               b.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+            if (!plain) f.fail("name", "expected a plain name: small letters, digits and '-'");
+            else if (!ids.insert("name:" + b.name).second) f.fail("name", "name " + quote(b.name) + " is given twice");
+        }
         std::string key;
         for (const char* k : {"tilePicture", "background"})
             if (requiredStr(f, k, key)) e.pictures.push_back({f.at(k), key});

@@ -64,6 +64,12 @@ TEST(ConfigFile, GoodLinesSetTheirKeyAndSayWhere) {
         {"voice = slt_2.1-slow", "voice", "slt_2.1-slow"},
         {"scan = 500", "scan", "500"},
         {"scan = 5000", "scan", "5000"},
+        {"puzzles = garden, Orchard ,space", "puzzles", "garden, orchard, space"},
+        {"recorder = off", "recorder", "off"},
+        {"store-buttons = no", "store-buttons", "off"},
+        {"hide-cursor = yes", "hide-cursor", "on"},
+        {"log-file = /var/log/little-puzzles/pupil 3.log", "log-file", "/var/log/little-puzzles/pupil 3.log"},
+        {"mandatory = kiosk", "kiosk", "false (default, mandatory)"},
     };
     for (const GoodLine& c : cases) {
         SCOPED_TRACE(c.line);
@@ -72,8 +78,11 @@ TEST(ConfigFile, GoodLinesSetTheirKeyAndSayWhere) {
         parseConfig("/etc/xdg/little-puzzles/little-puzzles.conf", std::string("# settings\n\n") + c.line + "\n", s,
                     messages);
         EXPECT_EQ(messages, std::vector<std::string>{});
-        EXPECT_EQ(shown(s, c.key),
-                  std::string(c.key) + " = " + c.value + " (/etc/xdg/little-puzzles/little-puzzles.conf:3)");
+        const std::string value = c.value;
+        EXPECT_EQ(shown(s, c.key), std::string(c.key) + " = " + value +
+                                       (value.find('(') != std::string::npos
+                                            ? ""
+                                            : " (/etc/xdg/little-puzzles/little-puzzles.conf:3)"));
     }
 }
 
@@ -120,6 +129,12 @@ TEST(ConfigFile, EachBadLineIsReportedOnceAndChangesNothing) {
         {"voice = ../../etc", "bad value \"../../etc\" for voice: expected a voice name (letters, digits, '-', '_', '.')"},
         {"voice = .hidden", "bad value \".hidden\" for voice: expected a voice name (letters, digits, '-', '_', '.')"},
         {"voice = two words", "bad value \"two words\" for voice: expected a voice name (letters, digits, '-', '_', '.')"},
+        {"puzzles = garden,,space", "bad value \"garden,,space\" for puzzles: expected puzzles' names (--list-puzzles), each once, with commas between"},
+        {"puzzles = garden, garden", "bad value \"garden, garden\" for puzzles: expected puzzles' names (--list-puzzles), each once, with commas between"},
+        {"puzzles = big cats", "bad value \"big cats\" for puzzles: expected puzzles' names (--list-puzzles), each once, with commas between"},
+        {"recorder = sometimes", "bad value \"sometimes\" for recorder: expected true or false (or on, off)"},
+        {"mandatory = colour", "mandatory names unknown keys: \"colour\""},
+        {"mandatory = mandatory", "mandatory names unknown keys: \"mandatory\""},
         {"volume =", "no value for volume"},
         {"volume = # loud", "no value for volume"},
         {"colour = red", "unknown key \"colour\""},
@@ -195,8 +210,9 @@ TEST(ConfigFile, DescribeListsEveryKeyWithItsDefault) {
     ASSERT_EQ(lines.size(), knownKeys().size());
     EXPECT_EQ(knownKeys(), (std::vector<std::string_view>{"difficulty", "lock-difficulty", "tap-to-place", "kiosk",
                                                            "music", "volume", "home-after-idle", "adult-gate",
-                                                           "voice", "scan"}));
-    EXPECT_EQ(lines.front(), "difficulty      = as chosen in the panel  (default)");
+                                                           "voice", "scan", "puzzles", "recorder", "store-buttons",
+                                                           "hide-cursor", "log-file"}));
+    EXPECT_EQ(lines.front(), "difficulty      = as chosen in the panel     (default)");
     Settings s;
     EXPECT_EQ(shown(s, "home-after-idle"), "home-after-idle = off (default)");
     EXPECT_EQ(shown(s, "adult-gate"), "adult-gate = hold (default)");
