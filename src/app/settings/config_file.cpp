@@ -150,6 +150,8 @@ std::string showIdle(const int& n) { return n > 0 ? std::to_string(n) : "off"; }
 std::string showDifficulty(const Difficulty& d) { return lower(difficultyText(d)); }
 std::string showGate(const AdultGate& g) { return g == AdultGate::HoldTask ? "hold+task" : "hold"; }
 std::string showText(const std::string& s) { return s; }
+// A path may hold any byte but NUL: shown escaped and cut, as every outside text is.
+std::string showPath(const std::string& s) { return escapePathForMessage(s); }
 std::string showNames(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
@@ -229,7 +231,7 @@ const std::vector<KeyDef>& keyDefs() {
                  key<&Settings::recorder, parseBool, showOnOff>("recorder", "on"),
                  key<&Settings::storeButtons, parseBool, showOnOff>("store-buttons", "on"),
                  key<&Settings::hideCursor, parseBool, showOnOff>("hide-cursor", "on in kiosk, else off"),
-                 key<&Settings::logFile, parsePath, showText>("log-file", "standard error only"),
+                 key<&Settings::logFile, parsePath, showPath>("log-file", "standard error only"),
              })
             d.push_back(k);
         return d;
