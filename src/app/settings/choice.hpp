@@ -1,6 +1,6 @@
 // A grown-up's choice: one value kept in a store of its own under one key,
 // read at an entry to the menu, changed in the settings panel and written when
-// the panel closes. What differs from one choice to another is its ChoiceSpec:
+// the panel closes. What differs from one choice to another is its ChoiceRule:
 // the store and key, how the stored text reads and the value writes, what holds
 // while nothing is stored, what a run forces and what the settings lock.
 #pragma once
@@ -22,7 +22,7 @@ enum class Writes {
 };
 
 template <class V>
-struct ChoiceSpec {
+struct ChoiceRule {
     const char* store;  // the store's name
     const char* key;    // its one key
     // The stored text as a value; nullopt: no choice is stored (the fallback holds).
@@ -43,18 +43,18 @@ struct ChoiceSpec {
 template <class V>
 class Choice {
 public:
-    Choice(GameContext& g, ChoiceSpec<V> spec, V& value) : g_(g), spec_(std::move(spec)), value_(value) {}
+    Choice(GameContext& g, ChoiceRule<V> rule, V& value) : g_(g), rule_(std::move(rule)), value_(value) {}
 
     // Opens the store and sets the value in force: the locked one, else the run's, else the
     // stored one, else the fallback.
     void load() {
         store_ = open();
         chosen_ = false;
-        if (spec_.resolve) {
-            value_ = spec_.resolve(text());
-        } else if (std::optional<V> l = call(spec_.locked)) {
+        if (rule_.resolve) {
+            value_ = rule_.resolve(text());
+        } else if (std::optional<V> l = call(rule_.locked)) {
             value_ = *l;
-        } else if (std::optional<V> f = call(spec_.forced); f && !(spec_.forcedUntilSaved && savedThisRun_)) {
+        } else if (std::optional<V> f = call(rule_.forced); f && !(rule_.forcedUntilSaved && savedThisRun_)) {
             value_ = *f;
         } else {
             value_ = stored();
@@ -65,41 +65,41 @@ public:
         value_ = std::move(v);
         chosen_ = true;
     }
-    // Writes the value as the spec's `writes` says; true when a choice made since the last
+    // Writes the value as the rule's `writes` says; true when a choice made since the last
     // load or save was saved (false while locked).
     bool save() {
         if (locked()) return false;
         const bool chosen = std::exchange(chosen_, false);
         if (!store_) store_ = open();
-        const bool write = spec_.writes == Writes::EverySave    ? true
-                           : spec_.writes == Writes::WhenChosen ? chosen
+        const bool write = rule_.writes == Writes::EverySave    ? true
+                           : rule_.writes == Writes::WhenChosen ? chosen
                                                                 : chosen && store_ && value_ != stored();
         if (!write) return chosen;
         savedThisRun_ = true;
         if (store_) {
-            store_->set(spec_.key, spec_.write(value_));
+            store_->set(rule_.key, rule_.write(value_));
             store_->flush();
         }
         return chosen;
     }
-    bool locked() const { return call(spec_.locked).has_value(); }
+    bool locked() const { return call(rule_.locked).has_value(); }
     const V& value() const { return value_; }
 
 private:
     static std::optional<V> call(const std::function<std::optional<V>()>& f) { return f ? f() : std::nullopt; }
     std::shared_ptr<KeyValueStore> open() const {
-        return g_.platform.storage ? g_.platform.storage->open(spec_.store) : nullptr;
+        return g_.platform.storage ? g_.platform.storage->open(rule_.store) : nullptr;
     }
-    std::optional<std::string> text() const { return store_ ? store_->get(spec_.key) : std::nullopt; }
+    std::optional<std::string> text() const { return store_ ? store_->get(rule_.key) : std::nullopt; }
     // What the store holds, read, or the fallback.
     V stored() const {
         const std::optional<std::string> t = text();
-        std::optional<V> v = t ? spec_.read(*t) : std::nullopt;
-        return v ? *v : spec_.fallback();
+        std::optional<V> v = t ? rule_.read(*t) : std::nullopt;
+        return v ? *v : rule_.fallback();
     }
 
     GameContext& g_;
-    ChoiceSpec<V> spec_;
+    ChoiceRule<V> rule_;
     V& value_;
     std::shared_ptr<KeyValueStore> store_;
     bool chosen_ = false;        // choose() was called since the last load or save

@@ -3,24 +3,24 @@
 namespace lp {
 
 namespace {
-ChoiceSpec<bool> toggleSpec(const ToggleDef& t, const ToggleSetting& s) {
-    ChoiceSpec<bool> spec{t.store, t.storeKey,
+ChoiceRule<bool> toggleRule(const ToggleDef& t, const ToggleSetting& s) {
+    ChoiceRule<bool> rule{t.store, t.storeKey,
                           [](const std::string& v) {
                               return v == "on" ? std::optional<bool>(true)
                                                : v == "off" ? std::optional<bool>(false) : std::nullopt;
                           },
                           [](const bool& on) { return std::string(on ? "on" : "off"); },
                           [&s] { return s.byDefault; }};
-    spec.forced = [&s] { return s.forRun ? std::optional<bool>(true) : std::nullopt; };
-    spec.locked = [&s] { return s.locked ? std::optional<bool>(s.forRun || s.byDefault) : std::nullopt; };
-    return spec;
+    rule.forced = [&s] { return s.forRun ? std::optional<bool>(true) : std::nullopt; };
+    rule.locked = [&s] { return s.locked ? std::optional<bool>(s.forRun || s.byDefault) : std::nullopt; };
+    return rule;
 }
 }  // namespace
 
 Choices::Choices(GameContext& g) : difficulty(g), scan(g), voice(g) {
     toggles.reserve(kToggleCount);
     for (size_t i = 0; i < kToggleCount; ++i)
-        toggles.emplace_back(g, toggleSpec(kToggles[i], g.settings.toggles[i]), g.fields.*kToggles[i].field);
+        toggles.emplace_back(g, toggleRule(kToggles[i], g.settings.toggles[i]), g.fields.*kToggles[i].field);
 }
 
 void Choices::load() {

@@ -5,23 +5,23 @@ namespace lp {
 namespace {
 using Text = std::optional<std::string>;
 
-ChoiceSpec<Text> difficultySpec(const GameSettings& s) {
-    ChoiceSpec<Text> spec{"DifficultyChosen", "DifficultyText",
+ChoiceRule<Text> difficultyRule(const GameSettings& s) {
+    ChoiceRule<Text> rule{"DifficultyChosen", "DifficultyText",
                           // any text but the empty one is a choice, kept as it is
                           [](const std::string& t) { return t.empty() ? std::optional<Text>() : Text(t); },
                           [](const Text& d) {
                               return d == Text("Easy") ? "Easy" : d == Text("Hard") ? "Hard" : "Normal";
                           },
                           [&s] { return Text(s.fileDifficulty.value_or("Easy")); }};
-    spec.forced = [&s] { return s.runDifficulty ? std::optional<Text>(s.runDifficulty) : std::nullopt; };
-    spec.locked = [&s] { return s.lockDifficulty ? std::optional<Text>(s.lockedDifficulty()) : std::nullopt; };
-    spec.writes = Writes::EverySave;  // every button of the panel saves it
-    spec.forcedUntilSaved = true;
-    return spec;
+    rule.forced = [&s] { return s.runDifficulty ? std::optional<Text>(s.runDifficulty) : std::nullopt; };
+    rule.locked = [&s] { return s.lockDifficulty ? std::optional<Text>(s.lockedDifficulty()) : std::nullopt; };
+    rule.writes = Writes::EverySave;  // every button of the panel saves it
+    rule.forcedUntilSaved = true;
+    return rule;
 }
 }  // namespace
 
-DifficultyStore::DifficultyStore(GameContext& g) : g_(g), choice_(g, difficultySpec(g.settings), g.fields.Difficulty) {}
+DifficultyStore::DifficultyStore(GameContext& g) : g_(g), choice_(g, difficultyRule(g.settings), g.fields.Difficulty) {}
 
 void DifficultyStore::writeDifficultyLabel() {
     ClipPtr label = g_.named("textDifficulty");

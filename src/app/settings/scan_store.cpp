@@ -9,8 +9,8 @@ constexpr int kMin = 500, kMax = 5000;
 
 // A stored value outside 500 to 5000 ms (or not a number) reads as off; while a
 // grown-up has chosen none, the settings file's `scan` holds.
-ChoiceSpec<int> scanSpec(const GameSettings& s) {
-    ChoiceSpec<int> spec{"SwitchScan", "ScanMs",
+ChoiceRule<int> scanRule(const GameSettings& s) {
+    ChoiceRule<int> rule{"SwitchScan", "ScanMs",
                          [](const std::string& v) -> std::optional<int> {
                              if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos)
                                  return 0;
@@ -19,13 +19,13 @@ ChoiceSpec<int> scanSpec(const GameSettings& s) {
                          },
                          [](const int& ms) { return std::to_string(ms); },
                          [&s] { return s.scanMs.value_or(0); }};
-    spec.forced = [&s] { return s.runScanMs; };
-    spec.locked = [&s] { return s.lockScan ? std::optional<int>(s.runScanMs.value_or(s.scanMs.value_or(0))) : std::nullopt; };
-    return spec;
+    rule.forced = [&s] { return s.runScanMs; };
+    rule.locked = [&s] { return s.lockScan ? std::optional<int>(s.runScanMs.value_or(s.scanMs.value_or(0))) : std::nullopt; };
+    return rule;
 }
 }  // namespace
 
-ScanStore::ScanStore(GameContext& g) : choice_(g, scanSpec(g.settings), ms_) {}
+ScanStore::ScanStore(GameContext& g) : choice_(g, scanRule(g.settings), ms_) {}
 
 void ScanStore::load() {
     choice_.load();

@@ -62,20 +62,20 @@ std::vector<const VoiceDef*> voiceChain(const std::vector<VoiceDef>& voices, con
 namespace {
 // Whatever the store holds is resolved with --voice, the settings file and the locale;
 // a choice is written as soon as it is made.
-ChoiceSpec<std::string> voiceSpec(const GameContext& g) {
-    ChoiceSpec<std::string> spec{"Voice", "VoiceName", {}, [](const std::string& id) { return id; }, {}};
-    spec.resolve = [&g](const std::optional<std::string>& stored) {
+ChoiceRule<std::string> voiceRule(const GameContext& g) {
+    ChoiceRule<std::string> rule{"Voice", "VoiceName", {}, [](const std::string& id) { return id; }, {}};
+    rule.resolve = [&g](const std::optional<std::string>& stored) {
         std::vector<std::string> skipped;
         std::string id = resolveVoice(g.platform.voices, g.platform.voicePrefs, stored, &skipped);
         for (const std::string& name : skipped) g.log("voice " + escapeForMessage(name) + ": no such voice here");
         return id;
     };
-    spec.writes = Writes::WhenChosen;
-    return spec;
+    rule.writes = Writes::WhenChosen;
+    return rule;
 }
 }  // namespace
 
-VoiceStore::VoiceStore(GameContext& g) : g_(g), choice_(g, voiceSpec(g), current_) {}
+VoiceStore::VoiceStore(GameContext& g) : g_(g), choice_(g, voiceRule(g), current_) {}
 
 void VoiceStore::load() {
     if (loaded_) return;
