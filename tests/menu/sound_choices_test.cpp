@@ -107,6 +107,8 @@ struct InForceCase {
     bool locked;  // both controls greyed, their taps change nothing
 };
 
+void PrintTo(const InForceCase& c, std::ostream* os) { *os << c.name; }
+
 class SoundInForce : public SoundChoices, public testing::WithParamInterface<InForceCase> {};
 
 using config::Tier;
