@@ -50,7 +50,7 @@ AppRoot::AppRoot(Env& env, const Layout& layout, const BoardCatalogue& catalogue
 AppRoot::~AppRoot() = default;
 
 void AppRoot::launch() {
-    if (p_->g.settings.volume && p_->g.platform.audio) p_->g.platform.audio->setVolume(*p_->g.settings.volume);
+    p_->choices.volume.load();  // before the first sound: the volume in force
     p_->lifecycle.install();
     p_->goToPosition(1);
 }

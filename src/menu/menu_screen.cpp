@@ -45,6 +45,7 @@ void MenuScreen::setUp() {
     holdButtonSetup(Upgrade);
     holdButtonSetup(MoreApps);
     holdButtonSetup(MoreApps2);
+    if (g_.takeVoicePageOnEntry()) settings_.openVoicePage();  // back from the recorder
 }
 
 void MenuScreen::dump(nlohmann::json& out) const {

@@ -1,5 +1,5 @@
-// The settings panel's first page: the difficulty check boxes, tap to move,
-// the scan's step; OK, Review, Privacy, Credits.
+// The settings panel's first page: the difficulty, tap to move, the scan's step,
+// the music, the volume; OK, Review, Privacy, Credits.
 #include "menu/settings_panel.hpp"
 
 #include "engine/text_escape.hpp"
@@ -10,9 +10,9 @@ namespace lp {
 namespace {
 
 const char* kBoxes[] = {"EasyCheckbox", "NormalCheckbox", "HardCheckbox"};
-// What the keys reach on the first page, in focus order: the difficulty's boxes, the
+// What the keys reach on the first page, in focus order: the difficulty's marks, the
 // toggles' boxes, then these.
-const char* kButtons[] = {"ScanButton", "okbtn", "Review_btn", "Privacy_btn", "Credits_btn"};
+const char* kButtons[] = {"ScanButton", "VolumeButton", "okbtn", "Review_btn", "Privacy_btn", "Credits_btn"};
 constexpr double kGreyed = 0.35;  // the alpha of a check box the settings file has locked
 
 // A file address for a local path: everything but unreserved characters and
@@ -37,6 +37,7 @@ void SettingsPanel::setUp() {
     for (size_t i = 0; i < kToggleCount; ++i)
         tap(kToggles[i].checkbox, "fl_" + std::string(kToggles[i].checkbox), [this, i] { fl_Toggle(i); });
     tap("ScanButton", "fl_ScanButton", [this] { fl_ScanButton(); });
+    tap("VolumeButton", "fl_VolumeButton", [this] { fl_VolumeButton(); });
     voicePageSetup();
 }
 
@@ -96,6 +97,8 @@ void SettingsPanel::open() {
             if (choices_.toggles[i].locked()) c->setAlpha(kGreyed);
         }
     writeScanLabel();
+    writeVolumeLabel();
+    if (ClipPtr v = settings ? settings->find("VolumeButton") : nullptr; v && choices_.volume.locked()) v->setAlpha(kGreyed);
     if (settings)  // the panel opens on its first page
         if (ClipPtr page = settings->find("voicePage")) page->setVisible(false);
     if (g_.platform.device) g_.platform.device->setQuality(Quality::High);
@@ -136,10 +139,35 @@ void SettingsPanel::writeScanLabel() {
     b->setText(ms > 0 ? "Scan: " + std::to_string(ms / 1000) + " s" : std::string("Scan: off"));
 }
 
+// The voices' and effects' volume: each tap steps a level down, from the quietest back to
+// the loudest; it is heard from the save on.
+void SettingsPanel::fl_VolumeButton() {
+    if (choices_.volume.locked()) return;
+    choices_.volume.next();
+    writeVolumeLabel();
+    g_.play(g_.sounds.field("buttonSound"));
+}
+
+void SettingsPanel::writeVolumeLabel() {
+    ClipPtr s = g_.named("settings");
+    if (ClipPtr b = s ? s->find("VolumeButton") : nullptr)
+        b->setText("Volume: " + std::to_string(choices_.volume.percent()) + "%");
+}
+
+void SettingsPanel::musicFollowsToggle() {
+    if (g_.fields.MusicOn) {
+        g_.startMusic();
+    } else if (g_.fields.musicPlaying) {
+        if (g_.platform.audio) g_.platform.audio->stopAll();
+        g_.fields.musicPlaying = false;
+    }
+}
+
 // Every way out of the settings panel (its four buttons, "Record our voices")
 // starts here: the choices made on it are saved, the button clicks, the panel goes.
 void SettingsPanel::closeSettings() {
     choices_.save();
+    musicFollowsToggle();
     g_.play(g_.sounds.field("buttonSound"));
     if (ClipPtr s = g_.named("settings")) s->setVisible(false);
 }

@@ -1,7 +1,8 @@
 // The settings panel, opened by holding Settings. Its first page: the
-// difficulty check boxes, tap to move pieces, the switch scan's step, and OK,
-// Review, Privacy and Credits; its second page: the voice that says the names
-// and the way to the screen "Record our voices".
+// difficulty (one of three), "Playing" (tap to move pieces, the switch scan's
+// step), "Sound" (the music, the voices' and effects' volume, the way to the
+// second page), OK, and the footer's Review, Privacy and Credits; its second
+// page: the voice that says the names and the way to the screen "Record our voices".
 #pragma once
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ public:
 
     void setUp();  // the taps of both pages' controls
     void open();   // on its first page, showing what is chosen now
+    void openVoicePage();  // open, on the voice page as it was last left (back from the recorder)
     void hide();
     bool shown() const;
     // OK (saveSettings), Review (fl_TapHandlerrate), Privacy (fl_TapHandlerPrivacy) and
@@ -36,6 +38,9 @@ private:
     void fl_Toggle(size_t toggle);  // fl_TapCheckbox, ... (kToggles)
     void fl_ScanButton();
     void writeScanLabel();
+    void fl_VolumeButton();
+    void writeVolumeLabel();
+    void musicFollowsToggle();  // after a save: the music stops or starts as its toggle says
     void closeSettings();  // the one way out of the panel: saves every choice on it
     // second page (menu/voice_page.cpp)
     void voicePageSetup();

@@ -57,6 +57,16 @@ void SettingsPanel::recordVoices() {
         g_.log("the layout has no screen to record voices on");
 }
 
+// Back from the recorder: the panel on its voice page, at the page of voices left on show.
+void SettingsPanel::openVoicePage() {
+    open();
+    ClipPtr settings = g_.named("settings");
+    ClipPtr page = settings ? settings->find("voicePage") : nullptr;
+    if (!page) return;
+    fillVoicePage();
+    page->setVisible(true);
+}
+
 void SettingsPanel::showVoicePage(bool shown) {
     ClipPtr settings = g_.named("settings");
     ClipPtr page = settings ? settings->find("voicePage") : nullptr;

@@ -15,6 +15,9 @@ namespace {
 
 const char* kHelp = "Hold the red button and say the word.";
 const char* kNoMicrophone = "No microphone here: nothing can be recorded.";
+const char* kHoldToRecord = "Hold to record";
+const char* kNoMicrophoneShort = "No microphone";  // under the greyed button
+constexpr int kGreyedFrame = 3;  // the record button's look with nothing to record with
 
 // A stream serial per asset, so recording the same take again gives the same bytes.
 int serialOf(const std::string& asset) {
@@ -42,6 +45,8 @@ void Recorder::enter() {
     recording_ = false;
     take_.clear();
     if (ClipPtr home = g_.named("Home_btn")) home->on("touchTap", "HomeHandler019", [this](Event&) { g_.home(); });
+    if (ClipPtr back = g_.named("recordBackBtn"))
+        back->on("touchTap", "record_back", [this](Event&) { g_.homeToVoicePage(); });
     if (ClipPtr b = g_.named("recordBtn")) {
         b->on("touchBegin", "record_PressBeginHandler", [this](Event&) { pressBegin(); });
         for (const char* type : {"touchEnd", "touchOut", "touchRollOut"})
@@ -73,8 +78,10 @@ void Recorder::show(size_t index) {
     take_.clear();  // kept or dropped by now
     for (const char* b : {"keepBtn", "againBtn"})
         if (ClipPtr c = g_.named(b)) c->setVisible(false);
-    if (ClipPtr b = g_.named("recordBtn")) b->gotoAndStop(1);
-    status(microphone() ? kHelp : kNoMicrophone);
+    const bool mic = microphone();
+    if (ClipPtr b = g_.named("recordBtn")) b->gotoAndStop(mic ? 1 : kGreyedFrame);
+    if (ClipPtr h = g_.named("recordHint")) h->setText(mic ? kHoldToRecord : kNoMicrophoneShort);
+    status(mic ? kHelp : kNoMicrophone);
 }
 
 bool Recorder::microphone() const { return g_.platform.capture && g_.platform.capture->available(); }

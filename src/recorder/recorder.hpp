@@ -3,6 +3,8 @@
 // holds the red button to record (at most 3 s), lets go to hear it back, and
 // keeps it or tries again; any name may be skipped. A kept take is cleaned,
 // saved into the pack "Our voices" in the data folder and spoken at once.
+// Without a microphone the button is greyed and says so. Back leads to the
+// settings' voice page, Home to the menu.
 #pragma once
 #include <string>
 #include <vector>

@@ -405,6 +405,33 @@ TEST_F(ManyVoices, OurVoicesAlwaysShowsAndMoreVoicesThanSlotsPage) {
     EXPECT_EQ(texts(), first) << "and round to the first page again";
 }
 
+// The recorder's Back: the menu again, the settings open on the voice page at the page of
+// voices left on show, the voice in use still ticked; the recorder's Home leads to the menu only.
+TEST_F(ManyVoices, TheRecordersBackReturnsToTheVoicePageAsItWasLeft) {
+    openPage();
+    tap("voice8");  // the second page of voices
+    tap("voice1");
+    const std::vector<std::string> left = texts();
+    tap("recordVoicesBtn");
+    ASSERT_EQ(app->currentPosition(), G().recorderPosition());
+    ASSERT_TRUE(clip("recordBackBtn"));
+    clearCalls();
+    tap("recordBackBtn");
+    EXPECT_EQ(app->currentPosition(), 1);
+    EXPECT_EQ(sounds().front(), "button");
+    ASSERT_TRUE(clip("settings"));
+    ASSERT_TRUE(clip("voicePage"));
+    EXPECT_EQ(texts(), left);
+    EXPECT_EQ(clip("voice1")->currentFrame(), 2);
+    tap("voiceBackBtn");
+    EXPECT_TRUE(clip("okbtn"));
+    tap("okbtn");
+    G().goToPosition(G().recorderPosition());
+    tap("Home_btn");
+    EXPECT_EQ(app->currentPosition(), 1);
+    EXPECT_FALSE(clip("settings")) << "Home opens no panel";
+}
+
 // A pack named "CA" beside the built-in "ca": each shows by its own name and each is spoken.
 TEST_F(ManyVoices, APackWhoseIdDiffersOnlyInCaseIsItsOwnVoice) {
     openPage();

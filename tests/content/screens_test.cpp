@@ -215,52 +215,63 @@ TEST_F(Screens, HoldRingsStayWholeOnTheScreen) {
     }
 }
 
-// The settings panel's row of Review, Privacy and Credits: 16 px or more between
-// each label and its button's outline, and the row centred in the panel.
-TEST_F(Screens, SettingsButtonsHaveRoomAndAreCentred) {
+// Runs of `colour` across row `y` from x0 to x1 at least 3 px wide (an outline; single
+// pixels of that colour are a label's anti-aliased edge).
+std::vector<std::pair<int, int>> outlineRuns(const Picture& s, int y, int x0, int x1, uint32_t colour) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = std::max(0, x0); x < std::min(s.w, x1); ++x)
+        if (near(s.at(x, y), colour, 40)) {
+            if (!runs.empty() && runs.back().second >= x - 1) runs.back().second = x;
+            else runs.push_back({x, x});
+        }
+    runs.erase(std::remove_if(runs.begin(), runs.end(), [](const auto& r) { return r.second - r.first < 2; }), runs.end());
+    return runs;
+}
+
+// The settings panel's footer: Review, Privacy and Credits along the card's bottom, 16 px
+// or more between each label and its button's outline, and OK right of them at the card's
+// bottom right.
+TEST_F(Screens, SettingsFooterHasRoomAndOkStandsBottomRight) {
     ASSERT_EQ(replay("wait 500\nhold @Settings_btn 3200\nwait 300\nscreenshot settings.png\n"), 0);
     const Picture s = shot("settings.png");
     ASSERT_TRUE(s.ok());
     StageRaster content(LP_DATA_DIR);
-    ChildDef panel, review, card;
+    ChildDef panel, review, ok, card;
     for (const PlacedInstance& p : content.layout().instances)
         if (p.def.name == "settings") panel = p.def;
     ASSERT_TRUE(panel.inlineClass) << "no settings panel";
     for (const ChildDef& c : panel.inlineClass->children) {
         if (c.name == "Review_btn") review = c;
+        if (c.name == "okbtn") ok = c;
         if (c.name == "card") card = c;
     }
     ASSERT_TRUE(card.inlineClass && !card.inlineClass->frames.empty()) << "the settings panel has no card";
-    double cardW = 0;  // the card's widest rectangle (its face; the shadow beside it is as wide)
-    for (const Layer& l : card.inlineClass->frames[0].layers) cardW = std::max(cardW, l.w);
+    double cardW = 0, cardH = 0;  // the card's largest rectangle (its face; the shadow beside it is as large)
+    for (const Layer& l : card.inlineClass->frames[0].layers) cardW = std::max(cardW, l.w), cardH = std::max(cardH, l.h);
+    const int left = static_cast<int>(panel.x + card.x - cardW / 2), right = static_cast<int>(panel.x + card.x + cardW / 2);
+    const int bottom = static_cast<int>(panel.y + card.y + cardH / 2);
     const int row = static_cast<int>(panel.y + review.y);
-    const uint32_t outline = 0xb8860b, ink = 0x3a2a1a;
-    // The outlines' runs across the row through the buttons' middles, on the card: two per button.
-    std::vector<std::pair<int, int>> runs;
-    const int left = std::max(0, static_cast<int>(panel.x + card.x - cardW / 2));
-    const int right = std::min(s.w, static_cast<int>(panel.x + card.x + cardW / 2));
-    for (int x = left; x < right; ++x)
-        if (near(s.at(x, row), outline, 40)) {
-            if (!runs.empty() && runs.back().second >= x - 1) runs.back().second = x;
-            else runs.push_back({x, x});
-        }
-    // an outline is 5 px wide; single pixels of that colour are a label's anti-aliased edge
-    runs.erase(std::remove_if(runs.begin(), runs.end(), [](const auto& r) { return r.second - r.first < 2; }), runs.end());
+    EXPECT_LT(bottom - row, 70) << "the footer is not along the card's bottom";
+    const uint32_t footerOutline = 0xc9b48a, okOutline = 0x4f8a2e, ink = 0x3a2a1a;
+    const auto runs = outlineRuns(s, row, left, right, footerOutline);
     std::string seen;
     for (const auto& r : runs) seen += " " + std::to_string(r.first) + "-" + std::to_string(r.second);
     ASSERT_EQ(runs.size(), 6u) << "expected the outlines of three buttons across row " << row << ", saw" << seen;
     for (int b = 0; b < 3; ++b) {
         const int inL = runs[2 * b].second + 1, inR = runs[2 * b + 1].first - 1;
         int lo = s.w, hi = -1;
-        for (int y = row - 20; y <= row + 20; ++y)
+        for (int y = row - 14; y <= row + 14; ++y)
             for (int x = inL; x <= inR; ++x)
                 if (near(s.at(x, y), ink, 60)) lo = std::min(lo, x), hi = std::max(hi, x);
         ASSERT_GE(hi, 0) << "button " << b << " shows no label";
         EXPECT_GE(lo - inL, 16) << "button " << b << ": its label is " << lo - inL << " px from the left outline";
         EXPECT_GE(inR - hi, 16) << "button " << b << ": its label is " << inR - hi << " px from the right outline";
     }
-    const double middle = (runs.front().first + runs.back().second) / 2.0;
-    EXPECT_NEAR(middle, panel.x, 3) << "the row of buttons is off the panel's centre";
+    const auto okRuns = outlineRuns(s, static_cast<int>(panel.y + ok.y), left, right, okOutline);
+    ASSERT_GE(okRuns.size(), 2u) << "OK's outline is not across its row";
+    EXPECT_GT(okRuns.front().first, runs.back().second) << "OK is not right of the footer";
+    EXPECT_LT(right - okRuns.back().second, 40) << "OK is not at the card's right";
+    EXPECT_LT(std::abs(ok.y - review.y), 20) << "OK is not in the footer's row";
 }
 
 }  // namespace

@@ -268,7 +268,8 @@ TEST_F(Menu, PanelButtonsSaveThenDoTheirPart) {
 }
 
 // Every way out of the settings panel keeps every choice made on it: the
-// difficulty, tap to move pieces and the scan, read back at the next menu entry.
+// difficulty, tap to move pieces, the scan, the music and the volume, read back at
+// the next menu entry.
 TEST_F(Menu, EveryWayOutOfThePanelSavesEveryChoice) {
     struct Exit { const char* control; bool onVoicePage; int position; };
     for (const Exit& e : {Exit{"okbtn", false, 1}, Exit{"Review_btn", false, 1}, Exit{"Privacy_btn", false, 1},
@@ -280,6 +281,8 @@ TEST_F(Menu, EveryWayOutOfThePanelSavesEveryChoice) {
         tap("HardCheckbox");
         tap("TapCheckbox");
         tap("ScanButton");  // off -> 1 s
+        tap("MusicCheckbox");  // on -> off
+        tap("VolumeButton");  // 100 -> 70
         if (e.onVoicePage) tap("voicePageBtn");
         tap(e.control);
         EXPECT_EQ(app->currentPosition(), e.position);
@@ -290,13 +293,20 @@ TEST_F(Menu, EveryWayOutOfThePanelSavesEveryChoice) {
         EXPECT_EQ(*F().Difficulty, "Hard");
         EXPECT_TRUE(F().TapToPlace);
         EXPECT_EQ(app->focus().scanMs(), 1000);
+        EXPECT_FALSE(F().MusicOn);
+        EXPECT_FALSE(F().musicPlaying);
         for (const auto& [store, key, value] : {std::tuple{"DifficultyChosen", "DifficultyText", "Hard"},
                                                  std::tuple{"TapToPlace", "TapToPlace", "on"},
-                                                 std::tuple{"SwitchScan", "ScanMs", "1000"}}) {
+                                                 std::tuple{"SwitchScan", "ScanMs", "1000"},
+                                                 std::tuple{"Music", "MusicOn", "off"},
+                                                 std::tuple{"Volume", "VolumePercent", "70"}}) {
             ASSERT_TRUE(storage.stores.count(store)) << store;
             EXPECT_EQ(storage.stores[store]->flushed, (std::map<std::string, std::string>{{key, value}})) << store;
             EXPECT_EQ(storage.stores[store]->flushes, 1) << store;
         }
+        openSettingsPanel(*this);
+        EXPECT_EQ(anyClip("VolumeButton")->text(), "Volume: 70%");
+        EXPECT_EQ(anyClip("MusicCheckbox")->currentFrame(), 1);
     }
 }
 

@@ -202,6 +202,71 @@ TEST(SdlAudioMix, TheMusicMakesWayForAVoiceAndComesBack) {
     }
 }
 
+// The volume is the voices' and effects': at 50 a voice and an effect come out 6 dB lower,
+// and the music, streamed or decoded, as loud as at 100.
+TEST(SdlAudioMix, TheVolumeLowersVoicesAndEffectsAndLeavesTheMusic) {
+    TempDir data;
+    writeFile(data.path / "content" / "tune.wav", wav(4.0, [](double t) { return 0.25 * std::sin(2 * M_PI * 1000 * t); }));
+    writeFile(data.path / "content" / "sounds" / "Apple.ogg",
+              wav(0.6, [](double t) { return 0.2 * std::sin(2 * M_PI * 441 * t); }));
+    writeFile(data.path / "content" / "sounds" / "button.ogg",
+              wav(0.3, [](double t) { return 0.2 * std::sin(2 * M_PI * 441 * t); }));
+    DiskDriver disk;
+    KeptLog log;
+    auto audio = makeSdlAudio(data.path.string(), log);
+    SoundRef apple = audio->sound("Apple"), button = audio->effect("button");
+    ASSERT_TRUE(apple->loaded() && button->loaded());
+    const size_t ms = kRate / 1000;
+    // The mix's power over 400 ms of the music alone, 100 ms after it started.
+    auto music = [&](int loops) {
+        audio->playMusic("tune.wav", loops);
+        for (int tries = 0; loops == INT_MAX && !Mix_Playing(0); ++tries) {  // the decoded tune takes over
+            if (tries > 1000) ADD_FAILURE() << "the tune was never decoded";
+            if (tries > 1000) return 0.0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            audio->playMusic("tune.wav", loops);
+        }
+        MixTap tap;
+        tap.waitFrames(500 * ms);
+        std::vector<double> mix, sounds;
+        tap.take(mix, sounds);
+        audio->stopAll();
+        return power(mix, 100 * ms, 500 * ms);
+    };
+    // The mix's power over a sound played alone (each sound is at most 600 ms long).
+    auto alone = [&](const SoundRef& s) {
+        MixTap tap;
+        audio->play(s);
+        tap.waitFrames(900 * ms);
+        for (int tries = 0; Mix_Playing(-1) && tries < 1000; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::vector<double> mix, sounds;
+        tap.take(mix, sounds);
+        const auto [from, to] = span(mix);
+        return power(mix, from, to);
+    };
+    const struct {
+        const char* how;
+        int loops;
+    } cases[] = {{"streamed", 1}, {"decoded", INT_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        audio->setVolume(100);
+        const double full = music(c.loops);
+        audio->setVolume(50);
+        const double half = music(c.loops);
+        ASSERT_GT(full, 0);
+        EXPECT_NEAR(db(half / full), 0, 0.5) << "the music at --volume 50 against 100";
+    }
+    for (const SoundRef& s : {apple, button}) {
+        audio->setVolume(100);
+        const double full = alone(s);
+        audio->setVolume(50);
+        const double half = alone(s);
+        ASSERT_GT(full, 0);
+        EXPECT_NEAR(db(half / full), 20 * std::log10(64.0 / 128), 0.5) << (s == apple ? "a voice" : "an effect");
+    }
+}
+
 // The shipped tune and the menu's intro voices of every language: each voice stands at least
 // 10 dB above the music in the speech band, over the whole clip. Each starts half a second
 // into the tune, decoded (the menu starts the tune with its intro voice).

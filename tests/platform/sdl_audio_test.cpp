@@ -70,20 +70,21 @@ TEST(SdlAudio, TheDriverThatPlaysIsLoggedOnce) {
     }
 }
 
-// The volume reaches every channel (the music keeps its own), asked before the
-// device is open or after.
-TEST(SdlAudio, VolumeScalesEveryChannel) {
+// The volume reaches every sound's channel, asked before the device is open or after; the
+// music's channel (0, the decoded tune's) and the streamed music keep their level.
+TEST(SdlAudio, VolumeScalesEverySoundChannelAndNotTheMusic) {
     TempDir data;
     KeptLog log;
     auto audio = makeSdlAudio(data.path.string(), log, /*openInBackground=*/true);
     audio->setVolume(40);  // likely before the device is open: carried out in turn
     sdlAudioReadyAtMs(*audio);
-    EXPECT_EQ(Mix_Volume(-1, -1), (40 * MIX_MAX_VOLUME + 50) / 100);
-    for (int c = 0; c < 32; ++c) EXPECT_EQ(Mix_Volume(c, -1), 51) << c;
-    audio->setVolume(0);
-    EXPECT_EQ(Mix_Volume(-1, -1), 0);
-    audio->setVolume(100);
-    EXPECT_EQ(Mix_Volume(-1, -1), MIX_MAX_VOLUME);
+    for (int c = 1; c < 32; ++c) EXPECT_EQ(Mix_Volume(c, -1), (40 * MIX_MAX_VOLUME + 50) / 100) << c;
+    EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME);
+    for (const int percent : {0, 100}) {
+        audio->setVolume(percent);
+        for (int c = 1; c < 32; ++c) EXPECT_EQ(Mix_Volume(c, -1), percent * MIX_MAX_VOLUME / 100) << c;
+        EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME);
+    }
     EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
 }
 

@@ -186,6 +186,21 @@ TEST_F(Recording, HomeDuringATakeStopsTheCapture) {
     EXPECT_EQ(capture.stops, 1);
 }
 
+// With a microphone the button is red and says what to do; without one it is greyed (its
+// third frame) and says why, on every name.
+TEST_F(Recording, TheRecordButtonIsGreyedWithoutAMicrophone) {
+    for (const bool present : {true, false, true}) {
+        SCOPED_TRACE(present ? "a microphone" : "none");
+        capture.present = present;
+        G().home();
+        G().goToPosition(G().recorderPosition());
+        for (int name = 0; name < 2; ++name, tap("skipBtn")) {
+            EXPECT_EQ(clip("recordBtn")->currentFrame(), present ? 1 : 3);
+            EXPECT_EQ(clip("recordHint")->text(), present ? "Hold to record" : "No microphone");
+        }
+    }
+}
+
 TEST_F(Recording, WithoutAMicrophoneTheScreenSaysSoAndNothingHappens) {
     capture.present = false;
     G().home();
@@ -196,7 +211,7 @@ TEST_F(Recording, WithoutAMicrophoneTheScreenSaysSoAndNothingHappens) {
     waitMs(500);
     up(1, p.x, p.y);
     EXPECT_EQ(capture.starts, 0);
-    EXPECT_EQ(clip("recordBtn")->currentFrame(), 1);
+    EXPECT_EQ(clip("recordBtn")->currentFrame(), 3);
     EXPECT_FALSE(clip("keepBtn"));
     // Skip shows the next name; the screen still says why Record does nothing, and a press says it again.
     tap("skipBtn");

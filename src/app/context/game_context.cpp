@@ -29,7 +29,7 @@ constexpr int kMusicLoops = 2147483647;  // 2^31 - 1: until something stops it
 }
 
 void GameContext::startMusic() {
-    if (fields.musicPlaying || !settings.music) return;
+    if (fields.musicPlaying || !fields.MusicOn) return;
     fields.musicPlaying = true;
     if (platform.audio) platform.audio->playMusic("music.mp3", kMusicLoops);
 }

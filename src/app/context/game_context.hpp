@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -90,11 +91,19 @@ public:
     void goToNextPosition();
     void goToPosition(int p) { nav_.goToPosition(p); }
     void home() { nav_.home(); }
+    // Home, after which the menu opens the settings on their voice page (the recorder's Back).
+    void homeToVoicePage() {
+        voicePageOnEntry_ = true;
+        nav_.home();
+    }
+    // For the menu's set-up: whether this entry is to open the voice page (asked once).
+    bool takeVoicePageOnEntry() { return std::exchange(voicePageOnEntry_, false); }
 
 private:
     friend class AppRoot;  // the screen sequence keeps position and content up to date
     Navigation& nav_;
     int position_ = 0;
+    bool voicePageOnEntry_ = false;
     mutable double soundUntilMs_ = 0;
     std::map<std::string, ClipPtr> authored_;
 };

@@ -16,10 +16,17 @@ namespace lp {
 
 // One of kToggles as the settings files and the command line set it.
 struct ToggleSetting {
-    bool byDefault = false;  // the settings files': holds while the store holds no grown-up's choice
-    bool forRun = false;     // the command line's: on for this run; the store is neither read nor written for it
-    bool locked = false;     // a mandatory key: the value above holds, the panel cannot change it
+    bool byDefault = false;       // the settings files' (else the toggle's own): holds while the store holds no grown-up's choice
+    std::optional<bool> forRun;   // the command line's: for this run; the store is neither read nor written for it
+    bool locked = false;          // a mandatory key: the value above holds, the panel cannot change it
 };
+
+// Each toggle at its own default, as no settings file sets it.
+constexpr std::array<ToggleSetting, kToggleCount> defaultToggles() {
+    std::array<ToggleSetting, kToggleCount> t{};
+    for (std::size_t i = 0; i < kToggleCount; ++i) t[i].byDefault = kToggles[i].on;
+    return t;
+}
 
 struct GameSettings {
     // "Easy", "Normal" or "Hard" from a settings file: the difficulty while the
@@ -34,11 +41,12 @@ struct GameSettings {
     bool lockDifficulty = false;
     // The panel's note over the locked difficulty, naming whose choice it is.
     std::string lockNote = "This computer's settings file chooses:";
-    bool music = true;                   // false: the menu never starts the music
-    std::optional<int> volume;           // 0..100 for voices and effects; unset: as the platform plays them
+    std::optional<int> volume;           // 0..100 for voices and effects, from a settings file: while the store holds none
+    std::optional<int> runVolume;        // --volume N: for this run; the store is neither read nor written for it
+    bool lockVolume = false;             // a mandatory volume: the file's (or the run's) holds, the panel cannot change it
     int homeAfterIdleSeconds = 0;        // > 0: Home after that long without a touch on a board or celebration
     bool taskGate = false;               // adult-gate = hold+task: a completed hold asks a small task first
-    std::array<ToggleSetting, kToggleCount> toggles{};  // as kToggles lists them
+    std::array<ToggleSetting, kToggleCount> toggles = defaultToggles();  // as kToggles lists them
     std::optional<std::string> voice;    // a voice's folder name
     std::optional<int> scanMs;           // switch scanning step, ms, while the store holds none
     std::optional<int> runScanMs;        // --scan MS: the step for this run; the store is neither read nor written for it

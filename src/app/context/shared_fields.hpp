@@ -34,7 +34,8 @@ struct SharedFields {
     Var difference;                            // begin x minus end x of that touch
     Var newdragposition;                       // the strip's x at the last accepted tile tap
     bool TapToPlace = false;                   // a tap lifts the front piece, a second tap puts it down
-                                               // (left out of dumps, which stay as they were)
+    bool MusicOn = true;                       // the menu plays its music
+                                               // (these two left out of dumps, which stay as they were)
 
     // The board in play: slot bindings (dragA.., dropA.., dropBshadow..), the deck and the start slot.
     std::array<ClipPtr, kSlots> drag{}, drop{}, shadow{};

@@ -192,7 +192,7 @@ KeyDef key(std::string_view name, std::string_view fallback) {
 template <size_t I>
 KeyDef toggleKey() {
     return KeyDef{
-        kToggles[I].key, "off",
+        kToggles[I].key, kToggles[I].on ? "on" : "off",
         [](Settings& s, std::string_view v, const Source& from) -> std::optional<std::string> {
             std::string why;
             const std::optional<bool> parsed = parseBool(v, why);
@@ -221,7 +221,6 @@ const std::vector<KeyDef>& keyDefs() {
         for (const KeyDef& k : toggleKeys(std::make_index_sequence<kToggleCount>())) d.push_back(k);
         for (const KeyDef& k : {
                  key<&Settings::kiosk, parseBool, showTrueFalse>("kiosk", "false"),
-                 key<&Settings::music, parseBool, showOnOff>("music", "on"),
                  key<&Settings::volume, parseRange<0, 100>, showInt>("volume", "100"),
                  key<&Settings::homeAfterIdle, parseIdle, showIdle>("home-after-idle", "off"),
                  key<&Settings::adultGate, parseGate, showGate>("adult-gate", "hold"),
@@ -255,6 +254,12 @@ const std::vector<std::string_view>& knownKeys() {
         return n;
     }();
     return names;
+}
+
+Setting<bool>& Settings::toggle(std::string_view key) {
+    size_t i = 0;
+    while (i < kToggleCount && kToggles[i].key != key) ++i;
+    return toggles.at(i);
 }
 
 bool Settings::isMandatory(std::string_view key) const {

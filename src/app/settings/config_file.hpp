@@ -50,9 +50,8 @@ struct Setting {
 struct Settings {
     Setting<Difficulty> difficulty;   // until a grown-up chooses one in the panel
     Setting<bool> lockDifficulty;     // the file's difficulty always holds
-    std::array<Setting<bool>, kToggleCount> toggles;  // each toggle's default, as kToggles lists them
+    std::array<Setting<bool>, kToggleCount> toggles;  // each toggle's default, as kToggles lists them (music too)
     Setting<bool> kiosk;
-    Setting<bool> music;
     Setting<int> volume;              // 0..100, voices and effects
     Setting<int> homeAfterIdle;       // seconds without a touch; 0 is off
     Setting<AdultGate> adultGate;
@@ -70,6 +69,8 @@ struct Settings {
     Source mandatoryFrom;
 
     bool isMandatory(std::string_view key) const;
+    // The toggle of that key ("music"; std::out_of_range for a key no toggle has).
+    Setting<bool>& toggle(std::string_view key);
 
     // Sets one key from its text as a file line would; the error text
     // ("unknown key ...", "bad value ...") when it is refused, and then

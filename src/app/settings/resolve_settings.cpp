@@ -29,8 +29,8 @@ GameSettings resolveSettings(const config::Settings& s) {
                                      : s.lockDifficulty.value ? s.lockDifficulty.from
                                                               : s.mandatoryFrom;
     g.lockNote = noteOf(lockFrom.tier);
-    g.music = s.music.value.value_or(true);
-    g.volume = s.volume.value;
+    if (s.volume.value) (s.volume.from.file == config::kCommandLine ? g.runVolume : g.volume) = s.volume.value;
+    g.lockVolume = s.isMandatory("volume");
     g.homeAfterIdleSeconds = s.homeAfterIdle.value.value_or(0);
     g.taskGate = s.adultGate.value == config::AdultGate::HoldTask;
     for (size_t i = 0; i < kToggleCount; ++i) {

@@ -176,7 +176,9 @@ void SdlAudio::stopAll() {
 void SdlAudio::setVolume(int percent) {
     const int level = (std::clamp(percent, 0, 100) * MIX_MAX_VOLUME + 50) / 100;
     run([this, level] {
-        if (core_->open) Mix_Volume(-1, level);
+        if (!core_->open) return;
+        // The sounds' channels only: the decoded tune's keeps the music at its own level.
+        for (int ch = kMusicChannel + 1; ch < kChannels; ++ch) Mix_Volume(ch, level);
     });
 }
 

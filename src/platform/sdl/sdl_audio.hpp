@@ -78,7 +78,8 @@ public:
 
     void stopAll() override;
 
-    // Every channel at the same level (channels are allocated once, when the device opens).
+    // Every sound's channel at the same level; the music's channel and the streamed music keep
+    // theirs (channels are allocated once, when the device opens).
     void setVolume(int percent) override;
 
     // Waits until the sounds played for the first time so far are decoded and started.

@@ -96,7 +96,7 @@ TEST(ConfigFile, TypedValues) {
     EXPECT_EQ(s.difficulty.value, Difficulty::Hard);
     EXPECT_EQ(difficultyText(*s.difficulty.value), "Hard");
     EXPECT_EQ(s.lockDifficulty.value, true);
-    EXPECT_EQ(s.music.value, false);
+    EXPECT_EQ(s.toggle("music").value, false);
     EXPECT_EQ(s.volume.value, 40);
     EXPECT_EQ(s.volume.from.text(), "f:4");
     EXPECT_EQ(s.homeAfterIdle.value, 0);  // off, set on purpose: overrides a less important file
@@ -201,15 +201,15 @@ TEST(ConfigFile, ByteOrderMarkAndCrLfAreFine) {
     std::vector<std::string> messages;
     parseConfig("win.conf", "\xEF\xBB\xBFmusic = off\r\nvolume = 20\r\n", s, messages);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(s.music.value, false);
+    EXPECT_EQ(s.toggle("music").value, false);
     EXPECT_EQ(s.volume.value, 20);
 }
 
 TEST(ConfigFile, DescribeListsEveryKeyWithItsDefault) {
     const std::vector<std::string> lines = Settings{}.describe();
     ASSERT_EQ(lines.size(), knownKeys().size());
-    EXPECT_EQ(knownKeys(), (std::vector<std::string_view>{"difficulty", "lock-difficulty", "tap-to-place", "kiosk",
-                                                           "music", "volume", "home-after-idle", "adult-gate",
+    EXPECT_EQ(knownKeys(), (std::vector<std::string_view>{"difficulty", "lock-difficulty", "tap-to-place", "music",
+                                                           "kiosk", "volume", "home-after-idle", "adult-gate",
                                                            "voice", "scan", "puzzles", "recorder", "store-buttons",
                                                            "hide-cursor", "log-file"}));
     EXPECT_EQ(lines.front(), "difficulty      = as chosen in the panel     (default)");
@@ -240,7 +240,7 @@ TEST(ConfigFile, ResolvedTheCommandLineHoldsForTheRunAFileGivesTheDefault) {
         ASSERT_EQ(s.set("tap-to-place", "on", from), std::nullopt);
         ASSERT_EQ(s.set("scan", "1500", from), std::nullopt);
         const GameSettings g = resolveSettings(s);
-        EXPECT_EQ(g.toggle("tap-to-place").forRun, run);
+        EXPECT_EQ(g.toggle("tap-to-place").forRun, run ? std::optional<bool>(true) : std::nullopt);
         EXPECT_EQ(g.toggle("tap-to-place").byDefault, !run);
         EXPECT_EQ(g.runScanMs, run ? std::optional<int>(1500) : std::nullopt);
         EXPECT_EQ(g.scanMs, run ? std::nullopt : std::optional<int>(1500));

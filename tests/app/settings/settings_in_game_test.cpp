@@ -136,7 +136,7 @@ TEST_F(Settings, WithoutALockThePanelGreysNothing) {
 
 TEST_F(Settings, MusicOffNeverStartsTheMusic) {
     GameSettings s;
-    s.music = false;
+    s.toggle("music").byDefault = false;
     launch(s);
     auto musicCalls = [&] {
         return std::count_if(audio.calls.begin(), audio.calls.end(), [](const std::string& c) { return c.rfind("music ", 0) == 0; });
