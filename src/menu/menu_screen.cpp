@@ -8,6 +8,7 @@ namespace lp {
 void MenuScreen::serve(ScreenTable& screens) {
     Screen& s = screens[1];
     s.enter = [this] { setUp(); };
+    s.leave = [this] { g_.dropWait(kTileWait); };  // a board still on its way opens no more
     s.focusables = [this] { return focusables(); };
     s.focused = [this](const ClipPtr& c) { reveal(c); };
     s.choose = [this](const ClipPtr& c) { choose(c); };

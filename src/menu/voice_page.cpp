@@ -137,7 +137,8 @@ void SettingsPanel::fl_VoiceChoice(size_t slot) {
         return;
     }
     if (slot >= voiceSlots_.size()) return;
-    if (voiceSlots_[slot] != choices_.voice.current()) choices_.voice.choose(voiceSlots_[slot]);
+    if (voiceSlots_[slot] != choices_.voice.current())
+        choices_.voice.choose(voiceSlots_[slot], [this] { tickVoice(); });  // its files came later
     tickVoice();
     g_.play(g_.sounds.field("buttonSound"));
 }

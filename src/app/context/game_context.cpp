@@ -45,6 +45,24 @@ void GameContext::jumpToLabel(const std::string& label) {
     log("no position carries the label " + label);
 }
 
+void GameContext::whenReady(const std::string& package, const std::string& key, std::function<void()> fn) {
+    const int serial = ++waits_[key];
+    waiting_.erase(key);
+    if (atHand(package)) return fn();
+    platform.packages->fetch(package);
+    waiting_[key] = serial;
+    pollWait(package, key, serial, std::move(fn));
+}
+
+void GameContext::pollWait(const std::string& package, const std::string& key, int serial, std::function<void()> fn) {
+    env.delay(1000.0 / Env::kTicksPerSecond, "packageWait:" + key, [this, package, key, serial, fn]() mutable {
+        if (waits_[key] != serial) return;  // replaced or dropped
+        if (!platform.packages->ready(package)) return pollWait(package, key, serial, std::move(fn));
+        waiting_.erase(key);
+        fn();
+    });
+}
+
 void GameContext::goToNextPosition() {
     if (position_ < layout.positions) goToPosition(position_ + 1);
 }

@@ -64,6 +64,20 @@ public:
     SharedFields fields;
     SoundCatalogue sounds;  // created anew on every entry to the menu
 
+    // Runs `fn` once `package` (platform/packages.hpp) is at hand: at once when it is (always
+    // on a desktop), else once fetched, checked every tick while the screen stays live. A later
+    // wait of the same `key`, or dropWait(key), drops the one before.
+    void whenReady(const std::string& package, const std::string& key, std::function<void()> fn);
+    bool atHand(const std::string& package) const {
+        return !platform.packages || package.empty() || platform.packages->ready(package);
+    }
+    void dropWait(const std::string& key) {
+        ++waits_[key];
+        waiting_.erase(key);
+    }
+    // A wait of `key` is under way.
+    bool waiting(const std::string& key) const { return waiting_.count(key) != 0; }
+
     // The current position (0 until launch) and its authored instances by name.
     int position() const { return position_; }
     ClipPtr named(const std::string& name) const;
@@ -105,6 +119,9 @@ private:
     int position_ = 0;
     bool voicePageOnEntry_ = false;
     mutable double soundUntilMs_ = 0;
+    std::map<std::string, int> waits_;  // key -> the serial of its latest wait
+    std::map<std::string, int> waiting_;  // key -> the serial of the wait under way
+    void pollWait(const std::string& package, const std::string& key, int serial, std::function<void()> fn);
     std::map<std::string, ClipPtr> authored_;
 };
 
