@@ -2,6 +2,7 @@
 // the board opens when the package came, unless play moved on meanwhile.
 #include <cctype>
 #include <functional>
+#include <ostream>
 
 #include "support/game_fixture.hpp"
 
@@ -34,6 +35,8 @@ struct Meanwhile {
     std::function<void(GameFixture&)> act;
     const char* label;  // the position's label once the package came; empty: the menu
 };
+
+void PrintTo(const Meanwhile& m, std::ostream* os) { *os << m.what; }
 
 class BoardPackageMeanwhile : public GameFixture, public ::testing::WithParamInterface<Meanwhile> {};
 
