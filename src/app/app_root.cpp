@@ -83,7 +83,10 @@ std::string AppRoot::packageAt(int position) const {
     const BoardCatalogue& c = p_->g.catalogue;
     const PuzzleDef* b = c.boardAtPosition(position);
     while (b && b->secondStage) b = c.boardAtPosition(b->position - 1);
-    return b ? boardPackage(b->id) : std::string();
+    if (b) return boardPackage(b->id);
+    if (c.isCelebration(position)) return kCelebrationPackage;
+    if (position == p_->g.recorderPosition()) return kRecorderPackage;
+    return "";
 }
 
 std::vector<std::string> AppRoot::packagesAhead() const {
@@ -92,7 +95,7 @@ std::vector<std::string> AppRoot::packagesAhead() const {
     for (const PuzzleDef& b : p_->g.catalogue.boards())
         if (b.tile > 0) boards.push_back(&b);
     std::stable_sort(boards.begin(), boards.end(), [](const PuzzleDef* a, const PuzzleDef* b) { return a->tile < b->tile; });
-    std::vector<std::string> out;
+    std::vector<std::string> out = {kCelebrationPackage};  // every board ends there
     for (const PuzzleDef* b : boards) out.push_back(boardPackage(b->id));
     return out;
 }

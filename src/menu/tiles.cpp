@@ -91,9 +91,9 @@ void MenuScreen::openTile(int tile) {
         }
         // A board whose package is still on its way (a browser's): the menu stays live and the
         // board opens when it came, unless the child went elsewhere or a grown-up's panel opened.
-        const std::string package = boardPackage(b->id);
-        const bool atHand = g_.atHand(package);
-        g_.whenReady(package, kTileWait, [this, b, atHand] {
+        const GameContext::PackageNames packages = {boardPackage(b->id), kCelebrationPackage};  // its end too
+        const bool atHand = g_.atHand(packages);
+        g_.whenReady(packages, kTileWait, [this, b, atHand] {
             if (!atHand && (g_.position() != 1 || settings_.shown() || credits_.shown() || gate_.taskShown())) return;
             openBoard(*b);
         });

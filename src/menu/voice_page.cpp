@@ -48,13 +48,16 @@ void SettingsPanel::voicePageSetup() {
 }
 
 // Leaves the panel as its other buttons do, for the screen "Record our voices".
+// Its pictures' package on its way (a browser's): the menu stays until it came.
 void SettingsPanel::recordVoices() {
     closeSettings();
     if (g_.platform.device) g_.platform.device->setQuality(Quality::Low);
-    if (const int p = g_.recorderPosition(); p > 0)
-        g_.goToPosition(p);
-    else
-        g_.log("the layout has no screen to record voices on");
+    const int p = g_.recorderPosition();
+    if (p <= 0) return g_.log("the layout has no screen to record voices on");
+    const bool atHand = g_.atHand({kRecorderPackage});
+    g_.whenReady({kRecorderPackage}, "recorder", [this, p, atHand] {
+        if (atHand || (g_.position() == 1 && !shown())) g_.goToPosition(p);
+    });
 }
 
 // Back from the recorder: the panel on its voice page, at the page of voices left on show.

@@ -1,5 +1,6 @@
 // The game's data in packages: "start" (the menu, the shared sounds, the fonts, the voice in
-// use), "board-ID" (a board's pictures and its names) and "voice-CODE" (a built-in language's
+// use), "board-ID" (a board's pictures and its names), "celebration" (the balloons' screen),
+// "recorder" (the pictures of "Record our voices") and "voice-CODE" (a built-in language's
 // voice but English). A desktop has every package at hand; the browser fetches them when needed
 // (src/web/web_main.cpp, web/page.js), written into the data folder as plain files.
 #pragma once
@@ -26,6 +27,9 @@ public:
     // How many packages came since the start: a file looked for before may be found now.
     virtual int arrivals() const { return 0; }
 };
+
+constexpr const char* kCelebrationPackage = "celebration";
+constexpr const char* kRecorderPackage = "recorder";
 
 // "board-001": the package of the board with that id.
 std::string boardPackage(const std::string& boardId);

@@ -15,7 +15,7 @@ TEST_F(BoardPackage, TheTappedBoardOpensOnceItsPackageCame) {
     packages.away = {"board-001"};
     clearCalls();
     openTile(1);
-    EXPECT_EQ(packages.fetched, std::vector<std::string>{"board-001"});
+    EXPECT_EQ(packages.fetched, std::vector<std::string>{"board-001"}) << "the celebration's is at hand";
     EXPECT_TRUE(M().tileWaiting());
     ticks(30);
     EXPECT_EQ(G().position(), 1) << "the menu stays while the package is on its way";
@@ -66,10 +66,23 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// The boards' packages in tile order, from the menu only; each stage's pictures come in its
+// The board waits for its celebration's package too.
+TEST_F(BoardPackage, TheBoardWaitsForItsCelebrationToo) {
+    packages.away = {"board-001", "celebration"};
+    openTile(1);
+    EXPECT_EQ(packages.fetched, (std::vector<std::string>{"board-001", "celebration"}));
+    packages.arrive("board-001");
+    ticks(5);
+    EXPECT_EQ(G().position(), 1);
+    packages.arrive("celebration");
+    ticks(1);
+    EXPECT_EQ(G().position(), G().positionOf("F001"));
+}
+
+// The celebration's package and the boards' in tile order, from the menu only; each stage's pictures come in its
 // board's package, the other screens' with the start.
 TEST_F(BoardPackage, EachBoardsStagesComeInItsPackage) {
-    std::vector<std::string> want;
+    std::vector<std::string> want = {"celebration"};
     for (int tile = 1; tile <= 20; ++tile)
         if (const PuzzleDef* b = boards.boardForTile(tile)) want.push_back("board-" + b->id);
     EXPECT_EQ(app->packagesAhead(), want);
@@ -78,8 +91,8 @@ TEST_F(BoardPackage, EachBoardsStagesComeInItsPackage) {
         EXPECT_EQ(app->packageAt(b.position), "board-" + first) << b.id;
     }
     EXPECT_EQ(app->packageAt(1), "");
-    EXPECT_EQ(app->packageAt(G().positionOf("F001") + 1), "") << "a celebration";
-    EXPECT_EQ(app->packageAt(G().recorderPosition()), "");
+    EXPECT_EQ(app->packageAt(G().positionOf("F001") + 1), "celebration");
+    EXPECT_EQ(app->packageAt(G().recorderPosition()), "recorder");
     openTile(1);
     EXPECT_TRUE(app->packagesAhead().empty()) << "nothing is prefetched during play";
 }

@@ -45,19 +45,27 @@ void GameContext::jumpToLabel(const std::string& label) {
     log("no position carries the label " + label);
 }
 
-void GameContext::whenReady(const std::string& package, const std::string& key, std::function<void()> fn) {
-    const int serial = ++waits_[key];
-    waiting_.erase(key);
-    if (atHand(package)) return fn();
-    platform.packages->fetch(package);
-    waiting_[key] = serial;
-    pollWait(package, key, serial, std::move(fn));
+bool GameContext::atHand(const PackageNames& packages) const {
+    if (!platform.packages) return true;
+    for (const std::string& p : packages)
+        if (!p.empty() && !platform.packages->ready(p)) return false;
+    return true;
 }
 
-void GameContext::pollWait(const std::string& package, const std::string& key, int serial, std::function<void()> fn) {
-    env.delay(1000.0 / Env::kTicksPerSecond, "packageWait:" + key, [this, package, key, serial, fn]() mutable {
+void GameContext::whenReady(const PackageNames& packages, const std::string& key, std::function<void()> fn) {
+    const int serial = ++waits_[key];
+    waiting_.erase(key);
+    if (atHand(packages)) return fn();
+    for (const std::string& p : packages)
+        if (!p.empty() && !platform.packages->ready(p)) platform.packages->fetch(p);
+    waiting_[key] = serial;
+    pollWait(packages, key, serial, std::move(fn));
+}
+
+void GameContext::pollWait(const PackageNames& packages, const std::string& key, int serial, std::function<void()> fn) {
+    env.delay(1000.0 / Env::kTicksPerSecond, "packageWait:" + key, [this, packages, key, serial, fn]() mutable {
         if (waits_[key] != serial) return;  // replaced or dropped
-        if (!platform.packages->ready(package)) return pollWait(package, key, serial, std::move(fn));
+        if (!atHand(packages)) return pollWait(packages, key, serial, std::move(fn));
         waiting_.erase(key);
         fn();
     });

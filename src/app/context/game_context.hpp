@@ -64,13 +64,12 @@ public:
     SharedFields fields;
     SoundCatalogue sounds;  // created anew on every entry to the menu
 
-    // Runs `fn` once `package` (platform/packages.hpp) is at hand: at once when it is (always
-    // on a desktop), else once fetched, checked every tick while the screen stays live. A later
-    // wait of the same `key`, or dropWait(key), drops the one before.
-    void whenReady(const std::string& package, const std::string& key, std::function<void()> fn);
-    bool atHand(const std::string& package) const {
-        return !platform.packages || package.empty() || platform.packages->ready(package);
-    }
+    // Runs `fn` once every one of `packages` (platform/packages.hpp) is at hand: at once when
+    // they are (always on a desktop), else once fetched, checked every tick while the screen
+    // stays live. A later wait of the same `key`, or dropWait(key), drops the one before.
+    using PackageNames = std::vector<std::string>;
+    void whenReady(const PackageNames& packages, const std::string& key, std::function<void()> fn);
+    bool atHand(const PackageNames& packages) const;
     void dropWait(const std::string& key) {
         ++waits_[key];
         waiting_.erase(key);
@@ -121,7 +120,7 @@ private:
     mutable double soundUntilMs_ = 0;
     std::map<std::string, int> waits_;  // key -> the serial of its latest wait
     std::map<std::string, int> waiting_;  // key -> the serial of the wait under way
-    void pollWait(const std::string& package, const std::string& key, int serial, std::function<void()> fn);
+    void pollWait(const PackageNames& packages, const std::string& key, int serial, std::function<void()> fn);
     std::map<std::string, ClipPtr> authored_;
 };
 

@@ -88,8 +88,8 @@ void VoiceStore::load() {
     // The voice in use came without its files (the page did not know it): English speaks
     // until they are fetched.
     if (const VoiceDef* v = voiceById(g_.platform.voices, current_))
-        if (const std::string package = voicePackage(*v); !g_.atHand(package))
-            g_.whenReady(package, kVoiceWait, [this] { refreshCatalogue(); });
+        if (const std::string package = voicePackage(*v); !g_.atHand({package}))
+            g_.whenReady({package}, kVoiceWait, [this] { refreshCatalogue(); });
     // Every pack's clips are checked on a worker from now on, before any of them is played.
     std::vector<std::string> clips;
     for (const VoiceDef& v : g_.platform.voices)
@@ -118,8 +118,8 @@ void VoiceStore::refreshCatalogue() {
 void VoiceStore::choose(const std::string& id, std::function<void()> chosen) {
     const VoiceDef* v = voiceById(g_.platform.voices, id);
     const std::string package = v ? voicePackage(*v) : std::string();
-    const bool atHand = g_.atHand(package);
-    g_.whenReady(package, kVoiceWait, [this, id, atHand, chosen = std::move(chosen)] {
+    const bool atHand = g_.atHand({package});
+    g_.whenReady({package}, kVoiceWait, [this, id, atHand, chosen = std::move(chosen)] {
         listAgain();
         choice_.choose(id);
         createCatalogue();
