@@ -95,7 +95,7 @@ std::vector<std::string> AppRoot::packagesAhead() const {
     for (const PuzzleDef& b : p_->g.catalogue.boards())
         if (b.tile > 0) boards.push_back(&b);
     std::stable_sort(boards.begin(), boards.end(), [](const PuzzleDef* a, const PuzzleDef* b) { return a->tile < b->tile; });
-    std::vector<std::string> out = {kCelebrationPackage};  // every board ends there
+    std::vector<std::string> out = {kMusicPackage, kCelebrationPackage};  // every board ends there
     for (const PuzzleDef* b : boards) out.push_back(boardPackage(b->id));
     return out;
 }

@@ -46,7 +46,7 @@ public:
     // The package a position's pictures come in (a board's stages: its board's; a celebration,
     // the recorder: theirs; empty: the start's).
     std::string packageAt(int position) const;
-    // While the menu shows: the celebration's package, then every board's in tile order
+    // While the menu shows: the tune's package and the celebration's, then every board's in tile order
     // (fetched while it is still).
     std::vector<std::string> packagesAhead() const;
     // The hidden panels that may open over this screen (the menu's settings card).

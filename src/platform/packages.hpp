@@ -1,5 +1,6 @@
 // The game's data in packages: "start" (the menu, the shared sounds, the fonts, the voice in
-// use), "board-ID" (a board's pictures and its names), "celebration" (the balloons' screen),
+// use), "music" (the menu's tune), "board-ID" (a board's pictures and its names),
+// "celebration" (the balloons' screen),
 // "recorder" (the pictures of "Record our voices") and "voice-CODE" (a built-in language's
 // voice but English). A desktop has every package at hand; the browser fetches them when needed
 // (src/web/web_main.cpp, web/page.js), written into the data folder as plain files.
@@ -28,6 +29,7 @@ public:
     virtual int arrivals() const { return 0; }
 };
 
+constexpr const char* kMusicPackage = "music";
 constexpr const char* kCelebrationPackage = "celebration";
 constexpr const char* kRecorderPackage = "recorder";
 

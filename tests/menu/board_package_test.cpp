@@ -1,5 +1,6 @@
 // A tapped board whose package is still on its way (the browser's): the menu stays live and
 // the board opens when the package came, unless play moved on meanwhile.
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <ostream>
@@ -66,6 +67,25 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The menu's tune starts once its package came, if the menu still shows.
+class TuneOnItsWay : public GameFixture {
+public:
+    void SetUp() override {
+        packages.away = {"music"};
+        GameFixture::SetUp();
+    }
+};
+
+TEST_F(TuneOnItsWay, TheTuneStartsOnceItsPackageCame) {
+    EXPECT_EQ(packages.fetched, std::vector<std::string>{"music"});
+    EXPECT_EQ(std::count(audio.calls.begin(), audio.calls.end(), "music music.mp3 2147483647"), 0);
+    ticks(10);
+    packages.arrive("music");
+    ticks(1);
+    EXPECT_EQ(audio.calls.back(), "music music.mp3 2147483647");
+    EXPECT_TRUE(F().musicPlaying);
+}
+
 // The board waits for its celebration's package too.
 TEST_F(BoardPackage, TheBoardWaitsForItsCelebrationToo) {
     packages.away = {"board-001", "celebration"};
@@ -79,10 +99,10 @@ TEST_F(BoardPackage, TheBoardWaitsForItsCelebrationToo) {
     EXPECT_EQ(G().position(), G().positionOf("F001"));
 }
 
-// The celebration's package and the boards' in tile order, from the menu only; each stage's pictures come in its
+// The tune's and the celebration's packages, then the boards' in tile order, from the menu only; each stage's pictures come in its
 // board's package, the other screens' with the start.
 TEST_F(BoardPackage, EachBoardsStagesComeInItsPackage) {
-    std::vector<std::string> want = {"celebration"};
+    std::vector<std::string> want = {"music", "celebration"};
     for (int tile = 1; tile <= 20; ++tile)
         if (const PuzzleDef* b = boards.boardForTile(tile)) want.push_back("board-" + b->id);
     EXPECT_EQ(app->packagesAhead(), want);

@@ -225,6 +225,7 @@ Mix_Music* SdlAudio::music(const std::string& file) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(root_) / rel, ec)) {
         say("music:" + file, "music missing: " + rel);
+        return nullptr;  // looked for again next time: it may come (a browser's package)
     } else if (core_->open) {
         std::string unopened;
         SDL_RWops* in = openFileForSdl((fs::path(root_) / rel).string(), unopened);
