@@ -106,8 +106,10 @@ async function offline() {
     const manifest = await cdp.send('Page.getAppManifest');
     check(manifest.errors.length === 0, `the manifest parses (${manifest.errors.map((e) => e.message).join('; ') || 'no errors'})`);
 
-    check(!con.lines.some((t) => t.startsWith('package ' + late + ': ready')),
-          `first visit: the page never had ${late} (asked for it ${lateAsked} times)`);
+    // Its prefetch came to it and failed: the page asks no more for it.
+    await con.waitFor(0, (t) => t.startsWith('package ' + late + ': could not fetch'), 60000);
+    check(lateAsked > 0 && !con.lines.some((t) => t.startsWith('package ' + late + ': ready')),
+          `first visit: the page asked for ${late} (${lateAsked} times) and never had it`);
     await page.unroute(lateUrl);
 
     // The test pages and their scripts, once online under the worker (kept as they are fetched).
