@@ -86,6 +86,21 @@ TEST_F(TuneOnItsWay, TheTuneStartsOnceItsPackageCame) {
     EXPECT_TRUE(F().musicPlaying);
 }
 
+// "Record our voices" opens once its pictures' package came; the panel closes at once.
+TEST_F(BoardPackage, TheRecorderOpensOnceItsPackageCame) {
+    packages.away = {"recorder"};
+    anyClip("settings")->setVisible(true);
+    tap("voicePageBtn");
+    tap("recordVoicesBtn");
+    EXPECT_EQ(packages.fetched, std::vector<std::string>{"recorder"});
+    EXPECT_FALSE(anyClip("settings")->visible());
+    ticks(10);
+    EXPECT_EQ(G().position(), 1);
+    packages.arrive("recorder");
+    ticks(1);
+    EXPECT_EQ(G().position(), G().recorderPosition());
+}
+
 // The board waits for its celebration's package too.
 TEST_F(BoardPackage, TheBoardWaitsForItsCelebrationToo) {
     packages.away = {"board-001", "celebration"};
