@@ -79,6 +79,8 @@ public:
 TEST_F(TuneOnItsWay, TheTuneStartsOnceItsPackageCame) {
     EXPECT_EQ(packages.fetched, std::vector<std::string>{"music"});
     EXPECT_EQ(std::count(audio.calls.begin(), audio.calls.end(), "music music.mp3 2147483647"), 0);
+    G().startMusic();  // as an activation meanwhile does: nothing yet, nothing marked playing
+    EXPECT_FALSE(F().musicPlaying);
     ticks(10);
     packages.arrive("music");
     ticks(1);

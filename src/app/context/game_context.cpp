@@ -30,6 +30,7 @@ constexpr int kMusicLoops = 2147483647;  // 2^31 - 1: until something stops it
 
 void GameContext::startMusic() {
     if (fields.musicPlaying || !fields.MusicOn) return;
+    if (!atHand({kMusicPackage})) return;  // the menu starts it once its package came
     fields.musicPlaying = true;
     if (platform.audio) platform.audio->playMusic("music.mp3", kMusicLoops);
 }

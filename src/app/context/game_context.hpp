@@ -90,7 +90,8 @@ public:
     bool soundPlaying() const { return env.nowMs() < soundUntilMs_; }
     double random() const;
 
-    // The looping music, unless it plays already or the settings turn it off.
+    // The looping music, unless it plays already, the settings turn it off or its package is
+    // still on its way.
     void startMusic();
 
     // The position that carries `label` in the layout, 0 when none does.
