@@ -10,9 +10,9 @@ endif()
 set(LP_WEB_PREFIX "${PROJECT_SOURCE_DIR}/build-web/deps/prefix" CACHE PATH "Where scripts/web installed the browser build's libraries")
 set(LP_WEB_OUT "${PROJECT_SOURCE_DIR}/build-web/out" CACHE PATH "Where the game's page and its files go: what a school serves")
 set(LP_WEB_TEST_OUT "${PROJECT_SOURCE_DIR}/build-web/test" CACHE PATH "Where the browser tests' own pages go (the smoke page)")
-# The smoke page and the page's shared files lived in the served folder once: a folder kept
-# from then loses them.
-file(GLOB LP_WEB_STALE ${LP_WEB_OUT}/smoke.* ${LP_WEB_OUT}/page.js* ${LP_WEB_OUT}/page.css*)
+# The smoke page, the page's shared files and the one data file of the time before the
+# packages lived in the served folder once: a folder kept from then loses them.
+file(GLOB LP_WEB_STALE ${LP_WEB_OUT}/smoke.* ${LP_WEB_OUT}/page.js* ${LP_WEB_OUT}/page.css* ${LP_WEB_OUT}/index.data*)
 if(LP_WEB_STALE)
   file(REMOVE ${LP_WEB_STALE})
 endif()
@@ -110,22 +110,20 @@ target_link_libraries(lp_runtime PUBLIC lp_game lp_automation lp_platform_sdl)
 # --- data: the same pictures as the desktop build ----------------------------------
 include(cmake/Art.cmake)
 
-# The page's files, preloaded into /data before main runs (a progress bar shows).
-# "SHELL:" keeps each option with its value: CMake folds repeated options.
+# The game's data is not linked into the page: tools/web/make-packages splits it into
+# packages (packages.json and packages/*.pack, beside the page) that web/page.js fetches
+# into /data, the start before main runs and the rest when the game asks. The file system's
+# calls stay in the program for it (FORCE_FILESYSTEM).
 set(LP_WEB_FONT /usr/share/fonts/truetype/andika/Andika-Bold.ttf)
-set(LP_WEB_PRELOAD
-  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/data/content"
-  "SHELL:--exclude-file '*.svg'"
-  "SHELL:--preload-file ${LP_DATA_DIR}/art@/data/art"
-  "SHELL:--preload-file ${LP_WEB_FONT}@/data/fonts/Andika-Bold.ttf")
+list(APPEND LP_WEB_LINK_OPTIONS -sFORCE_FILESYSTEM=1)
 
-# A page: TARGET's program as OUT.html (from the page SHELL), OUT.js, OUT.wasm and
-# OUT.data (the files above) in the folder DIR.
+# A page: TARGET's program as OUT.html (from the page SHELL), OUT.js and OUT.wasm in the
+# folder DIR.
 #   lp_web_page(TARGET OUT DIR SHELL SOURCE LIBRARIES...)
 function(lp_web_page target out dir shell source)
   add_executable(${target} ${source})
   target_link_libraries(${target} PRIVATE ${ARGN})
-  target_link_options(${target} PRIVATE ${LP_WEB_LINK_OPTIONS} ${LP_WEB_PRELOAD} "SHELL:--shell-file ${shell}")
+  target_link_options(${target} PRIVATE ${LP_WEB_LINK_OPTIONS} "SHELL:--shell-file ${shell}")
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${out} SUFFIX ".html"
     RUNTIME_OUTPUT_DIRECTORY ${dir}
     LINK_DEPENDS "${shell};${LP_ART_STAMP}")
@@ -167,14 +165,26 @@ add_custom_command(TARGET web_smoke POST_BUILD
 # The game's page (src/web/web_main.cpp).
 lp_web_page(web_game index ${LP_WEB_OUT} ${CMAKE_BINARY_DIR}/game-shell.html src/web/web_main.cpp lp_runtime)
 
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The data's packages beside each page (the game's and the smoke page's).
+file(GLOB_RECURSE LP_WEB_CONTENT_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/*)
+foreach(dir ${LP_WEB_OUT} ${LP_WEB_TEST_OUT})
+  add_custom_command(OUTPUT ${dir}/packages.json
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/web/make-packages ${dir}
+      ${PROJECT_SOURCE_DIR}/content ${LP_DATA_DIR}/art ${LP_WEB_FONT}
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/web/make-packages ${LP_ART_STAMP} ${LP_WEB_CONTENT_FILES}
+    COMMENT "Packing the data into packages in ${dir}")
+endforeach()
+add_custom_target(web_packages ALL DEPENDS ${LP_WEB_OUT}/packages.json ${LP_WEB_TEST_OUT}/packages.json)
+add_dependencies(web_packages art)
+
 # The manifest and icons, the service worker
 # with this build's list of files, and the files compressed ahead (tools/web/finish-site).
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(LP_WEB_SITE_FILES web/sw.js web/manifest.webmanifest content/art/icon.svg
   tools/web/finish-site)
 list(TRANSFORM LP_WEB_SITE_FILES PREPEND ${PROJECT_SOURCE_DIR}/)
 add_custom_command(OUTPUT ${LP_WEB_OUT}/sw.js
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/web/finish-site ${LP_WEB_OUT} ${PROJECT_SOURCE_DIR}
-  DEPENDS web_game ${LP_WEB_SITE_FILES}
+  DEPENDS web_game web_packages ${LP_WEB_OUT}/packages.json ${LP_WEB_SITE_FILES}
   COMMENT "Finishing the served folder: manifest, icons, service worker, compressed files")
 add_custom_target(web_site ALL DEPENDS ${LP_WEB_OUT}/sw.js)

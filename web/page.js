@@ -1,10 +1,14 @@
 // What the game's pages share (index.html, and the test page of the browser tests):
-// the emscripten Module with its progress bar, the saved store and the run's end, and
-// the full-screen button.
-//   lpModule({args, files, env, showErrors}) returns the Module to define before index.js
-//   runs: ARGS the command line, FILES [path, Uint8Array or a promise of one] put in place
-//   before main, ENV [name, value] pairs; with showErrors a run that ends with a non-zero
-//   status (a bad option, a bad settings file) shows the game's own message on the page.
+// the emscripten Module with its progress bar, the saved store and the run's end, the
+// game's data in packages, and the full-screen button.
+//   lpModule({args, files, env, showErrors, packages, voice, prefetch}) returns the Module to
+//   define before index.js runs: ARGS the command line, FILES [path, Uint8Array or a promise
+//   of one] put in place before main, ENV [name, value] pairs; with showErrors a run that ends
+//   with a non-zero status (a bad option, a bad settings file) shows the game's own message on
+//   the page. PACKAGES 'start' (the game's page) fetches the start package before main, with
+//   the voice in use (VOICE, the address's ?voice=, else the saved choice, the settings file's,
+//   the browser's language), and the rest when the game asks (Module.lpPackages); 'all' (the
+//   replays) every package before main. PREFETCH false leaves the menu's prefetching out.
 (function () {
   'use strict';
 
@@ -33,10 +37,115 @@
     loading.classList.add('hidden');
   }
 
+
+  // The game's data in packages (tools/web/make-packages: packages.json lists them and their
+  // files), each fetched once and its files written under /data, where the game reads them.
+  // The game asks through Module.lpPackages: ready(NAME), fetch(NAME), prefetch([NAME...]),
+  // arrivals (how many came).
+  var kPrefetchAtOnce = 2;
+  function packageLoader(prefetching) {
+    var got = {}, written = {}, early = [], queue = [], inFlight = 0, fsReady = false;
+    var self = {
+      arrivals: 0,
+      index: fetch('packages.json', { cache: 'no-cache' }).then(function (r) {
+        if (!r.ok) throw new Error('packages.json: ' + r.status);
+        return r.json();
+      }).then(function (idx) { self.list = idx; return idx; }),
+      list: null,
+      // A name no package has is ready (the game asks only for what the build has).
+      ready: function (name) { return !!written[name] || !!(self.list && !self.list.packages[name]); },
+      load: function (name) {
+        if (!got[name]) {
+          got[name] = self.index.then(function (idx) {
+            var p = idx.packages[name];
+            if (!p) return null;
+            return fetch(p.url).then(function (r) {
+              if (!r.ok) throw new Error(p.url + ': ' + r.status);
+              return r.arrayBuffer();
+            }).then(function (buf) {
+              if (fsReady) write(name, p, buf); else early.push([name, p, buf]);
+              return name;
+            });
+          });
+          got[name].catch(function (err) {
+            console.log('package ' + name + ': could not fetch (' + err + ')');
+            delete got[name];  // asked again, it is fetched again
+          });
+        }
+        return got[name];
+      },
+      fetch: function (name) { if (!written[name]) self.load(name).catch(function () {}); },
+      prefetch: function (names) {
+        if (!prefetching) return;
+        queue = names.filter(function (n) { return !written[n] && !got[n]; });
+        pump();
+      },
+      // Called once the file system is there: what came early is written now.
+      filesReady: function () {
+        fsReady = true;
+        early.splice(0).forEach(function (e) { write(e[0], e[1], e[2]); });
+      }
+    };
+    function write(name, p, buf) {
+      p.files.forEach(function (f) {
+        mkdirs(f[0]);
+        FS.writeFile(f[0], new Uint8Array(buf, f[1], f[2]));
+      });
+      written[name] = true;
+      ++self.arrivals;
+      console.log('package ' + name + ': ready (' + p.bytes + ' bytes)');
+    }
+    function pump() {
+      while (inFlight < kPrefetchAtOnce && queue.length) {
+        var n = queue.shift();
+        if (written[n] || got[n]) continue;
+        ++inFlight;
+        self.load(n).then(done, done);
+      }
+    }
+    function done() { --inFlight; pump(); }
+    return self;
+  }
+
+  // The voice the game will speak in, as far as the page can tell before it runs (the game
+  // fetches it itself when this guess was wrong): the first of `names` that is a built-in
+  // language's code or name, else the browser's language; its package's name, or null.
+  function voicePackage(list, names) {
+    var voices = list.voices || {};
+    for (var i = 0; i < names.length; ++i) {
+      var name = names[i];
+      if (!name) continue;
+      if (name === 'en' || name.toLowerCase() === 'english') return null;
+      for (var code in voices) {
+        if (name === code || name.toLowerCase() === voices[code].toLowerCase()) return 'voice-' + code;
+      }
+    }
+    var lang = (navigator.language || '').split(/[-_]/)[0].toLowerCase();
+    return voices[lang] ? 'voice-' + lang : null;
+  }
+
+  function storedVoice() {
+    try { return JSON.parse(FS.readFile('/store/Voice.json', { encoding: 'utf8' })).VoiceName; } catch (e) { return null; }
+  }
+
+  function configuredVoice(files) {
+    var conf = files.filter(function (f) { return /little-puzzles\.conf$/.test(f[0]) && f[1]; })[0];
+    if (!conf) return null;
+    var m = new TextDecoder().decode(conf[1]).match(/^[ \t]*voice[ \t]*=[ \t]*(.*?)[ \t\r]*$/m);
+    return m ? m[1] : null;
+  }
+
   window.lpModule = function (opts) {
     var errors = [];
     var persistAsked = false;
+    var packages = packageLoader(opts.prefetch !== false);
+    packages.index.then(function (list) {  // begun with the program's download
+      (opts.packages === 'all' ? Object.keys(list.packages) : ['start']).forEach(function (n) {
+        packages.load(n).catch(function () {});
+      });
+    }, function () {});
     var Module = {
+      lpPackages: packages,
       arguments: opts.args || [],
       canvas: document.getElementById('canvas'),
       print: function (text) { console.log(text); },
@@ -81,9 +190,22 @@
         }));
         Promise.all([read, files]).then(function (got) {
           got[1].forEach(function (f) { if (f[1]) { mkdirs(f[0]); FS.writeFile(f[0], f[1]); } });
+          // The data: the start package (begun with the page) and the voice in use, or all.
+          return packages.index.then(function (list) {
+            var names = ['start'];
+            if (opts.packages === 'all') names = Object.keys(list.packages);
+            else {
+              var voice = voicePackage(list, [opts.voice, storedVoice(), configuredVoice(got[1])]);
+              if (voice) names.push(voice);
+            }
+            packages.filesReady();
+            return Promise.all(names.map(packages.load));
+          });
+        }).then(function () {
           removeRunDependency('store');
         }, function (err) {
           console.error('page: could not fetch the files it was given: ' + err);
+          showMessage('The game could not be loaded', [String(err)], 'Check the connection, then load the page again.');
           console.log('lp: done 1');
         });
       }],

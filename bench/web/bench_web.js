@@ -58,30 +58,41 @@ async function fresh(browser, address, options = {}) {
     console.log(`bytes before the first frame: raw ${raw}, gzipped (gzip -9) ${gz}, in ${names.length} files: ${names.join(' ')}`);
 
     // A tap on tile 1 to the board's first frame (its position record, then the frame that
-    // shows it). Every board comes with the first download: none is fetched on the tap.
-    const taps = [];
-    for (let i = 0; i < runs; ++i) {
-      const { context, page, con } = await fresh(browser, testPage + '?trace=1', { hasTouch: true });
-      await page.waitForTimeout(3000);  // the menu's tiles slide in
-      await page.touchscreen.tap(500, 650);  // the first touch opens the audio
-      await page.waitForTimeout(1000);
-      const from = con.lines.length;
-      const t0 = Date.now();
-      await page.touchscreen.tap(70, 490);
-      const isBoard = (t) => {
-        if (!t.startsWith('lp-trace: ')) return false;
-        const r = JSON.parse(t.slice('lp-trace: '.length));
-        return r.ev === 'position' && r.position === 2;
-      };
-      const opened = await con.waitFor(from, isBoard, 10000);
-      if (opened !== null) {
-        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-        taps.push(Date.now() - t0);
+    // shows it): on a page that fetches the data as the game's does but prefetches nothing
+    // (the board's package is fetched on the tap), and on one that has every package.
+    const tapTimes = async (address) => {
+      const taps = [];
+      for (let i = 0; i < runs; ++i) {
+        const { context, page, con } = await fresh(browser, address, { hasTouch: true });
+        await page.waitForTimeout(3000);  // the menu's tiles slide in
+        await page.touchscreen.tap(500, 650);  // the first touch opens the audio
+        await page.waitForTimeout(1000);
+        const from = con.lines.length;
+        const t0 = Date.now();
+        await page.touchscreen.tap(70, 490);
+        const isBoard = (t) => {
+          if (!t.startsWith('lp-trace: ')) return false;
+          const r = JSON.parse(t.slice('lp-trace: '.length));
+          return r.ev === 'position' && r.position === 2;
+        };
+        const opened = await con.waitFor(from, isBoard, 10000);
+        if (opened !== null) {
+          await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+          taps.push(Date.now() - t0);
+        }
+        await context.close();
       }
-      await context.close();
+      return taps;
+    };
+    const lazy = fs.existsSync(path.join(site, 'packages.json'));
+    if (lazy) {
+      const taps = await tapTimes(testPage + '?trace=1&packages=start&prefetch=0');
+      console.log(`tile tap to the board's first frame (ms, its package not fetched yet): median ` +
+                  `${taps.length ? median(taps).toFixed(0) : '-'} of ${taps.length}: ${taps.join(' ')}`);
     }
-    console.log(`tile tap to the board's first frame (ms, every board in the first download): median ` +
-                `${taps.length ? median(taps).toFixed(0) : '-'} of ${taps.length}: ${taps.join(' ')}`);
+    const cached = await tapTimes(testPage + '?trace=1');
+    console.log(`tile tap to the board's first frame (ms, ${lazy ? 'its package at hand' : 'every board in the first download'}): ` +
+                `median ${cached.length ? median(cached).toFixed(0) : '-'} of ${cached.length}: ${cached.join(' ')}`);
 
     // The offline start: one visit, the network cut, a reload. Without a service worker
     // there is no offline start.

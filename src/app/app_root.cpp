@@ -1,5 +1,6 @@
 #include "app/app_root.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "app/context/game_context.hpp"
@@ -78,6 +79,27 @@ std::vector<int> AppRoot::positionsAhead() const {
     out.push_back(1);
     return out;
 }
+std::string AppRoot::packageAt(int position) const {
+    const BoardCatalogue& c = p_->g.catalogue;
+    const PuzzleDef* b = c.boardAtPosition(position);
+    while (b && b->secondStage) b = c.boardAtPosition(b->position - 1);
+    if (b) return boardPackage(b->id);
+    if (c.isCelebration(position)) return kCelebrationPackage;
+    if (position == p_->g.recorderPosition()) return kRecorderPackage;
+    return "";
+}
+
+std::vector<std::string> AppRoot::packagesAhead() const {
+    if (currentPosition() != 1) return {};
+    std::vector<const PuzzleDef*> boards;
+    for (const PuzzleDef& b : p_->g.catalogue.boards())
+        if (b.tile > 0) boards.push_back(&b);
+    std::stable_sort(boards.begin(), boards.end(), [](const PuzzleDef* a, const PuzzleDef* b) { return a->tile < b->tile; });
+    std::vector<std::string> out = {kMusicPackage, kCelebrationPackage};  // every board ends there
+    for (const PuzzleDef* b : boards) out.push_back(boardPackage(b->id));
+    return out;
+}
+
 std::vector<ClipPtr> AppRoot::panelsAhead() const {
     return currentPosition() == 1 ? p_->menu.settings().panelsAhead() : std::vector<ClipPtr>{};
 }

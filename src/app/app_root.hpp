@@ -43,6 +43,12 @@ public:
     // boards of the tiles in view (nearest the centre first) and the menu's own panels; from
     // a board the screen its last placement leads to and the menu; from any other, the menu.
     std::vector<int> positionsAhead() const;
+    // The package a position's pictures come in (a board's stages: its board's; a celebration,
+    // the recorder: theirs; empty: the start's).
+    std::string packageAt(int position) const;
+    // While the menu shows: the tune's package and the celebration's, then every board's in tile order
+    // (fetched while it is still).
+    std::vector<std::string> packagesAhead() const;
     // The hidden panels that may open over this screen (the menu's settings card).
     std::vector<ClipPtr> panelsAhead() const;
     // The fields by their names, for dumps ("count", "overlap", "shuffledDeck", ...).

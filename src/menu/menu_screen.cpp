@@ -8,6 +8,7 @@ namespace lp {
 void MenuScreen::serve(ScreenTable& screens) {
     Screen& s = screens[1];
     s.enter = [this] { setUp(); };
+    s.leave = [this] { g_.dropWait(kTileWait); };  // a board still on its way opens no more
     s.focusables = [this] { return focusables(); };
     s.focused = [this](const ClipPtr& c) { reveal(c); };
     s.choose = [this](const ClipPtr& c) { choose(c); };
@@ -16,7 +17,9 @@ void MenuScreen::serve(ScreenTable& screens) {
 void MenuScreen::setUp() {
     // Low quality; show-all scaling and top alignment are the shell's.
     if (g_.platform.device) g_.platform.device->setQuality(Quality::Low);
-    music = g_.platform.audio ? g_.platform.audio->loadMusic("music.mp3") : false;  // created anew
+    // The tune's package may still be on its way (a browser's): it starts when it came.
+    const bool tuneAtHand = g_.atHand({kMusicPackage});
+    if (tuneAtHand) music = g_.platform.audio ? g_.platform.audio->loadMusic("music.mp3") : false;  // created anew
     stripSetup();
     tilesSetup();
     g_.fields.dragging = false;
@@ -38,7 +41,14 @@ void MenuScreen::setUp() {
     } else {
         g_.play(g_.sounds.field("chooseSound2"));
     }
-    g_.startMusic();  // music = off: never
+    if (tuneAtHand)
+        g_.startMusic();  // music = off: never
+    else
+        g_.whenReady({kMusicPackage}, "music", [this] {
+            if (g_.position() != 1) return;
+            music = g_.platform.audio ? g_.platform.audio->loadMusic("music.mp3") : false;
+            g_.startMusic();
+        });
     holdButtonSetup(Settings);
     settings_.setUp();
     credits_.setUp();

@@ -13,6 +13,8 @@
 
 namespace lp {
 
+struct PuzzleDef;
+
 class MenuScreen {
 public:
     enum HoldButton { Settings, Upgrade, MoreApps, MoreApps2 };
@@ -28,6 +30,7 @@ public:
     // ---- handlers -----------------------------------------------------------------------
     void fl_option(int tile);                          // fl_option1 .. fl_option20
     void openTile(int tile);                           // what an accepted tap on the tile does (also --puzzle)
+    bool tileWaiting() const;                          // a tapped board's package is on its way
     bool isDragging() const { return isDragging_; }    // a finger holds the strip
 
     // ---- keyboard and switch play -----------------------------------------------------
@@ -59,11 +62,14 @@ private:
     void enterFrameHandler();
     // tiles (menu/tiles.cpp)
     void tilesSetup();  // the taps of option1 .. option20
+    void openBoard(const PuzzleDef& board);  // the tap's screen change, once its package is at hand
     // hold buttons (menu/hold_buttons.cpp)
     void holdButtonSetup(HoldButton which);
     void arrangeTiles(const std::vector<ClipPtr>& tiles);  // the puzzles setting
     std::vector<Point> tilePlaces_;                         // where the layout puts the tiles
     void act(const char* link);  // opens the settings (no link) or hands the link over
+
+    static constexpr const char* kTileWait = "tile";  // GameContext::whenReady's key of a tap's board
 
     GameContext& g_;
     Choices& choices_;

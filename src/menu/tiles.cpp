@@ -89,15 +89,14 @@ void MenuScreen::openTile(int tile) {
             g_.play(g_.sounds.field("buttonSound"));
             return;
         }
-        if (g_.platform.audio) g_.platform.audio->stopAll();
-        choices_.difficulty.applyTolerance();
-        if (swipedragA) f.newdragposition = swipedragA->x();
-        g_.play(b->categorySound);
-        f.count = 0;
-        f.failcounter = 0;
-        if (arrow) arrow->setVisible(false);
-        f.musicPlaying = false;
-        g_.jumpToLabel(b->label);
+        // A board whose package is still on its way (a browser's): the menu stays live and the
+        // board opens when it came, unless the child went elsewhere or a grown-up's panel opened.
+        const GameContext::PackageNames packages = {boardPackage(b->id), kCelebrationPackage};  // its end too
+        const bool atHand = g_.atHand(packages);
+        g_.whenReady(packages, kTileWait, [this, b, atHand] {
+            if (!atHand && (g_.position() != 1 || settings_.shown() || credits_.shown() || gate_.taskShown())) return;
+            openBoard(*b);
+        });
         return;
     }
     choices_.difficulty.applyTolerance();
@@ -108,6 +107,22 @@ void MenuScreen::openTile(int tile) {
     if (arrow) arrow->setVisible(false);
     if (g_.position() == 1)
         if (ClipPtr nag = g_.named("nagFullVersion")) nag->gotoAndPlay(2);
+}
+
+bool MenuScreen::tileWaiting() const { return g_.waiting(kTileWait); }
+
+void MenuScreen::openBoard(const PuzzleDef& b) {
+    SharedFields& f = g_.fields;
+    choices_.voice.refreshCatalogue();  // its names may have come with its package
+    if (g_.platform.audio) g_.platform.audio->stopAll();
+    choices_.difficulty.applyTolerance();
+    if (swipedragA) f.newdragposition = swipedragA->x();
+    g_.play(b.categorySound);
+    f.count = 0;
+    f.failcounter = 0;
+    if (ClipPtr arrow = g_.named("myarrow")) arrow->setVisible(false);
+    f.musicPlaying = false;
+    g_.jumpToLabel(b.label);
 }
 
 // ---- keyboard and switch play ------------------------------------------------------

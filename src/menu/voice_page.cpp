@@ -48,13 +48,16 @@ void SettingsPanel::voicePageSetup() {
 }
 
 // Leaves the panel as its other buttons do, for the screen "Record our voices".
+// Its pictures' package on its way (a browser's): the menu stays until it came.
 void SettingsPanel::recordVoices() {
     closeSettings();
     if (g_.platform.device) g_.platform.device->setQuality(Quality::Low);
-    if (const int p = g_.recorderPosition(); p > 0)
-        g_.goToPosition(p);
-    else
-        g_.log("the layout has no screen to record voices on");
+    const int p = g_.recorderPosition();
+    if (p <= 0) return g_.log("the layout has no screen to record voices on");
+    const bool atHand = g_.atHand({kRecorderPackage});
+    g_.whenReady({kRecorderPackage}, "recorder", [this, p, atHand] {
+        if (atHand || (g_.position() == 1 && !shown())) g_.goToPosition(p);
+    });
 }
 
 // Back from the recorder: the panel on its voice page, at the page of voices left on show.
@@ -137,7 +140,8 @@ void SettingsPanel::fl_VoiceChoice(size_t slot) {
         return;
     }
     if (slot >= voiceSlots_.size()) return;
-    if (voiceSlots_[slot] != choices_.voice.current()) choices_.voice.choose(voiceSlots_[slot]);
+    if (voiceSlots_[slot] != choices_.voice.current())
+        choices_.voice.choose(voiceSlots_[slot], [this] { tickVoice(); });  // its files came later
     tickVoice();
     g_.play(g_.sounds.field("buttonSound"));
 }

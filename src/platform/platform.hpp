@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/env.hpp"
+#include "platform/packages.hpp"
 #include "platform/voices.hpp"
 
 namespace lp {
@@ -47,7 +48,8 @@ class Audio {
 public:
     virtual ~Audio() = default;
     // The sound of a built-in asset ("Apple" -> sounds/Apple.ogg); the same object for every call.
-    // A missing or broken file gives a sound that plays nothing (logged once by name).
+    // A missing or broken file gives a sound that plays nothing (logged once by name); a file
+    // missing at the first call and there at a later one (a package that came) gives a new one.
     virtual SoundRef sound(const std::string& asset) = 0;
     // The same for an effect (a click, a pop): a sound that is not a voice, so the music
     // keeps its level under it. The first of sound() and effect() asked for an asset decides.
@@ -173,6 +175,7 @@ struct Platform {
     Device* device = nullptr;
     Random* random = nullptr;
     Capture* capture = nullptr;  // null: no capture device
+    Packages* packages = nullptr;  // null: every package at hand
     std::string dataRoot;  // DATA folder (content/, art/), for pages shipped with the game
     std::string userDataDir;       // the store's folder: voice packs, the recordings
     std::vector<VoiceDef> voices;  // English first (findVoices)
@@ -195,6 +198,7 @@ struct Backend {
     std::unique_ptr<Renderer> renderer;  // may be null in unit tests
     std::shared_ptr<HitMasks> masks;     // the pictures' alpha, for hit tests; may be null in unit tests
     std::unique_ptr<Capture> capture;    // may be null: no capture device
+    std::unique_ptr<Packages> packages;  // may be null: every package at hand (a desktop)
 };
 
 struct BackendOptions {

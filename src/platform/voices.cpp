@@ -67,7 +67,7 @@ void builtIn(const std::string& dataRoot, std::vector<VoiceDef>& out, Log* log) 
         v.id = v.language = l["code"].get<std::string>();
         v.name = l["name"].get<std::string>();
         v.folder = (content / l["folder"].get<std::string>()).string();
-        if (v.id != "en") v.assets = oggFiles(v.folder);  // English is the sound catalogue itself
+        listVoiceFiles(v);
         const bool taken = std::any_of(out.begin(), out.end(), [&](const VoiceDef& o) { return o.id == v.id; });
         if (taken || v.id.empty()) continue;
         out.push_back(std::move(v));
@@ -121,6 +121,10 @@ void packs(const fs::path& dir, std::vector<VoiceDef>& out, Log* log) {
 }
 
 }  // namespace
+
+void listVoiceFiles(VoiceDef& voice) {
+    if (voice.pack || voice.id != "en") voice.assets = oggFiles(voice.folder);  // English is the sound catalogue itself
+}
 
 std::vector<std::string> systemVoiceFolders(const char* xdgDataDirs) {
     const std::string dirs = xdgDataDirs && *xdgDataDirs ? xdgDataDirs : "/usr/local/share:/usr/share";

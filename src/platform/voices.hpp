@@ -35,6 +35,9 @@ struct VoicePrefs {
 std::vector<VoiceDef> findVoices(const std::string& dataRoot, const std::string& userDir, Log* log);
 std::vector<VoiceDef> findVoices(const std::string& dataRoot, const std::string& userDir, Log* log,
                                  const std::vector<std::string>& systemFolders);
+// Lists the voice's ASSET.ogg files again (English's are the sound catalogue's own: none), for
+// a voice whose files came after findVoices (a browser fetches a language's voice when chosen).
+void listVoiceFiles(VoiceDef& voice);
 // DIR/little-puzzles/voices for each DIR of a $XDG_DATA_DIRS value, in its order (null or
 // empty: /usr/local/share:/usr/share); a relative DIR is ignored.
 std::vector<std::string> systemVoiceFolders(const char* xdgDataDirs);

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/app_root.hpp"
@@ -55,6 +56,7 @@ Session::Session(Backend backend, SessionOptions o)
     platform_.voicePrefs = opts_.voicePrefs;
     platform_.userDataDir = opts_.userDataDir;
     platform_.capture = backend_.capture.get();
+    platform_.packages = backend_.packages.get();  // not traced: a replay finds them all ready
     if (backend_.audio) {
         traced_->audio = std::make_unique<TracedAudio>(*backend_.audio, tr);
         platform_.audio = traced_->audio.get();
@@ -187,6 +189,18 @@ void Session::prepareAhead() {
     if (r.preparing()) r.pump(kPumpMs);
     std::vector<int> ahead = app_->positionsAhead();
     ahead.insert(ahead.begin(), app_->currentPosition());
+    if (Packages* p = platform_.packages) {
+        // A board whose package is on its way is prepared once it came; the still menu fetches
+        // the boards' packages ahead.
+        ahead.erase(std::remove_if(ahead.begin() + 1, ahead.end(), [&](int at) {
+                        const std::string package = app_->packageAt(at);
+                        return !package.empty() && !p->ready(package);
+                    }), ahead.end());
+        if (ahead.front() != prefetchedAt_) {
+            prefetchedAt_ = ahead.front();
+            p->prefetch(app_->packagesAhead());
+        }
+    }
     if (ahead == preparedFor_) return;
     preparedFor_ = ahead;
     std::vector<std::string> pictures;

@@ -102,6 +102,7 @@ private:
     static constexpr double kPumpMs = 4;  // a still frame's time for it, when it has no threads
     void prepareAhead();
     std::vector<int> preparedFor_;  // the position and those ahead of it, when last prepared
+    int prefetchedAt_ = 0;          // the position whose packages ahead were last asked for
     std::vector<const Clip*> preparedPanels_;  // the panels ahead then (compared only)
     // timing records (opts_.timing)
     void recordFrame(double drawMs);

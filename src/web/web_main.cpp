@@ -1,7 +1,7 @@
 // The browser's entry: the same session as the desktop's, on a canvas, with one
 // pass of the live loop per browser frame (emscripten_set_main_loop). The page
-// (web/shell.html) turns its address into the command line, preloads the data
-// into /data and keeps /store in IndexedDB.
+// (web/shell.html) turns its address into the command line, fetches the data's start
+// package into /data (the rest when the game asks: PagePackages) and keeps /store in IndexedDB.
 //
 //   (no options)                  the game; the first touch or key opens the audio
 //   --trace FILE                  also writes the trace's lines to the console
@@ -21,6 +21,7 @@
 #include <sstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,32 @@ public:
 private:
     std::unique_ptr<lp::Storage> inner_;
     std::map<std::string, std::shared_ptr<lp::KeyValueStore>> stores_;
+};
+
+// The data's packages, as the page fetches them (web/page.js: Module.lpPackages). A package
+// once ready stays so: the answer is kept.
+class PagePackages : public lp::Packages {
+public:
+    bool ready(const std::string& name) const override {
+        if (ready_.count(name)) return true;
+        const bool now = EM_ASM_INT({ return !Module.lpPackages || Module.lpPackages.ready(UTF8ToString($0)) ? 1 : 0; },
+                                    name.c_str()) != 0;
+        if (now) ready_.insert(name);
+        return now;
+    }
+    void fetch(const std::string& name) override {
+        EM_ASM({ if (Module.lpPackages) Module.lpPackages.fetch(UTF8ToString($0)); }, name.c_str());
+    }
+    void prefetch(const std::vector<std::string>& names) override {
+        std::string list;
+        for (const std::string& n : names) list += n + ",";
+        EM_ASM({ if (Module.lpPackages) Module.lpPackages.prefetch(UTF8ToString($0).split(',').filter(Boolean)); },
+               list.c_str());
+    }
+    int arrivals() const override { return EM_ASM_INT({ return Module.lpPackages ? Module.lpPackages.arrivals : 0; }); }
+
+private:
+    mutable std::set<std::string> ready_;
 };
 
 // Time spent in each pass of the loop, while a benchmark asks for it.
@@ -190,6 +217,7 @@ int main(int argc, char** argv) {
     setup.backend = [](lp::Backend& b, bool windowed) {
         if (windowed) b.links = std::make_unique<TabLinks>(b.log.get());
         b.storage = std::make_unique<SyncedStorage>(std::move(b.storage));
+        b.packages = std::make_unique<PagePackages>();
     };
     if (const std::optional<int> status = lp::launch(argc, argv, setup, run)) {
         finish(*status);

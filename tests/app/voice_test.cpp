@@ -457,5 +457,57 @@ TEST_F(VoicePage, TheStoredVoiceSpeaksAtTheNextLaunch) {
     EXPECT_EQ(sounds().front(), "Chooseapuzzle");  // the intro Catalan lacks is said in English
 }
 
+// A built-in voice whose package is still on its way (the browser's): its folder is empty
+// until the package came.
+class VoiceOnItsWay : public VoicePage {
+public:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("lp-voice-on-its-way-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        VoiceDef en = voice("en", "English"), ca = voice("ca", "Català");
+        ca.folder = folder.string();
+        platform.voices = {en, ca};
+        packages.away = {"voice-ca"};
+        GameFixture::SetUp();
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    void comes() {
+        for (const char* asset : {"Fruit", "Apple"}) std::ofstream(folder / (std::string(asset) + ".ogg")) << "ogg";
+        packages.arrive("voice-ca");
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(VoiceOnItsWay, AChosenVoiceIsFetchedThenInUseTickedAndStored) {
+    openPage();
+    tap("voice2");
+    EXPECT_EQ(packages.fetched, std::vector<std::string>{"voice-ca"});
+    ticks(10);
+    EXPECT_EQ(clip("voice1")->currentFrame(), 2) << "English stays ticked until the voice came";
+    EXPECT_EQ(clip("voice2")->currentFrame(), 1);
+    EXPECT_FALSE(storage.open("Voice")->get("VoiceName"));
+    EXPECT_EQ(G().sounds.asset("Fruit")->voice(), "");
+    comes();
+    ticks(1);
+    EXPECT_EQ(clip("voice2")->currentFrame(), 2);
+    EXPECT_EQ(clip("voice1")->currentFrame(), 1);
+    EXPECT_EQ(storage.stores.at("Voice")->flushed.at("VoiceName"), "ca");
+    EXPECT_EQ(G().sounds.asset("Fruit")->voice(), "ca") << "its files were listed again";
+    EXPECT_EQ(G().sounds.asset("Lion")->voice(), "");
+}
+
+TEST_F(VoiceOnItsWay, TheStoredVoiceSpeaksOnceItsPackageCame) {
+    storage.open("Voice")->set("VoiceName", "ca");
+    app = std::make_unique<AppRoot>(env, layout, boards, platform, nullptr);
+    app->launch();
+    EXPECT_EQ(packages.fetched, std::vector<std::string>{"voice-ca"});
+    EXPECT_EQ(G().sounds.asset("Apple")->voice(), "") << "English until it came";
+    comes();
+    ticks(1);
+    EXPECT_EQ(G().sounds.asset("Apple")->voice(), "ca");
+    EXPECT_FALSE(storage.stores.at("Voice")->flushed.count("VoiceName")) << "nothing chosen, nothing written";
+}
+
 }  // namespace
 }  // namespace lp::test

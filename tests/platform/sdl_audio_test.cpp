@@ -49,6 +49,24 @@ TEST(SdlAudio, FallsBackToTheDummyDriverAndStillLoads) {
     EXPECT_EQ(missing, 1u);
 }
 
+// A file missing at the first ask and written since (a package that came) is found at the
+// next; one found stays the same sound.
+TEST(SdlAudio, AFileThatCameLaterIsFoundAtTheNextAsk) {
+    TempDir data;
+    KeptLog log;
+    auto audio = makeSdlAudio(data.path.string(), log);
+    auto before = audio->sound("Apple");
+    EXPECT_FALSE(before->loaded());
+    EXPECT_EQ(audio->sound("Apple"), before) << "still missing: the same sound";
+    writeFile(data.path / "content" / "sounds" / "Apple.ogg", silentWav(0.1));
+    auto after = audio->sound("Apple");
+    EXPECT_TRUE(after->loaded());
+    EXPECT_EQ(audio->sound("Apple"), after);
+    size_t missing = 0;
+    for (const auto& l : log.lines) missing += l.find("sound missing: Apple") != std::string::npos;
+    EXPECT_EQ(missing, 1u);
+}
+
 // One line says what plays: the driver and its buffer when the asked one opened, or that the
 // game runs silent when it fell back (never both).
 TEST(SdlAudio, TheDriverThatPlaysIsLoggedOnce) {

@@ -39,6 +39,7 @@ void GameFixture::SetUp() {
     platform.links = &links;
     platform.device = &device;
     platform.random = &rnd;
+    platform.packages = &packages;
     platform.dataRoot = "/data";
     app = std::make_unique<AppRoot>(env, layout, boards, platform, &trace, settings);
     app->launch();

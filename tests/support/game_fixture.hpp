@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,23 @@ public:
     std::vector<std::string> lines;
 };
 
+// Packages on their way (`away`) until arrive(); every other name is ready. Keeps what was
+// fetched and the latest prefetch list.
+class FakePackages : public Packages {
+public:
+    bool ready(const std::string& name) const override { return !away.count(name); }
+    void fetch(const std::string& name) override { fetched.push_back(name); }
+    void prefetch(const std::vector<std::string>& names) override { prefetched = names; }
+    int arrivals() const override { return came; }
+    void arrive(const std::string& name) {
+        away.erase(name);
+        ++came;
+    }
+    std::set<std::string> away;
+    std::vector<std::string> fetched, prefetched;
+    int came = 0;
+};
+
 class GameFixture : public ::testing::Test {
 public:
     GameFixture();
@@ -184,6 +202,7 @@ public:
     FakeRandom rnd;
     FakeLog logger;
     FakeTrace trace;
+    FakePackages packages;
     Platform platform;
     GameSettings settings;  // what the settings files would say: set it before SetUp() launches the game
     std::unique_ptr<AppRoot> app;

@@ -124,7 +124,7 @@ async function linkOpensTab(browser) {
     await page.mouse.up();
     await page.waitForTimeout(1000);
     const tab = context.waitForEvent('page', { timeout: 10000 }).catch(() => null);
-    await page.mouse.click(512, 560);  // Privacy
+    await page.mouse.click(412, 572);  // Privacy, in the panel's footer
     const failures = [];
     const isLink = (t) => t.startsWith('lp-trace: ') && JSON.parse(t.slice('lp-trace: '.length)).ev === 'link';
     if (await con.waitFor(0, isLink, 5000) === null) failures.push('the privacy button made no link record');

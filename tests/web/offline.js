@@ -1,4 +1,5 @@
-// offline.js BASE CHROMIUM SCRIPT TRACE SERVER_PID SEED: the served game as a school's tablet meets it.
+// offline.js BASE CHROMIUM SCRIPT TRACE SERVER_PID SEED LATE LATE_SCRIPT LATE_TRACE LATE_SEED: the
+// served game as a school's tablet meets it.
 //   served     the page's address carries only the documented options: a test hook
 //              (?file=, ?replay=, ?env=, ?arg=) fetches nothing and changes nothing, a
 //              bad option shows a grown-up's message, never a black page, and the
@@ -8,7 +9,9 @@
 //   offline    after one visit the network is cut (the browser offline, the server
 //              stopped): the game's page shows its first frame again, and the test page
 //              (test.html?replay=SCRIPT) plays board 001 to its celebration with the same
-//              trace as the desktop (TRACE)
+//              trace as the desktop (TRACE); so does LATE_SCRIPT (LATE_TRACE), the board of
+//              package LATE, which the page never fetched in its visit (its requests of it
+//              fail): only the service worker kept it
 //   persist    a grown-up's change (the difficulty saved) asks the browser to keep the store
 // BASE serves the game's folder with the test page and SCRIPT beside it; SERVER_PID is the
 // server's process (stopped to cut the network), SEED the script's seed.
@@ -18,7 +21,8 @@ const os = require('os');
 const path = require('path');
 const { launch, launchProfile, PageConsole } = require('./browser.js');
 
-const [base, executablePath, script, traceFile, serverPid, seed] = process.argv.slice(2);
+const [base, executablePath, script, traceFile, serverPid, seed, late, lateScript, lateTrace, lateSeed] =
+  process.argv.slice(2);
 const kFirstFrameMs = 60000;
 const failures = [];
 const check = (ok, what) => { console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`); if (!ok) failures.push(what); };
@@ -82,8 +86,15 @@ async function offline() {
   try {
     const page = await context.newPage();
     const con = new PageConsole(page, false);
+    // The page's own requests of one board's package fail in this visit (the worker's, made
+    // apart from the page, do not).
+    const lateUrl = new RegExp('/packages/' + late + '\\.[0-9a-f]+\\.pack$');
+    let lateAsked = 0;
+    await page.route(lateUrl, (route) => { ++lateAsked; return route.abort(); });
     await page.goto(base + 'index.html');
     check(await firstFrame(page, con), 'first visit: the first frame');
+    check(await con.waitFor(0, (t) => t.startsWith('package board-'), 30000) !== null,
+          'first visit: the still menu fetches the boards\' packages');
     // The worker keeps every file before it takes over: wait until it is active.
     const active = await page.evaluate(() => navigator.serviceWorker.ready.then((r) => !!r.active));
     check(active, 'the service worker is active after the first visit');
@@ -95,10 +106,19 @@ async function offline() {
     const manifest = await cdp.send('Page.getAppManifest');
     check(manifest.errors.length === 0, `the manifest parses (${manifest.errors.map((e) => e.message).join('; ') || 'no errors'})`);
 
-    // The test page and its script, once online under the worker (kept as they are fetched).
+    // Its prefetch came to it and failed: the page asks no more for it.
+    await con.waitFor(0, (t) => t.startsWith('package ' + late + ': could not fetch'), 60000);
+    check(lateAsked > 0 && !con.lines.some((t) => t.startsWith('package ' + late + ': ready')),
+          `first visit: the page asked for ${late} (${lateAsked} times) and never had it`);
+    await page.unroute(lateUrl);
+
+    // The test pages and their scripts, once online under the worker (kept as they are fetched).
     const testUrl = base + "test.html?replay=" + encodeURIComponent(script) + "&seed=" + seed;
+    const lateUrlPage = base + "test.html?replay=" + encodeURIComponent(lateScript) + "&seed=" + lateSeed;
     await page.goto(testUrl);
     check(await con.waitFor(0, (t) => t.startsWith('lp: done '), 180000) !== null, 'online: the replay ran');
+    const kept = await page.evaluate((u) => fetch(u).then((x) => x.ok, () => false), base + lateScript);
+    check(kept, `online: ${lateScript} fetched under the worker`);
 
     // The network cut: the server stopped and the browser offline.
     try { process.kill(Number(serverPid)); } catch (e) { /* gone already */ }
@@ -121,6 +141,15 @@ async function offline() {
     check(same, `offline: the trace is the desktop's (${web.length} records, the desktop made ${native.length})`);
     check(web.some((l) => { const r = JSON.parse(l); return r.ev === 'position' && r.position === 3; }),
           'offline: the celebration (position 3) was reached');
+
+    from = con.lines.length;
+    await page.goto(lateUrlPage);
+    const lateDone = await con.waitFor(from, (t) => t.startsWith('lp: done '), 180000);
+    check(lateDone === 'lp: done 0', `offline: ${lateScript} replayed to its end, ${late} from the worker's copy (${lateDone})`);
+    const lateWeb = con.lines.slice(from).filter((t) => t.startsWith('lp-trace: ')).map((t) => t.slice(10));
+    const lateNative = fs.readFileSync(lateTrace, 'utf8').replace(/\n$/, '').split('\n');
+    check(lateWeb.length === lateNative.length && lateWeb.every((l, i) => l === lateNative[i]),
+          `offline: its trace is the desktop's (${lateWeb.length} records, the desktop made ${lateNative.length})`);
     check(con.pageErrors === 0, `no page errors (${con.pageErrors})`);
   } finally {
     await context.close();

@@ -64,6 +64,19 @@ public:
     SharedFields fields;
     SoundCatalogue sounds;  // created anew on every entry to the menu
 
+    // Runs `fn` once every one of `packages` (platform/packages.hpp) is at hand: at once when
+    // they are (always on a desktop), else once fetched, checked every tick while the screen
+    // stays live. A later wait of the same `key`, or dropWait(key), drops the one before.
+    using PackageNames = std::vector<std::string>;
+    void whenReady(const PackageNames& packages, const std::string& key, std::function<void()> fn);
+    bool atHand(const PackageNames& packages) const;
+    void dropWait(const std::string& key) {
+        ++waits_[key];
+        waiting_.erase(key);
+    }
+    // A wait of `key` is under way.
+    bool waiting(const std::string& key) const { return waiting_.count(key) != 0; }
+
     // The current position (0 until launch) and its authored instances by name.
     int position() const { return position_; }
     ClipPtr named(const std::string& name) const;
@@ -77,7 +90,8 @@ public:
     bool soundPlaying() const { return env.nowMs() < soundUntilMs_; }
     double random() const;
 
-    // The looping music, unless it plays already or the settings turn it off.
+    // The looping music, unless it plays already, the settings turn it off or its package is
+    // still on its way.
     void startMusic();
 
     // The position that carries `label` in the layout, 0 when none does.
@@ -105,6 +119,9 @@ private:
     int position_ = 0;
     bool voicePageOnEntry_ = false;
     mutable double soundUntilMs_ = 0;
+    std::map<std::string, int> waits_;  // key -> the serial of its latest wait
+    std::map<std::string, int> waiting_;  // key -> the serial of the wait under way
+    void pollWait(const PackageNames& packages, const std::string& key, int serial, std::function<void()> fn);
     std::map<std::string, ClipPtr> authored_;
 };
 

@@ -77,10 +77,19 @@ ChoiceRule<std::string> voiceRule(const GameContext& g) {
 
 VoiceStore::VoiceStore(GameContext& g) : g_(g), choice_(g, voiceRule(g), current_) {}
 
+namespace {
+constexpr const char* kVoiceWait = "voice";
+}  // namespace
+
 void VoiceStore::load() {
     if (loaded_) return;
     loaded_ = true;
     choice_.load();
+    // The voice in use came without its files (the page did not know it): English speaks
+    // until they are fetched.
+    if (const VoiceDef* v = voiceById(g_.platform.voices, current_))
+        if (const std::string package = voicePackage(*v); !g_.atHand({package}))
+            g_.whenReady({package}, kVoiceWait, [this] { refreshCatalogue(); });
     // Every pack's clips are checked on a worker from now on, before any of them is played.
     std::vector<std::string> clips;
     for (const VoiceDef& v : g_.platform.voices)
@@ -90,13 +99,33 @@ void VoiceStore::load() {
 }
 
 void VoiceStore::createCatalogue() {
+    if (g_.platform.packages) arrivals_ = g_.platform.packages->arrivals();
     if (g_.platform.audio) g_.sounds.create(*g_.platform.audio, voiceChain(g_.platform.voices, current_));
 }
 
-void VoiceStore::choose(const std::string& id) {
-    choice_.choose(id);
-    createCatalogue();
-    choice_.save();
+bool VoiceStore::listAgain() {
+    if (!g_.platform.packages || g_.platform.packages->arrivals() == arrivals_) return false;
+    for (VoiceDef& v : g_.platform.voices)
+        if (const std::string package = voicePackage(v); !package.empty() && g_.platform.packages->ready(package))
+            listVoiceFiles(v);
+    return true;
+}
+
+void VoiceStore::refreshCatalogue() {
+    if (listAgain()) createCatalogue();
+}
+
+void VoiceStore::choose(const std::string& id, std::function<void()> chosen) {
+    const VoiceDef* v = voiceById(g_.platform.voices, id);
+    const std::string package = v ? voicePackage(*v) : std::string();
+    const bool atHand = g_.atHand({package});
+    g_.whenReady({package}, kVoiceWait, [this, id, atHand, chosen = std::move(chosen)] {
+        listAgain();
+        choice_.choose(id);
+        createCatalogue();
+        choice_.save();
+        if (!atHand && chosen) chosen();
+    });
 }
 
 }  // namespace lp

@@ -3,6 +3,7 @@
 // or the system's language. The sound catalogue is filled in that voice.
 #pragma once
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,15 +37,20 @@ public:
     const std::string& current() const { return current_; }
     // Fills the sound catalogue in the voice in use.
     void createCatalogue();
+    // Fills it again if packages came since it was filled (a board's names, a voice's files).
+    void refreshCatalogue();
     // A grown-up's choice: in use at once (the catalogue is filled again; nothing playing
-    // stops), then stored and flushed.
-    void choose(const std::string& id);
+    // stops), then stored and flushed. A voice whose package is not at hand is fetched first,
+    // the menu live meanwhile; `chosen` runs when the choice was made after such a wait.
+    void choose(const std::string& id, std::function<void()> chosen = {});
 
 private:
     GameContext& g_;
     std::string current_ = "en";
     Choice<std::string> choice_;
     bool loaded_ = false;
+    int arrivals_ = 0;  // the packages come when the catalogue was filled
+    bool listAgain();   // voices' files listed again when packages came; true when they had
 };
 
 }  // namespace lp

@@ -76,11 +76,13 @@ SdlAudio::~SdlAudio() {
 SoundRef SdlAudio::builtIn(const std::string& asset, bool spoken) {
     flushLog();
     auto& s = sounds_[asset];
-    if (s) return s;
+    if (s && !s->missing()) return s;
+    // A file missing before is looked for again: it may have come since (a browser's package).
     const std::string rel = "content/sounds/" + asset + ".ogg";
     const fs::path path = fs::path(root_) / rel;
     std::error_code ec;
     const bool present = fs::is_regular_file(path, ec);
+    if (s && !present) return s;
     if (!present) log_.once("sound:" + asset, "sound missing: " + asset + " (" + rel + ")");
     s = std::make_shared<SdlSound>(asset, present ? path.string() : std::string(), rel, core_, "", spoken);
     return s;
@@ -223,6 +225,7 @@ Mix_Music* SdlAudio::music(const std::string& file) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(root_) / rel, ec)) {
         say("music:" + file, "music missing: " + rel);
+        return nullptr;  // looked for again next time: it may come (a browser's package)
     } else if (core_->open) {
         std::string unopened;
         SDL_RWops* in = openFileForSdl((fs::path(root_) / rel).string(), unopened);

@@ -75,6 +75,9 @@ public:
         return chunk_ || broken_ || path_.empty();
     }
 
+    // Its file was missing when the sound was made.
+    bool missing() const { return path_.empty(); }
+
     // Frees the decoded chunk unless a channel plays it; true when it holds none now.
     bool release() const;
 
