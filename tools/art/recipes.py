@@ -436,6 +436,33 @@ def swordfish(icons):
     return svg_document(sword + place(fish, "f", 76, 64, 0.8))
 
 
+def fire_engine_ladder(icons):
+    """The package's fire engine with its ladder raised: a long grey ladder
+    rising from the back of the truck over its cab."""
+    rungs = "".join(f'<path d="M{_n(112 - 11 * i)} {_n(30 - 4.4 * i)} l-3.2 -8"/>' for i in range(1, 7))
+    ladder = ('<g stroke-linecap="round" stroke-linejoin="round" fill="none">'
+              '<path d="M116 30 L40 0" stroke="#7d7d7d" stroke-width="4.5"/>'
+              '<path d="M112 38 L36 8" stroke="#7d7d7d" stroke-width="4.5"/>'
+              f'<g stroke="#9e9e9e" stroke-width="3">{rungs}</g>'
+              '<path d="M100 40 L108 28" stroke="#5f6165" stroke-width="7"/></g>')
+    return svg_document(icons.fitted("fire-engine") + ladder)
+
+
+def tropical_fish_right(icons):
+    """The package's tropical fish swimming the other way, to the right."""
+    return svg_document(place(icons.fitted("tropical-fish"), "t", 64, 64, 1, flip=True))
+
+
+def rowing_boat(icons):
+    """The package's rowing boat without the splashes round it, which stand
+    apart from the boat and its oar."""
+    els = children(icons.fitted("person-rowing-boat"))
+    kept = [el for el in els if 'fill="#85e4ff"' not in el]
+    if len(kept) == len(els):
+        raise IconError("person-rowing-boat: its splashes were not found")
+    return svg_document("".join(kept))
+
+
 # Pictures of the locked puzzles: friendly things in pale grey.
 LOCKED = ["tractor", "fire-engine", "sailboat", "tropical-fish", "octopus", "cow-face",
           "pig-face", "guitar", "drum", "teddy-bear", "kite", "turtle"]
@@ -469,6 +496,9 @@ RECIPES = {
     "tow-truck": tow_truck,
     "goldfish": goldfish,
     "swordfish": swordfish,
+    "fire-engine-ladder": fire_engine_ladder,
+    "tropical-fish-right": tropical_fish_right,
+    "rowing-boat": rowing_boat,
 }
 for _i, _name in enumerate(LOCKED, start=1):
     RECIPES[f"locked-{_i}"] = locked(_name)
