@@ -1,5 +1,6 @@
 #include "shell/command_line.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -212,13 +213,16 @@ bool listPuzzles(const std::string& contentDir) {
         for (const std::string& e : report.errors) std::fprintf(stderr, "%s\n", e.c_str());
         return false;
     }
-    std::printf("# tile  name      pieces\n");
+    int width = 8;  // the names' column, as wide as the longest name
+    for (int tile = 1; const PuzzleDef* b = boards.boardForTile(tile); ++tile)
+        width = std::max(width, static_cast<int>(b->name.size()));
+    std::printf("# tile  %-*s  pieces\n", width, "name");
     for (int tile = 1; const PuzzleDef* b = boards.boardForTile(tile); ++tile) {
         int pieces = 0;  // dealt pieces, over the board and the second stage that follows it
         const std::vector<PuzzleDef>& all = boards.boards();
         for (size_t i = static_cast<size_t>(b - all.data()); i < all.size() && (&all[i] == b || all[i].secondStage); ++i)
             for (const SlotDef& slot : all[i].slots) pieces += slot.preplaced ? 0 : 1;
-        std::printf("%6d  %-8s  %6d\n", tile, b->name.empty() ? "-" : b->name.c_str(), pieces);
+        std::printf("%6d  %-*s  %6d\n", tile, width, b->name.empty() ? "-" : b->name.c_str(), pieces);
     }
     return true;
 }

@@ -125,15 +125,15 @@ TEST_F(Shell, BackKeyNeverChangesThePosition) {
 
 TEST_F(Shell, SoundCatalogueHoldsEveryAssetOnceWithItsListsInOrder) {
     const auto& defs = soundAssets();
-    EXPECT_EQ(defs.size(), 83u);
+    EXPECT_EQ(defs.size(), 129u);
     std::set<std::string> assets, fields;
     for (const auto& d : defs) {
         assets.insert(d.asset);
         fields.insert(d.field);
         EXPECT_EQ(G().sounds.asset(d.asset)->asset(), d.asset);
     }
-    EXPECT_EQ(assets.size(), 83u);
-    EXPECT_EQ(fields.size(), 83u);
+    EXPECT_EQ(assets.size(), 129u);
+    EXPECT_EQ(fields.size(), 129u);
     EXPECT_EQ(G().sounds.field("RectangleSound")->asset(), "RectangleSd");
     EXPECT_EQ(G().sounds.field("chooseSound2")->asset(), "Chooseapuzzle2");
     std::vector<std::string> praise, pops;

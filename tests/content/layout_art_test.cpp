@@ -9,7 +9,10 @@
 #include <functional>
 #include <map>
 #include <cmath>
+#include <fstream>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "stage_raster.hpp"
 
@@ -17,13 +20,41 @@ namespace lp::test {
 namespace {
 
 struct Board {
-    const char* id;
+    std::string id;
     int position;
+    bool secondStage = false;
 };
-// Every board, and both stages of the space scene.
-const Board kBoards[] = {{"001", 2}, {"002", 4}, {"003", 6}, {"004", 8}, {"005", 10},
-                         {"006", 12}, {"007", 14}, {"017", 16}, {"017b", 17}};
-const int kCelebrations[] = {3, 5, 7, 9, 11, 13, 15, 18};
+struct Boards {
+    std::vector<Board> boards;   // every board, and each stage of a two-stage scene
+    std::vector<int> celebrations;
+};
+
+// The boards of the catalogue file, at the positions their order gives them: the
+// first at 2, a second stage right after its first, a celebration after the last
+// stage, the next board after that.
+Boards readBoards() {
+    std::ifstream in(std::string(LP_DATA_DIR) + "/content/boards.json");
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    Boards out;
+    if (!doc.is_object() || !doc.contains("boards")) return out;
+    int pos = 2;
+    for (const auto& e : doc["boards"]) {
+        const bool second = e.value("secondStage", false);
+        if (second && !out.celebrations.empty()) {
+            out.celebrations.pop_back();
+            pos -= 1;
+        }
+        out.boards.push_back({e.value("id", std::string("?")), pos, second});
+        out.celebrations.push_back(pos + 1);
+        pos += 2;
+    }
+    return out;
+}
+
+const Boards& all() {
+    static const Boards b = readBoards();
+    return b;
+}
 
 constexpr double kCoveredShare = 0.02;   // more than this of a silhouette covered is in the way
 constexpr float kTargetAlpha = 0.5f;     // a target's own pixels
@@ -51,6 +82,23 @@ protected:
         ASSERT_TRUE(stage().report().ok()) << stage().report().errors.front();
     }
 };
+
+// The boards these tests walk are the ones the game lays out: each first stage's
+// label stands at the position read here, and every board shows its targets there.
+TEST_F(ContentArt, CoversEveryBoardOfTheCatalogue) {
+    ASSERT_GE(all().boards.size(), 9u) << "boards.json was not read";
+    for (const Board& b : all().boards) {
+        const auto label = stage().layout().labels.find(b.position);
+        if (!b.secondStage) {
+            ASSERT_NE(label, stage().layout().labels.end()) << "board " << b.id << ": no label at " << b.position;
+            EXPECT_EQ(label->second, "F" + b.id) << "position " << b.position;
+        }
+        std::vector<StageClip> clips = stage().build(b.position);
+        EXPECT_TRUE(std::any_of(clips.begin(), clips.end(), [&](const StageClip& c) {
+            return c.name.rfind("drop" + b.id + "_", 0) == 0;
+        })) << "board " << b.id << " shows none of its targets at position " << b.position;
+    }
+}
 
 // The backdrop behind a silhouette is a soft gradient: a plane fitted to its
 // colours there leaves only small residues. Trees, fences, stripes and lines
@@ -97,7 +145,7 @@ double sceneryShare(const Picture& bg, int W, int H, const Coverage& mask) {
 }
 
 TEST_F(ContentArt, NothingLiesAcrossATarget) {
-    for (const Board& b : kBoards) {
+    for (const Board& b : all().boards) {
         std::vector<StageClip> clips = stage().build(b.position);
         int targets = 0;
         for (const StageClip& t : clips) {
@@ -130,7 +178,7 @@ TEST_F(ContentArt, NothingLiesAcrossATarget) {
 // to the stage's edges (a shape whose tip touches the top reads as cut off).
 TEST_F(ContentArt, TargetsKeepClearOfTheEdges) {
     constexpr int kEdge = 40;
-    for (const Board& b : kBoards)
+    for (const Board& b : all().boards)
         for (const StageClip& t : stage().build(b.position)) {
             if (!isTarget(t)) continue;
             int x0 = t.shape.w, y0 = t.shape.h, x1 = -1, y1 = -1;
@@ -147,8 +195,8 @@ TEST_F(ContentArt, TargetsKeepClearOfTheEdges) {
 
 // Home is the way back: on every board and every celebration nothing authored lies over it.
 TEST_F(ContentArt, HomeIsNeverCovered) {
-    std::vector<int> positions(std::begin(kCelebrations), std::end(kCelebrations));
-    for (const Board& b : kBoards) positions.push_back(b.position);
+    std::vector<int> positions = all().celebrations;
+    for (const Board& b : all().boards) positions.push_back(b.position);
     for (int p : positions) {
         std::vector<StageClip> clips = stage().build(p);
         const StageClip* home = nullptr;
@@ -323,7 +371,7 @@ double mostAlike(const std::string& a, const std::string& b) {
 }
 
 TEST_F(ContentArt, SilhouettesOfABoardDiffer) {
-    for (const Board& b : kBoards) {
+    for (const Board& b : all().boards) {
         std::vector<StageClip> clips = stage().build(b.position);
         std::vector<std::pair<const StageClip*, Outline>> targets;
         for (const StageClip& c : clips)
@@ -400,7 +448,7 @@ const std::map<std::string, size_t> kParts = {{"art/number-10", 2}};
 // Each silhouette is one shape, as a child names it without its picture.
 TEST_F(ContentArt, EverySilhouetteIsOneShape) {
     std::map<std::string, std::string> seen;   // picture -> where it was checked
-    for (const Board& b : kBoards)
+    for (const Board& b : all().boards)
         for (const StageClip& c : stage().build(b.position)) {
             if (!isTarget(c) || seen.count(key(c))) continue;
             seen[key(c)] = b.id;

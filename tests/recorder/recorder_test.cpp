@@ -62,7 +62,7 @@ public:
 TEST_F(Recording, EveryCardHasItsPictureAndStartsAtTheFirstSpokenName) {
     size_t spoken = 0;
     for (const auto& d : soundAssets()) spoken += isSpoken(d.asset);
-    EXPECT_EQ(spoken, 78u);
+    EXPECT_EQ(spoken, 124u);
     EXPECT_EQ(clip("recordPicture")->totalFrames(), static_cast<int>(spoken));
     EXPECT_EQ(clip("recordPicture")->currentFrame(), 1);
     EXPECT_EQ(app->context().fields.musicPlaying, false);

@@ -69,7 +69,20 @@ bool isBalloon(const Clip* c) {
     return false;
 }
 
-bool isCelebration(int p) { return p == 18 || (p >= 3 && p <= 15 && p % 2 == 1); }
+// The tile of the board a celebration follows (a second stage's is its first stage's).
+int tileBefore(const BoardCatalogue& boards, int celebration) {
+    int p = celebration - 1;
+    const PuzzleDef* b = boards.boardAtPosition(p);
+    while (b && b->secondStage) b = boards.boardAtPosition(--p);
+    return b ? b->tile : 0;
+}
+
+// How many tiles open a puzzle: 1 to N (the ones after them are locked).
+int openTiles(const BoardCatalogue& boards) {
+    int n = 0;
+    while (boards.boardForTile(n + 1)) ++n;
+    return n;
+}
 
 std::string L(int slot) { return std::string(1, static_cast<char>('A' + slot)); }
 
@@ -162,7 +175,7 @@ std::optional<Failure> Checker::afterLine() {
 std::optional<Failure> Checker::check(bool cheapOnly) {
     GameContext& st = s_.app().context();
     const int p = st.position();
-    if ((p < 1 || p > 18) && p != st.recorderPosition())
+    if (p < 1 || p > st.recorderPosition())
         return Failure{"position", "the screen position is " + std::to_string(p), 0};
     int dragged = 0;
     std::string names;
@@ -176,7 +189,7 @@ std::optional<Failure> Checker::check(bool cheapOnly) {
     // No arrow update outlives its board: the one registered is the board's on screen (or the
     // board's before its celebration), never one of another board, never on the menu.
     const PuzzleDef* shownBoard = st.catalogue.boardAtPosition(p) ? st.catalogue.boardAtPosition(p)
-                                  : isCelebration(p) ? st.catalogue.boardAtPosition(p - 1)
+                                  : st.catalogue.isCelebration(p) ? st.catalogue.boardAtPosition(p - 1)
                                                      : nullptr;
     for (const std::string& key : s_.env().ticker().keys())
         if (key.rfind("updateArrow", 0) == 0 && (!shownBoard || key != shownBoard->key(Handler::UpdateArrow)))
@@ -358,7 +371,7 @@ void collectInterest(const ClipPtr& c, std::vector<std::pair<ClipPtr, double>>& 
 std::string Monkey::next(Session& s, const Checker& c) {
     const int p = s.app().context().position();
     const BoardCatalogue& boards = s.app().context().catalogue;
-    if (p == last_ + 1 && isCelebration(p)) ++opened_[p == 18 ? 8 : boards.boardAtPosition(last_)->tile];
+    if (p == last_ + 1 && boards.isCelebration(p)) ++opened_[tileBefore(boards, p)];
     last_ = p;
     if (queue_.empty()) plan(s, c);
     std::string l = std::move(queue_.back());
@@ -485,12 +498,14 @@ void Monkey::purposeful(Session& s, const Checker& c) {
         };
         if (r < 0.75 || r >= 0.95) {
             // Mostly the puzzle opened least so far (every board comes round), now and then any.
-            int tile = r < 0.8 ? 1 + pick(8) : 9 + pick(12);
+            const int open = openTiles(st.catalogue);
+            if (open == 0) return random(s);
+            int tile = r < 0.8 || open == 20 ? 1 + pick(open) : open + 1 + pick(20 - open);
             if (r < 0.6) {
                 int least = 1 << 30;
-                for (int i = 1; i <= 8; ++i) least = std::min(least, opened_[i]);
+                for (int i = 1; i <= open; ++i) least = std::min(least, opened_[i]);
                 std::vector<int> ties;
-                for (int i = 1; i <= 8; ++i)
+                for (int i = 1; i <= open; ++i)
                     if (opened_[i] == least) ties.push_back(i);
                 tile = ties[static_cast<size_t>(pick(static_cast<int>(ties.size())))];
             }
@@ -569,7 +584,7 @@ void Monkey::purposeful(Session& s, const Checker& c) {
         }
         return;
     }
-    if (isCelebration(p)) {
+    if (st.catalogue.isCelebration(p)) {
         std::vector<ClipPtr> whole;
         for (const ClipPtr& k : s.env().root()->children())
             if (k->cls().name == "Balloon" && k->currentFrame() < 11) whole.push_back(k);

@@ -44,7 +44,8 @@ TEST(Monkey, RandomPlayNeverCrashesOrLeavesTheChildStuck) {
         return;
     }
     EXPECT_GE(r.cover.events, events);
-    for (int p = 1; p <= 18; ++p) EXPECT_TRUE(r.cover.positions.count(p)) << "the monkey never reached position " << p;
+    const int recorder = Game(dataDir(), seed).session->app().context().recorderPosition();
+    for (int p = 1; p <= recorder; ++p) EXPECT_TRUE(r.cover.positions.count(p)) << "the monkey never reached position " << p;
     EXPECT_GT(r.cover.settledBoard, 0u);
     EXPECT_GT(r.cover.settledMenu, 0u);
     EXPECT_GT(r.cover.settledHome, 0u);
@@ -52,7 +53,6 @@ TEST(Monkey, RandomPlayNeverCrashesOrLeavesTheChildStuck) {
     EXPECT_GT(r.cover.keys, 0u);
     EXPECT_GT(r.cover.lifts, 0u);
     EXPECT_GT(r.cover.voicePages, 0u);
-    EXPECT_TRUE(r.cover.positions.upper_bound(18) != r.cover.positions.end()) << "the monkey never reached the recorder";
 }
 
 // Each check is shown failing on a game with the fault planted, so a quiet run means something.

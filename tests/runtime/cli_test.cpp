@@ -174,15 +174,21 @@ TEST_F(CommandLine, SystemThenUserFileThenTheCommandLine) {
 TEST_F(CommandLine, ListPuzzlesNamesEveryTile) {
     const Result r = sh(testDir(), kBin + " --list-puzzles");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "# tile  name      pieces\n"
-                     "     1  orchard        6\n"
-                     "     2  market         7\n"
-                     "     3  garden         8\n"
-                     "     4  savanna        7\n"
-                     "     5  jungle         8\n"
-                     "     6  shapes        11\n"
-                     "     7  numbers       10\n"
-                     "     8  space         10\n");
+    EXPECT_EQ(r.out, "# tile  name         pieces\n"
+                     "     1  orchard           6\n"
+                     "     2  market            7\n"
+                     "     3  garden            8\n"
+                     "     4  savanna           7\n"
+                     "     5  jungle            8\n"
+                     "     6  shapes           11\n"
+                     "     7  numbers          10\n"
+                     "     8  space            10\n"
+                     "     9  tractor           7\n"
+                     "    10  fire-engine       6\n"
+                     "    11  sailboat          6\n"
+                     "    12  fish              6\n"
+                     "    13  octopus           8\n"
+                     "    14  cow               7\n");
 }
 
 // --config FILE sits above the user's file; a mandatory key holds over both, an option over it.
@@ -215,12 +221,12 @@ TEST_F(CommandLine, BadValuesOfTheNewOptionsStopBeforeAnythingRuns) {
         {"--volume 101", "--volume: bad value \"101\" for volume: expected a whole number from 0 to 100"},
         {"--volume=-5", "--volume: bad value \"-5\""},
         {"--no-music=yes", "bad or missing value for --no-music"},
-        {"--puzzle 9", "--puzzle 9: tile 9 is locked (tiles 1 to 8 open a puzzle)"},
+        {"--puzzle 15", "--puzzle 15: tile 15 is locked (tiles 1 to 14 open a puzzle)"},
         {"--puzzle 20", "--puzzle 20: tile 20 is locked"},
-        {"--puzzle 0", "--puzzle 0: there is no such tile (tiles 1 to 8 open a puzzle)"},
+        {"--puzzle 0", "--puzzle 0: there is no such tile (tiles 1 to 14 open a puzzle)"},
         {"--puzzle 21", "--puzzle 21: there is no such tile"},
         {"--puzzle three", "--puzzle three: no puzzle has that name (orchard, market, garden, savanna, jungle, "
-                           "shapes, numbers, space)"},
+                           "shapes, numbers, space, tractor, fire-engine, sailboat, fish, octopus, cow)"},
         {"--puzzle F003", "--puzzle F003: no puzzle has that name"},
         {"--puzzle=", "bad or missing value for --puzzle"},
     };

@@ -384,6 +384,85 @@ def ringed_planet_2(icons):
                               flip=True))
 
 
+# --- vehicles and fish made from the package's icons ---------------------------
+
+
+def police_bike(icons):
+    """A police motorbike: the package's red motorbike in white and blue, a
+    blue lamp on its windscreen."""
+    mapping = {"#fe2a22": "#f4f6fa", "#db0d2a": "#1e4fc2", "#dc0d2a": "#1e4fc2"}
+    body = icons.fitted("motorcycle")
+    missing = set(mapping) - colours(body)
+    if missing:
+        raise IconError(f"motorcycle: colours {sorted(missing)} not found")
+    lamp = ('<path d="M37 44 c0-6 3-9 6-9 s6 3 6 9 z" fill="#2f7bff" stroke="#16398f" stroke-width="2"/>'
+            '<circle cx="42" cy="40" r="1.6" fill="#cfe3ff"/>')
+    return svg_document(recolour(body, lambda c: mapping.get(c, c)) + lamp)
+
+
+def tow_truck(icons):
+    """A tow truck: the package's pickup in yellow, a crane arm standing up
+    from its bed with a hook on its cable behind it."""
+    def yellow(c):
+        h, l, s = hls(c)
+        return from_hls(0.12, min(0.62, l + 0.12), s) if (h < 0.06 or h > 0.95) and s > 0.4 else c
+    body = recolour(icons.fitted("pickup-truck"), yellow)
+    crane = ('<g stroke-linecap="round" stroke-linejoin="round">'
+             '<path d="M96 72 L114 30" stroke="#4e433d" stroke-width="7" fill="none"/>'
+             '<path d="M96 72 L114 30" stroke="#ffb300" stroke-width="3.5" fill="none"/>'
+             '<path d="M114 30 V60" stroke="#4e433d" stroke-width="2.5" fill="none"/>'
+             '<path d="M114 60 c0 6 6 8 8 3" stroke="#4e433d" stroke-width="3.5" fill="none"/>'
+             '<rect x="88" y="66" width="16" height="8" rx="2" fill="#4e433d"/></g>')
+    return svg_document(crane + body)
+
+
+def _fish_hue(hue, sat=1.0, lighter=0.0):
+    def shift(c):
+        _, l, s = hls(c)
+        return from_hls(hue, l + lighter * (1 - l), min(1, s * sat))
+    return shift
+
+
+def goldfish(icons):
+    """A goldfish: the package's fish in orange and gold."""
+    return svg_document(recolour(icons.fitted("fish"), _fish_hue(0.085, 1.3, 0.25)))
+
+
+def swordfish(icons):
+    """A swordfish: the package's fish in steel blue and violet, smaller, with a
+    long sword reaching forward from its mouth."""
+    fish = recolour(icons.fitted("fish"), _fish_hue(0.63, 0.6))
+    sword = '<path d="M32 64 L31 73 L2 69.5 Z" fill="#4a4f7a" stroke="#2e3152" stroke-width="1.5" stroke-linejoin="round"/>'
+    return svg_document(sword + place(fish, "f", 76, 64, 0.8))
+
+
+def fire_engine_ladder(icons):
+    """The package's fire engine with its ladder raised: a long grey ladder
+    rising from the back of the truck over its cab."""
+    rungs = "".join(f'<path d="M{_n(112 - 11 * i)} {_n(30 - 4.4 * i)} l-3.2 -8"/>' for i in range(1, 7))
+    ladder = ('<g stroke-linecap="round" stroke-linejoin="round" fill="none">'
+              '<path d="M116 30 L40 0" stroke="#7d7d7d" stroke-width="4.5"/>'
+              '<path d="M112 38 L36 8" stroke="#7d7d7d" stroke-width="4.5"/>'
+              f'<g stroke="#9e9e9e" stroke-width="3">{rungs}</g>'
+              '<path d="M100 40 L108 28" stroke="#5f6165" stroke-width="7"/></g>')
+    return svg_document(icons.fitted("fire-engine") + ladder)
+
+
+def tropical_fish_right(icons):
+    """The package's tropical fish swimming the other way, to the right."""
+    return svg_document(place(icons.fitted("tropical-fish"), "t", 64, 64, 1, flip=True))
+
+
+def rowing_boat(icons):
+    """The package's rowing boat without the splashes round it, which stand
+    apart from the boat and its oar."""
+    els = children(icons.fitted("person-rowing-boat"))
+    kept = [el for el in els if 'fill="#85e4ff"' not in el]
+    if len(kept) == len(els):
+        raise IconError("person-rowing-boat: its splashes were not found")
+    return svg_document("".join(kept))
+
+
 # Pictures of the locked puzzles: friendly things in pale grey.
 LOCKED = ["tractor", "fire-engine", "sailboat", "tropical-fish", "octopus", "cow-face",
           "pig-face", "guitar", "drum", "teddy-bear", "kite", "turtle"]
@@ -413,6 +492,13 @@ RECIPES = {
     "red-pepper": red_pepper,
     "birds": birds,
     "asteroids": asteroids,
+    "police-bike": police_bike,
+    "tow-truck": tow_truck,
+    "goldfish": goldfish,
+    "swordfish": swordfish,
+    "fire-engine-ladder": fire_engine_ladder,
+    "tropical-fish-right": tropical_fish_right,
+    "rowing-boat": rowing_boat,
 }
 for _i, _name in enumerate(LOCKED, start=1):
     RECIPES[f"locked-{_i}"] = locked(_name)

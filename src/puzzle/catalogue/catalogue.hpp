@@ -61,7 +61,7 @@ struct PuzzleDef {
 // The boards in their order, each at its position: the first board at 2, each next one
 // right after the celebration of the one before. A board is followed by its celebration,
 // or by its second stage, which the celebration follows ("017" 16, "017b" 17, its
-// celebration 18). "Record our voices" comes right after the last celebration (19).
+// celebration 18). "Record our voices" comes right after the last celebration.
 class BoardCatalogue {
 public:
     BoardCatalogue() = default;
