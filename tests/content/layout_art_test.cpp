@@ -8,22 +8,47 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <cmath>
 #include <sstream>
 
+#include "puzzle/catalogue/catalogue.hpp"
 #include "stage_raster.hpp"
 
 namespace lp::test {
 namespace {
 
 struct Board {
-    const char* id;
+    std::string id;
     int position;
 };
-// Every board, and both stages of the space scene.
-const Board kBoards[] = {{"001", 2}, {"002", 4}, {"003", 6}, {"004", 8}, {"005", 10},
-                         {"006", 12}, {"007", 14}, {"017", 16}, {"017b", 17}};
-const int kCelebrations[] = {3, 5, 7, 9, 11, 13, 15, 18};
+
+// The boards of the content, as the game loads them.
+const BoardCatalogue& catalogue() {
+    static const BoardCatalogue cat = [] {
+        BoardCatalogue c;
+        const LoadReport r = loadBoards(std::string(LP_DATA_DIR) + "/content", c);
+        EXPECT_TRUE(r.ok()) << r.errors.front();
+        return c;
+    }();
+    return cat;
+}
+
+// Every board and every stage of a board with two.
+std::vector<Board> allBoards() {
+    std::vector<Board> out;
+    for (const PuzzleDef& b : catalogue().boards()) out.push_back({b.id, b.position});
+    return out;
+}
+const std::vector<Board> kBoards = allBoards();
+
+std::vector<int> allCelebrations() {
+    std::vector<int> out;
+    for (int p = 2; p < catalogue().recorderPosition(); ++p)
+        if (catalogue().isCelebration(p)) out.push_back(p);
+    return out;
+}
+const std::vector<int> kCelebrations = allCelebrations();
 
 constexpr double kCoveredShare = 0.02;   // more than this of a silhouette covered is in the way
 constexpr float kTargetAlpha = 0.5f;     // a target's own pixels
@@ -94,6 +119,25 @@ double sceneryShare(const Picture& bg, int W, int H, const Coverage& mask) {
                 break;
             }
     return double(off) / px.size();
+}
+
+// The checks below run over the catalogue's boards: every position whose layout shows a
+// target is one of them, and every position after a board's last stage is a celebration.
+TEST(ContentBoards, TheChecksCoverEveryBoardOfTheLayouts) {
+    ASSERT_FALSE(kBoards.empty());
+    std::set<int> checked, withTargets;
+    for (const Board& b : kBoards) checked.insert(b.position);
+    for (const PlacedInstance& p : stage().layout().instances)
+        if (p.def.name.rfind("drop", 0) == 0)
+            for (int pos = p.first; pos <= p.last; ++pos) withTargets.insert(pos);
+    EXPECT_EQ(withTargets, checked);
+    for (const Board& b : kBoards) {
+        const bool secondFollows = catalogue().boardAtPosition(b.position + 1) != nullptr;
+        EXPECT_NE(secondFollows, catalogue().isCelebration(b.position + 1)) << "board " << b.id;
+    }
+    const auto firstStages = std::count_if(catalogue().boards().begin(), catalogue().boards().end(),
+                                           [](const PuzzleDef& b) { return !b.secondStage; });
+    EXPECT_EQ(static_cast<long>(kCelebrations.size()), firstStages);
 }
 
 TEST_F(ContentArt, NothingLiesAcrossATarget) {
