@@ -273,7 +273,7 @@ TEST_F(Menu, PanelButtonsSaveThenDoTheirPart) {
 TEST_F(Menu, EveryWayOutOfThePanelSavesEveryChoice) {
     struct Exit { const char* control; bool onVoicePage; int position; };
     for (const Exit& e : {Exit{"okbtn", false, 1}, Exit{"Review_btn", false, 1}, Exit{"Privacy_btn", false, 1},
-                          Exit{"Credits_btn", false, 1}, Exit{"recordVoicesBtn", true, 19}}) {
+                          Exit{"Credits_btn", false, 1}, Exit{"recordVoicesBtn", true, G().recorderPosition()}}) {
         SCOPED_TRACE(e.control);
         storage.stores.clear();
         G().home();

@@ -162,7 +162,7 @@ std::optional<Failure> Checker::afterLine() {
 std::optional<Failure> Checker::check(bool cheapOnly) {
     GameContext& st = s_.app().context();
     const int p = st.position();
-    if ((p < 1 || p > 18) && p != st.recorderPosition())
+    if (p < 1 || p > st.recorderPosition())
         return Failure{"position", "the screen position is " + std::to_string(p), 0};
     int dragged = 0;
     std::string names;

@@ -215,12 +215,12 @@ TEST_F(CommandLine, BadValuesOfTheNewOptionsStopBeforeAnythingRuns) {
         {"--volume 101", "--volume: bad value \"101\" for volume: expected a whole number from 0 to 100"},
         {"--volume=-5", "--volume: bad value \"-5\""},
         {"--no-music=yes", "bad or missing value for --no-music"},
-        {"--puzzle 9", "--puzzle 9: tile 9 is locked (tiles 1 to 8 open a puzzle)"},
-        {"--puzzle 20", "--puzzle 20: tile 20 is locked"},
-        {"--puzzle 0", "--puzzle 0: there is no such tile (tiles 1 to 8 open a puzzle)"},
+        {"--puzzle 9", "--puzzle 9: tile 9 is locked (tiles 1 to 8 and 15 to 20 open a puzzle)"},
+        {"--puzzle 14", "--puzzle 14: tile 14 is locked"},
+        {"--puzzle 0", "--puzzle 0: there is no such tile (tiles 1 to 8 and 15 to 20 open a puzzle)"},
         {"--puzzle 21", "--puzzle 21: there is no such tile"},
         {"--puzzle three", "--puzzle three: no puzzle has that name (orchard, market, garden, savanna, jungle, "
-                           "shapes, numbers, space)"},
+                           "shapes, numbers, space, pig, guitar, drum, teddy, kite, turtle)"},
         {"--puzzle F003", "--puzzle F003: no puzzle has that name"},
         {"--puzzle=", "bad or missing value for --puzzle"},
     };
