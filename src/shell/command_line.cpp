@@ -196,12 +196,17 @@ std::string applyOptions(Options& o, config::Settings& s, const std::string& con
         return "--puzzle " + o.puzzleName + ": no puzzle has that name (" + names + ")";
     }
     if (bad.empty() && o.puzzle && !boards.boardForTile(*o.puzzle)) {
-        int tiles = 0;
-        while (boards.boardForTile(tiles + 1)) ++tiles;
+        std::string open;  // the open tiles as runs: "1 to 8 and 15 to 20"
+        for (int t = 1; t <= 20; ++t) {
+            if (!boards.boardForTile(t) || boards.boardForTile(t - 1)) continue;
+            int last = t;
+            while (boards.boardForTile(last + 1)) ++last;
+            open += (open.empty() ? "" : " and ") + std::to_string(t) + (last > t ? " to " + std::to_string(last) : "");
+        }
         bad = "--puzzle " + std::to_string(*o.puzzle) + ": " +
               (*o.puzzle >= 1 && *o.puzzle <= 20 ? "tile " + std::to_string(*o.puzzle) + " is locked"
                                                  : std::string("there is no such tile")) +
-              " (tiles 1 to " + std::to_string(tiles) + " open a puzzle)";
+              " (tiles " + open + " open a puzzle)";
     }
     return bad;
 }

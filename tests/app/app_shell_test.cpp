@@ -1,5 +1,6 @@
 // The screen sequence, start-up, lifecycle and the sound catalogue.
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -123,17 +124,28 @@ TEST_F(Shell, BackKeyNeverChangesThePosition) {
     }
 }
 
+// The rows of tools/voices/voices.tsv, the table every clip is made from: all of them,
+// or the spoken ones only (not the effects).
+size_t voiceTableRows(bool spokenOnly) {
+    std::ifstream in(std::string(LP_SOURCE_DIR) + "/tools/voices/voices.tsv");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#' && line.find('\t') != std::string::npos)
+            n += !spokenOnly || line.find("\t(effect)") == std::string::npos;
+    return n;
+}
+
 TEST_F(Shell, SoundCatalogueHoldsEveryAssetOnceWithItsListsInOrder) {
     const auto& defs = soundAssets();
-    EXPECT_EQ(defs.size(), 129u);
+    EXPECT_EQ(defs.size(), voiceTableRows(false));
     std::set<std::string> assets, fields;
     for (const auto& d : defs) {
         assets.insert(d.asset);
         fields.insert(d.field);
         EXPECT_EQ(G().sounds.asset(d.asset)->asset(), d.asset);
     }
-    EXPECT_EQ(assets.size(), 129u);
-    EXPECT_EQ(fields.size(), 129u);
+    EXPECT_EQ(assets.size(), defs.size());
+    EXPECT_EQ(fields.size(), defs.size());
     EXPECT_EQ(G().sounds.field("RectangleSound")->asset(), "RectangleSd");
     EXPECT_EQ(G().sounds.field("chooseSound2")->asset(), "Chooseapuzzle2");
     std::vector<std::string> praise, pops;

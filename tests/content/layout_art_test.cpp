@@ -8,12 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
+#include "puzzle/catalogue/catalogue.hpp"
 #include "stage_raster.hpp"
 
 namespace lp::test {
@@ -22,39 +21,34 @@ namespace {
 struct Board {
     std::string id;
     int position;
-    bool secondStage = false;
-};
-struct Boards {
-    std::vector<Board> boards;   // every board, and each stage of a two-stage scene
-    std::vector<int> celebrations;
 };
 
-// The boards of the catalogue file, at the positions their order gives them: the
-// first at 2, a second stage right after its first, a celebration after the last
-// stage, the next board after that.
-Boards readBoards() {
-    std::ifstream in(std::string(LP_DATA_DIR) + "/content/boards.json");
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    Boards out;
-    if (!doc.is_object() || !doc.contains("boards")) return out;
-    int pos = 2;
-    for (const auto& e : doc["boards"]) {
-        const bool second = e.value("secondStage", false);
-        if (second && !out.celebrations.empty()) {
-            out.celebrations.pop_back();
-            pos -= 1;
-        }
-        out.boards.push_back({e.value("id", std::string("?")), pos, second});
-        out.celebrations.push_back(pos + 1);
-        pos += 2;
-    }
+// The boards of the content, as the game loads them.
+const BoardCatalogue& catalogue() {
+    static const BoardCatalogue cat = [] {
+        BoardCatalogue c;
+        const LoadReport r = loadBoards(std::string(LP_DATA_DIR) + "/content", c);
+        EXPECT_TRUE(r.ok()) << r.errors.front();
+        return c;
+    }();
+    return cat;
+}
+
+// Every board and every stage of a board with two.
+std::vector<Board> allBoards() {
+    std::vector<Board> out;
+    for (const PuzzleDef& b : catalogue().boards()) out.push_back({b.id, b.position});
     return out;
 }
+const std::vector<Board> kBoards = allBoards();
 
-const Boards& all() {
-    static const Boards b = readBoards();
-    return b;
+std::vector<int> allCelebrations() {
+    std::vector<int> out;
+    for (int p = 2; p < catalogue().recorderPosition(); ++p)
+        if (catalogue().isCelebration(p)) out.push_back(p);
+    return out;
 }
+const std::vector<int> kCelebrations = allCelebrations();
 
 constexpr double kCoveredShare = 0.02;   // more than this of a silhouette covered is in the way
 constexpr float kTargetAlpha = 0.5f;     // a target's own pixels
@@ -82,23 +76,6 @@ protected:
         ASSERT_TRUE(stage().report().ok()) << stage().report().errors.front();
     }
 };
-
-// The boards these tests walk are the ones the game lays out: each first stage's
-// label stands at the position read here, and every board shows its targets there.
-TEST_F(ContentArt, CoversEveryBoardOfTheCatalogue) {
-    ASSERT_GE(all().boards.size(), 9u) << "boards.json was not read";
-    for (const Board& b : all().boards) {
-        const auto label = stage().layout().labels.find(b.position);
-        if (!b.secondStage) {
-            ASSERT_NE(label, stage().layout().labels.end()) << "board " << b.id << ": no label at " << b.position;
-            EXPECT_EQ(label->second, "F" + b.id) << "position " << b.position;
-        }
-        std::vector<StageClip> clips = stage().build(b.position);
-        EXPECT_TRUE(std::any_of(clips.begin(), clips.end(), [&](const StageClip& c) {
-            return c.name.rfind("drop" + b.id + "_", 0) == 0;
-        })) << "board " << b.id << " shows none of its targets at position " << b.position;
-    }
-}
 
 // The backdrop behind a silhouette is a soft gradient: a plane fitted to its
 // colours there leaves only small residues. Trees, fences, stripes and lines
@@ -144,8 +121,27 @@ double sceneryShare(const Picture& bg, int W, int H, const Coverage& mask) {
     return double(off) / px.size();
 }
 
+// The checks below run over the catalogue's boards: every position whose layout shows a
+// target is one of them, and every position after a board's last stage is a celebration.
+TEST(ContentBoards, TheChecksCoverEveryBoardOfTheLayouts) {
+    ASSERT_FALSE(kBoards.empty());
+    std::set<int> checked, withTargets;
+    for (const Board& b : kBoards) checked.insert(b.position);
+    for (const PlacedInstance& p : stage().layout().instances)
+        if (p.def.name.rfind("drop", 0) == 0)
+            for (int pos = p.first; pos <= p.last; ++pos) withTargets.insert(pos);
+    EXPECT_EQ(withTargets, checked);
+    for (const Board& b : kBoards) {
+        const bool secondFollows = catalogue().boardAtPosition(b.position + 1) != nullptr;
+        EXPECT_NE(secondFollows, catalogue().isCelebration(b.position + 1)) << "board " << b.id;
+    }
+    const auto firstStages = std::count_if(catalogue().boards().begin(), catalogue().boards().end(),
+                                           [](const PuzzleDef& b) { return !b.secondStage; });
+    EXPECT_EQ(static_cast<long>(kCelebrations.size()), firstStages);
+}
+
 TEST_F(ContentArt, NothingLiesAcrossATarget) {
-    for (const Board& b : all().boards) {
+    for (const Board& b : kBoards) {
         std::vector<StageClip> clips = stage().build(b.position);
         int targets = 0;
         for (const StageClip& t : clips) {
@@ -178,7 +174,7 @@ TEST_F(ContentArt, NothingLiesAcrossATarget) {
 // to the stage's edges (a shape whose tip touches the top reads as cut off).
 TEST_F(ContentArt, TargetsKeepClearOfTheEdges) {
     constexpr int kEdge = 40;
-    for (const Board& b : all().boards)
+    for (const Board& b : kBoards)
         for (const StageClip& t : stage().build(b.position)) {
             if (!isTarget(t)) continue;
             int x0 = t.shape.w, y0 = t.shape.h, x1 = -1, y1 = -1;
@@ -195,8 +191,8 @@ TEST_F(ContentArt, TargetsKeepClearOfTheEdges) {
 
 // Home is the way back: on every board and every celebration nothing authored lies over it.
 TEST_F(ContentArt, HomeIsNeverCovered) {
-    std::vector<int> positions = all().celebrations;
-    for (const Board& b : all().boards) positions.push_back(b.position);
+    std::vector<int> positions(std::begin(kCelebrations), std::end(kCelebrations));
+    for (const Board& b : kBoards) positions.push_back(b.position);
     for (int p : positions) {
         std::vector<StageClip> clips = stage().build(p);
         const StageClip* home = nullptr;
@@ -371,7 +367,7 @@ double mostAlike(const std::string& a, const std::string& b) {
 }
 
 TEST_F(ContentArt, SilhouettesOfABoardDiffer) {
-    for (const Board& b : all().boards) {
+    for (const Board& b : kBoards) {
         std::vector<StageClip> clips = stage().build(b.position);
         std::vector<std::pair<const StageClip*, Outline>> targets;
         for (const StageClip& c : clips)
@@ -448,7 +444,7 @@ const std::map<std::string, size_t> kParts = {{"art/number-10", 2}};
 // Each silhouette is one shape, as a child names it without its picture.
 TEST_F(ContentArt, EverySilhouetteIsOneShape) {
     std::map<std::string, std::string> seen;   // picture -> where it was checked
-    for (const Board& b : all().boards)
+    for (const Board& b : kBoards)
         for (const StageClip& c : stage().build(b.position)) {
             if (!isTarget(c) || seen.count(key(c))) continue;
             seen[key(c)] = b.id;

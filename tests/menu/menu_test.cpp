@@ -125,14 +125,14 @@ TEST_F(Menu, PuzzleTileSilencesMusicAndSaysItsCategory) {
 
 TEST_F(Menu, LockedTilePlaysThePromptAndKeepsTheMusic) {
     clearCalls();
-    openTile(20);
+    openTile(12);
     EXPECT_EQ(app->currentPosition(), 1);
     EXPECT_EQ(audio.calls, std::vector<std::string>{"sound button"});
     EXPECT_TRUE(F().musicPlaying);
     ClipPtr nag = anyClip("nagFullVersion");
     EXPECT_EQ(nag->currentFrame(), 2);
     env.advance(30);
-    openTile(20);  // again: starts over from frame 2
+    openTile(12);  // again: starts over from frame 2
     EXPECT_EQ(nag->currentFrame(), 2);
     env.advance(600);  // comes to rest by itself
     EXPECT_EQ(nag->currentFrame(), 1);
@@ -271,9 +271,9 @@ TEST_F(Menu, PanelButtonsSaveThenDoTheirPart) {
 // difficulty, tap to move pieces, the scan, the music and the volume, read back at
 // the next menu entry.
 TEST_F(Menu, EveryWayOutOfThePanelSavesEveryChoice) {
-    struct Exit { const char* control; bool onVoicePage; bool toRecorder; };
-    for (const Exit& e : {Exit{"okbtn", false, false}, Exit{"Review_btn", false, false}, Exit{"Privacy_btn", false, false},
-                          Exit{"Credits_btn", false, false}, Exit{"recordVoicesBtn", true, true}}) {
+    struct Exit { const char* control; bool onVoicePage; int position; };
+    for (const Exit& e : {Exit{"okbtn", false, 1}, Exit{"Review_btn", false, 1}, Exit{"Privacy_btn", false, 1},
+                          Exit{"Credits_btn", false, 1}, Exit{"recordVoicesBtn", true, G().recorderPosition()}}) {
         SCOPED_TRACE(e.control);
         storage.stores.clear();
         G().home();
@@ -285,7 +285,7 @@ TEST_F(Menu, EveryWayOutOfThePanelSavesEveryChoice) {
         tap("VolumeButton");  // 100 -> 70
         if (e.onVoicePage) tap("voicePageBtn");
         tap(e.control);
-        EXPECT_EQ(app->currentPosition(), e.toRecorder ? G().recorderPosition() : 1);
+        EXPECT_EQ(app->currentPosition(), e.position);
         if (ClipPtr panel = anyClip("settings")) {
             EXPECT_FALSE(panel->visible());
         }

@@ -81,8 +81,12 @@ TEST_F(Catalogue, BoardTable) {
     }
     EXPECT_EQ(boards.recorderPosition(), expected);
     EXPECT_EQ(layout.positions, boards.recorderPosition());
-    // The tiles after the last one that opens a board are locked, as the menu shows them.
-    EXPECT_FALSE(boards.boardForTile(static_cast<int>(tiles.size()) + 1));
+    // The tiles no board names are locked, as the menu shows them.
+    for (int t = 1; t <= 20; ++t) {
+        if (!tiles.count(t)) {
+            EXPECT_FALSE(boards.boardForTile(t)) << t;
+        }
+    }
     for (int t = 1; t <= 20; ++t) EXPECT_EQ(app->tileOpensBoard(t), tiles.count(t) == 1) << t;
 }
 

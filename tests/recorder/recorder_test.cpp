@@ -59,10 +59,21 @@ public:
     FakeCapture capture;
 };
 
+// The rows of tools/voices/voices.tsv, the table every clip is made from: all of them,
+// or the spoken ones only (not the effects).
+size_t voiceTableRows(bool spokenOnly) {
+    std::ifstream in(std::string(LP_SOURCE_DIR) + "/tools/voices/voices.tsv");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#' && line.find('\t') != std::string::npos)
+            n += !spokenOnly || line.find("\t(effect)") == std::string::npos;
+    return n;
+}
+
 TEST_F(Recording, EveryCardHasItsPictureAndStartsAtTheFirstSpokenName) {
     size_t spoken = 0;
     for (const auto& d : soundAssets()) spoken += isSpoken(d.asset);
-    EXPECT_EQ(spoken, 124u);
+    EXPECT_EQ(spoken, voiceTableRows(true));
     EXPECT_EQ(clip("recordPicture")->totalFrames(), static_cast<int>(spoken));
     EXPECT_EQ(clip("recordPicture")->currentFrame(), 1);
     EXPECT_EQ(app->context().fields.musicPlaying, false);

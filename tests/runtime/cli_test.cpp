@@ -188,7 +188,13 @@ TEST_F(CommandLine, ListPuzzlesNamesEveryTile) {
                      "    11  sailboat          6\n"
                      "    12  fish              6\n"
                      "    13  octopus           8\n"
-                     "    14  cow               7\n");
+                     "    14  cow               7\n"
+                     "    15  pig               6\n"
+                     "    16  guitar            7\n"
+                     "    17  drum              6\n"
+                     "    18  teddy             6\n"
+                     "    19  kite              8\n"
+                     "    20  turtle            7\n");
 }
 
 // --config FILE sits above the user's file; a mandatory key holds over both, an option over it.
@@ -221,12 +227,11 @@ TEST_F(CommandLine, BadValuesOfTheNewOptionsStopBeforeAnythingRuns) {
         {"--volume 101", "--volume: bad value \"101\" for volume: expected a whole number from 0 to 100"},
         {"--volume=-5", "--volume: bad value \"-5\""},
         {"--no-music=yes", "bad or missing value for --no-music"},
-        {"--puzzle 15", "--puzzle 15: tile 15 is locked (tiles 1 to 14 open a puzzle)"},
-        {"--puzzle 20", "--puzzle 20: tile 20 is locked"},
-        {"--puzzle 0", "--puzzle 0: there is no such tile (tiles 1 to 14 open a puzzle)"},
+        {"--puzzle 0", "--puzzle 0: there is no such tile (tiles 1 to 20 open a puzzle)"},
         {"--puzzle 21", "--puzzle 21: there is no such tile"},
         {"--puzzle three", "--puzzle three: no puzzle has that name (orchard, market, garden, savanna, jungle, "
-                           "shapes, numbers, space, tractor, fire-engine, sailboat, fish, octopus, cow)"},
+                           "shapes, numbers, space, tractor, fire-engine, sailboat, fish, octopus, cow, pig, guitar, "
+                           "drum, teddy, kite, turtle)"},
         {"--puzzle F003", "--puzzle F003: no puzzle has that name"},
         {"--puzzle=", "bad or missing value for --puzzle"},
     };

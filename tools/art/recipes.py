@@ -374,6 +374,65 @@ def panda_whole(icons):
     return svg_document(body + place(icons.fitted("panda"), "face", 64, 42, 0.62))
 
 
+def frog_whole(icons):
+    """A whole frog sitting, front on: a body of its face's green with its
+    bent back legs spread wide and webbed feet, its front feet between them,
+    with the package's frog face as its head."""
+    skin = next((c for c in colours(icons.fitted("frog")) if 0.15 < hls(c)[0] < 0.3 and hls(c)[2] > 0.5), "#b7d019")
+    h, l, s = hls(skin)
+    dark, shade, belly = from_hls(h, l * 0.62, s), from_hls(h, l * 0.85, s), from_hls(h, min(0.88, l * 1.55), s * 0.7)
+
+    def foot(cx, cy, turn):
+        return "".join(f'<ellipse cx="{cx + dx}" cy="{cy}" rx="4.5" ry="6" transform="rotate({turn + dx * 2} {cx} {cy - 6})"/>'
+                       for dx in (-8, 0, 8))
+    body = (
+        # back legs: a thigh bent out to each side, its foot forward
+        f'<g fill="{shade}" stroke="{dark}" stroke-width="3" stroke-linejoin="round">'
+        '<path d="M40 78 C14 78 6 104 18 114 C26 120 40 118 46 112 Z"/>'
+        '<path d="M88 78 C114 78 122 104 110 114 C102 120 88 118 82 112 Z"/></g>'
+        f'<g fill="{dark}">{foot(22, 118, -10)}{foot(106, 118, 10)}</g>'
+        f'<ellipse cx="64" cy="90" rx="32" ry="28" fill="{skin}" stroke="{dark}" stroke-width="3"/>'
+        f'<ellipse cx="64" cy="98" rx="19" ry="17" fill="{belly}"/>'
+        # front legs and feet
+        f'<g fill="{shade}" stroke="{dark}" stroke-width="2.5" stroke-linejoin="round">'
+        '<path d="M44 96 C42 106 44 114 48 118 L56 118 C54 110 54 102 54 96 Z"/>'
+        '<path d="M84 96 C86 106 84 114 80 118 L72 118 C74 110 74 102 74 96 Z"/></g>'
+        f'<g fill="{dark}">{foot(50, 122, -4)}{foot(78, 122, 4)}</g>')
+    return svg_document(body + place(icons.fitted("frog"), "face", 64, 46, 0.66))
+
+
+def robot_whole(icons):
+    """A whole toy robot standing, front on: a boxy grey body with a panel
+    of buttons, bendy arms with claw hands and two legs on flat feet, with
+    the package's robot head."""
+    body = (
+        '<g fill="#90a4ae" stroke="#546e7a" stroke-width="3" stroke-linejoin="round">'
+        # legs and feet
+        '<rect x="46" y="100" width="12" height="16"/><rect x="70" y="100" width="12" height="16"/>'
+        '<rect x="38" y="114" width="24" height="10" rx="4"/><rect x="66" y="114" width="24" height="10" rx="4"/>'
+        # arms, bent up at the elbow, and claws
+        '<path d="M34 70 L22 74 L18 96 L26 97 L29 81 L36 80 Z"/>'
+        '<path d="M94 70 L106 74 L110 96 L102 97 L99 81 L92 80 Z"/>'
+        '<path d="M14 96 C14 106 30 106 30 96 L25 100 L19 100 Z"/>'
+        '<path d="M98 96 C98 106 114 106 114 96 L109 100 L103 100 Z"/>'
+        # the body
+        '<rect x="34" y="62" width="60" height="42" rx="8"/></g>'
+        '<rect x="44" y="70" width="40" height="24" rx="4" fill="#eceff1" stroke="#546e7a" stroke-width="2"/>'
+        '<circle cx="54" cy="82" r="5" fill="#ef5350"/><circle cx="68" cy="78" r="3.5" fill="#ffca28"/>'
+        '<circle cx="76" cy="86" r="3.5" fill="#42a5f5"/>')
+    return svg_document(body + place(icons.fitted("robot"), "head", 64, 36, 0.56))
+
+
+def yo_yo_string(icons):
+    """The yo-yo hanging from its string, the string rising to the loop a
+    finger goes through: a tall outline, where the yo-yo alone is a round
+    one like a ball's."""
+    string = ('<path d="M64 58 C62 44 66 30 64 20" fill="none" stroke="#9e9e9e" stroke-width="3.5" '
+              'stroke-linecap="round"/>'
+              '<ellipse cx="64" cy="14" rx="7" ry="7" fill="none" stroke="#9e9e9e" stroke-width="3.5"/>')
+    return svg_document(string + place(icons.fitted("yo-yo"), "yoyo", 64, 90, 0.58))
+
+
 def ringed_planet_2(icons):
     """A second ringed planet for the space scene: green and blue where the
     first is orange, its ring tilted the other way."""
@@ -499,6 +558,9 @@ RECIPES = {
     "fire-engine-ladder": fire_engine_ladder,
     "tropical-fish-right": tropical_fish_right,
     "rowing-boat": rowing_boat,
+    "frog-whole": frog_whole,
+    "robot-whole": robot_whole,
+    "yo-yo-string": yo_yo_string,
 }
 for _i, _name in enumerate(LOCKED, start=1):
     RECIPES[f"locked-{_i}"] = locked(_name)
