@@ -19,7 +19,6 @@
 include(GNUInstallDirs)
 
 set(LP_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
-set(LP_APP_ID org.littlepuzzles.LittlePuzzles)
 set(LP_ICON_SVG ${PROJECT_SOURCE_DIR}/content/art/icon.svg)
 set(LP_ICON_SIZES 48 64 128 256)
 set(LP_PKG_BUILD ${CMAKE_BINARY_DIR}/packaging)
@@ -114,8 +113,20 @@ endif()
 # The data folder: the content as it is in the source (less its format notes and
 # the emoji icons, which the game shows as rendered) and the pictures rendered by
 # the art target.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION ${LP_SHARE}/content
-        PATTERN "*.md" EXCLUDE REGEX "/art/noto$" EXCLUDE)
+# The store edition's own boards.json, layouts, classes and manifest come from the build
+# folder (make-content wrote them there), the rest from the source.
+if(LP_EDITION STREQUAL "store")
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION ${LP_SHARE}/content
+          PATTERN "*.md" EXCLUDE REGEX "/art/noto$" EXCLUDE
+          REGEX "/(layouts|classes)$" EXCLUDE REGEX "/(boards|manifest)[.]json$" EXCLUDE)
+  install(DIRECTORY ${LP_DATA_DIR}/content/layouts ${LP_DATA_DIR}/content/classes
+          DESTINATION ${LP_SHARE}/content)
+  install(FILES ${LP_DATA_DIR}/content/boards.json ${LP_DATA_DIR}/content/manifest.json
+          DESTINATION ${LP_SHARE}/content)
+else()
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION ${LP_SHARE}/content
+          PATTERN "*.md" EXCLUDE REGEX "/art/noto$" EXCLUDE)
+endif()
 install(DIRECTORY ${LP_DATA_DIR}/art/ DESTINATION ${LP_SHARE}/art)
 
 install(FILES ${LP_PACKAGING_DIR}/${LP_APP_ID}.desktop
