@@ -186,6 +186,7 @@ public:
     FakeTrace trace;
     Platform platform;
     GameSettings settings;  // what the settings files would say: set it before SetUp() launches the game
+    std::string contentDir = std::string(LP_SOURCE_DIR) + "/content";  // the content played: set it before SetUp()
     std::unique_ptr<AppRoot> app;
 };
 
