@@ -11,25 +11,30 @@ namespace {
 class ContentWithGaps : public GameFixture {
 public:
     ContentWithGaps() { contentDir = LP_BINARY_DIR "/fixtures/gaps/content"; }
-    bool showsPadlock(int tile) {
+    bool shows(int tile, const std::string& picture) {
         ClipPtr t = anyClip("option" + std::to_string(tile));
         if (!t) return false;
         const std::vector<Layer> layers = t->currentLayers();
-        return std::any_of(layers.begin(), layers.end(), [](const Layer& l) { return l.image == "art/padlock"; });
+        return std::any_of(layers.begin(), layers.end(), [&](const Layer& l) { return l.image == picture; });
     }
 };
 
 TEST_F(ContentWithGaps, ATileOfAMissingBoardIsLockedAndPromptsAPresentOneOpens) {
-    const struct { int tile; const char* label; int position; const char* sound; } cases[] = {
-        {1, "F001", 2, "Fruit"},     {2, nullptr, 1, "button"}, {3, "F003", 4, "Vegetables"},
-        {4, "F004", 6, "Animals"},   {5, nullptr, 1, "button"}, {8, "F017", 12, "Space"},
-        {12, nullptr, 1, "button"},
+    // A locked tile of 9 to 20 keeps its own pale picture (tile 12: the fourth), one of 1 to 8 has none.
+    const struct { int tile; const char* label; int position; const char* sound; const char* picture; } cases[] = {
+        {1, "F001", 2, "Fruit", "noto/red-apple"},  {2, nullptr, 1, "button", nullptr},
+        {3, "F003", 4, "Vegetables", "noto/carrot"}, {4, "F004", 6, "Animals", "noto/lion"},
+        {5, nullptr, 1, "button", nullptr},          {8, "F017", 12, "Space", "noto/rocket"},
+        {12, nullptr, 1, "button", "derived/locked-4"},
     };
-    ClipPtr nag = anyClip("nagFullVersion");
-    ASSERT_TRUE(nag);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tile);
-        EXPECT_EQ(showsPadlock(c.tile), c.label == nullptr);
+        ClipPtr nag = anyClip("nagFullVersion");  // the menu's own: Home makes it anew
+        ASSERT_TRUE(nag);
+        EXPECT_EQ(shows(c.tile, "art/padlock"), c.label == nullptr);
+        if (c.picture) {
+            EXPECT_TRUE(shows(c.tile, c.picture)) << c.picture;
+        }
         nag->gotoAndStop(1);
         clearCalls();
         openTile(c.tile);
