@@ -201,18 +201,18 @@ TEST_F(CommandLine, PuzzlesByNumberAndNameOnAContentThatLacksSome) {
                      "     7  numbers       10\n"
                      "     8  space         10\n");
     const struct { const char* args; int status; const char* says; } cases[] = {
-        {"--puzzle 1", 0, R"({"ev":"position","position":2,"label":"F001"})"},
-        {"--puzzle 3", 0, R"({"ev":"position","position":4,"label":"F003"})"},
-        {"--puzzle garden", 0, R"({"ev":"position","position":4,"label":"F003"})"},
-        {"--puzzle 8", 0, R"({"ev":"position","position":12,"label":"F017"})"},
-        {"--puzzle space", 0, R"({"ev":"position","position":12,"label":"F017"})"},
+        {"--puzzle 1", 0, R"("ev":"position","label":"F001","position":2})"},
+        {"--puzzle 3", 0, R"("ev":"position","label":"F003","position":4})"},
+        {"--puzzle garden", 0, R"("ev":"position","label":"F003","position":4})"},
+        {"--puzzle 8", 0, R"("ev":"position","label":"F017","position":12})"},
+        {"--puzzle space", 0, R"("ev":"position","label":"F017","position":12})"},
         {"--puzzle 2", 2, "--puzzle 2: puzzle 2 is not in the installed content (it has 1, 3, 4, 6 to 8)"},
         {"--puzzle 20", 2, "--puzzle 20: puzzle 20 is not in the installed content (it has 1, 3, 4, 6 to 8)"},
         {"--puzzle 21", 2, "--puzzle 21: there is no puzzle 21 (the menu's are 1 to 20)"},
         {"--puzzle market", 2, "--puzzle market: no puzzle has that name (orchard, garden, savanna, shapes, "
                                "numbers, space)"},
     };
-    write(dir + "/q.lps", "quit\n");
+    write(dir + "/q.lps", "wait 100\nquit\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         std::filesystem::remove(dir + "/q.jsonl");
