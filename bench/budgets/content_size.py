@@ -61,7 +61,10 @@ def one_start(r):
 def measure(binary, few, many, window, rounds):
     work = tempfile.mkdtemp(prefix="lp-content-size.")
     try:
-        runners = {"few": B.Runner(binary, few, work, window), "all": B.Runner(binary, many, work, window)}
+        for k in ("few", "all"):
+            os.makedirs(os.path.join(work, k))
+        runners = {"few": B.Runner(binary, few, os.path.join(work, "few"), window),
+                   "all": B.Runner(binary, many, os.path.join(work, "all"), window)}
         got = {k: [] for k in runners}
         for i in range(rounds):
             for k in (("few", "all") if i % 2 == 0 else ("all", "few")):
