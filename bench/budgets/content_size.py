@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What the content's size costs at start-up: the same binary on two data folders.
 
-    bench/budgets/content_size.py --bin build-perf/little-puzzles [--rounds 11]
+    bench/budgets/content_size.py --bin build-perf/little-puzzles [--rounds 21]
                                   [--windows 1024x768,3840x2160] [--few DATA] [--all DATA]
 
 --all is the data folder of every board (default: the one beside the binary, its
@@ -88,7 +88,7 @@ def store_data(many, work):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--bin", required=True)
-    ap.add_argument("--rounds", type=int, default=11)
+    ap.add_argument("--rounds", type=int, default=21)
     ap.add_argument("--windows", default="1024x768,3840x2160")
     ap.add_argument("--few", default="", help="data folder of the few boards (default: the store edition's)")
     ap.add_argument("--all", default="", help="data folder of every board (default: the binary's build's data)")
