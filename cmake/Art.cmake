@@ -1,15 +1,38 @@
-# The data folder beside the binary: build/data/content -> the source content,
+# The data folder beside the binary: build/data/content -> the source content (the full
+# edition), or the store edition's content written there by make-content;
 # build/data/art -> pictures pre-rendered from SVG (tools/art/build-art).
 set(LP_DATA_DIR ${CMAKE_BINARY_DIR}/data)
 file(MAKE_DIRECTORY ${LP_DATA_DIR})
-file(CREATE_LINK ${PROJECT_SOURCE_DIR}/content ${LP_DATA_DIR}/content SYMBOLIC)
+find_program(LP_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
+set(LP_MAKE_CONTENT ${PROJECT_SOURCE_DIR}/tools/content/make-content)
+set(LP_MAKE_CONTENT_DEPENDS ${LP_MAKE_CONTENT} ${PROJECT_SOURCE_DIR}/tools/content/boards.py
+    ${PROJECT_SOURCE_DIR}/content/boards.json ${PROJECT_SOURCE_DIR}/tools/voices/voices.tsv)
+if(LP_EDITION STREQUAL "store")
+  if(IS_SYMLINK ${LP_DATA_DIR}/content)  # a build folder that was the full edition's
+    file(REMOVE ${LP_DATA_DIR}/content)
+  endif()
+  add_custom_command(
+    OUTPUT ${LP_DATA_DIR}/content/manifest.json
+    COMMAND ${LP_PYTHON3} ${LP_MAKE_CONTENT} --edition store --out ${LP_DATA_DIR}/content
+    DEPENDS ${LP_MAKE_CONTENT_DEPENDS}
+    COMMENT "Writing the store edition's content into ${LP_DATA_DIR}/content"
+    VERBATIM)
+  add_custom_target(edition-content ALL DEPENDS ${LP_DATA_DIR}/content/manifest.json)
+  if(TARGET little-puzzles)
+    add_dependencies(little-puzzles edition-content)
+  endif()
+else()
+  if(EXISTS ${LP_DATA_DIR}/content AND NOT IS_SYMLINK ${LP_DATA_DIR}/content)  # was the store edition's
+    file(REMOVE_RECURSE ${LP_DATA_DIR}/content)
+  endif()
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/content ${LP_DATA_DIR}/content SYMBOLIC)
+endif()
 
 # --- pictures ------------------------------------------------------------------
 # tools/art/build-art renders the emoji art package's icons kept in
 # content/art/noto/ (taken from the package by tools/art/fetch-noto, a
 # maintainer's step: the build needs no network), the pictures derived from
 # them and content/art/*.svg into DATA/art, re-rendering only what changed.
-find_program(LP_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
 find_program(LP_RSVG_CONVERT NAMES rsvg-convert REQUIRED)
 # The packer (tools/art/png-pack.cpp) runs on this machine, so it is built with the
 # machine's own compiler and libpng, also when the game itself is cross-built.

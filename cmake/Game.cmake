@@ -9,6 +9,9 @@ target_compile_definitions(lp_game PUBLIC
   LP_STORE_ID_MOREAPPS2="${LP_STORE_ID_MOREAPPS2}"
   LP_STORE_ID_SELF="${LP_STORE_ID_SELF}"
   LP_PRIVACY_URL="${LP_PRIVACY_URL}"
+  LP_STORE_EDITION=$<STREQUAL:${LP_EDITION},store>
+  LP_APP_ID="${LP_APP_ID}"
+  LP_WEB_REVIEW_URL="${LP_WEB_REVIEW_URL}"
   LP_VERSION="${PROJECT_VERSION}")
 
 # The sound catalogue's assets, in the order of tools/voices/voices.tsv (the table the

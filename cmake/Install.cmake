@@ -19,7 +19,6 @@
 include(GNUInstallDirs)
 
 set(LP_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
-set(LP_APP_ID org.littlepuzzles.LittlePuzzles)
 set(LP_ICON_SVG ${PROJECT_SOURCE_DIR}/content/art/icon.svg)
 set(LP_ICON_SIZES 48 64 128 256)
 set(LP_PKG_BUILD ${CMAKE_BINARY_DIR}/packaging)
@@ -68,6 +67,16 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LP_METAINFO_SRC
 file(READ ${LP_METAINFO_SRC} lp_metainfo)
 string(REGEX REPLACE "/+$" "" lp_shots_url "${LP_SCREENSHOTS_URL}")
 string(REPLACE "${LP_SCREENSHOTS_PLACEHOLDER}/" "${lp_shots_url}/" lp_metainfo "${lp_metainfo}")
+if(LP_EDITION STREQUAL "store")
+  # The store edition's upgrade prompt and More-apps buttons point to the maker's other
+  # products; the full one (the source file) has no advertising, no purchase, shares nothing.
+  set(lp_ads "<content_attribute id=\"money-advertising\">")
+  string(REPLACE "${lp_ads}none<" "${lp_ads}moderate<" lp_metainfo_store "${lp_metainfo}")
+  if(lp_metainfo_store STREQUAL lp_metainfo)
+    message(FATAL_ERROR "${LP_METAINFO_SRC}: no money-advertising rating of none to change for the store edition")
+  endif()
+  set(lp_metainfo "${lp_metainfo_store}")
+endif()
 set(lp_metainfo_old "")
 if(EXISTS ${LP_METAINFO})
   file(READ ${LP_METAINFO} lp_metainfo_old)
@@ -114,8 +123,20 @@ endif()
 # The data folder: the content as it is in the source (less its format notes and
 # the emoji icons, which the game shows as rendered) and the pictures rendered by
 # the art target.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION ${LP_SHARE}/content
-        PATTERN "*.md" EXCLUDE REGEX "/art/noto$" EXCLUDE)
+# The store edition's own boards.json, layouts, classes and manifest come from the build
+# folder (make-content wrote them there), the rest from the source.
+if(LP_EDITION STREQUAL "store")
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION ${LP_SHARE}/content
+          PATTERN "*.md" EXCLUDE REGEX "/art/noto$" EXCLUDE
+          REGEX "/(layouts|classes)$" EXCLUDE REGEX "/(boards|manifest)[.]json$" EXCLUDE)
+  install(DIRECTORY ${LP_DATA_DIR}/content/layouts ${LP_DATA_DIR}/content/classes
+          DESTINATION ${LP_SHARE}/content)
+  install(FILES ${LP_DATA_DIR}/content/boards.json ${LP_DATA_DIR}/content/manifest.json
+          DESTINATION ${LP_SHARE}/content)
+else()
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION ${LP_SHARE}/content
+          PATTERN "*.md" EXCLUDE REGEX "/art/noto$" EXCLUDE)
+endif()
 install(DIRECTORY ${LP_DATA_DIR}/art/ DESTINATION ${LP_SHARE}/art)
 
 install(FILES ${LP_PACKAGING_DIR}/${LP_APP_ID}.desktop
@@ -155,6 +176,12 @@ if(LP_BUILD_TESTS)
   endif()
   add_test(NAME packaging.install
            COMMAND bash ${LP_PKG_TESTS}/install-prefix-test ${CMAKE_BINARY_DIR})
+  if(LP_EDITION STREQUAL "store")  # what the store edition's build makes of the metadata, and its install
+    add_test(NAME store.packaging.appstream
+             COMMAND bash ${LP_PKG_TESTS}/validate-appstream ${LP_METAINFO} ${PROJECT_VERSION} ${LP_PACKAGING_DIR})
+    add_test(NAME store.packaging.install
+             COMMAND bash ${LP_PKG_TESTS}/install-prefix-test ${CMAKE_BINARY_DIR} store)
+  endif()
   if(LP_HARDENED)
     add_test(NAME packaging.hardening
              COMMAND bash ${LP_PKG_TESTS}/check-hardening $<TARGET_FILE:little-puzzles>)

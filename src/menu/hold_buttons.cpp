@@ -31,7 +31,8 @@ void MenuScreen::holdButtonSetup(HoldButton which) {
         g_.log(std::string("menu content lacks ") + (button ? h.tip : h.button));
         return;
     }
-    if (h.link && !g_.settings.storeButtons) {  // store-buttons = off: no way to the store at all
+    // The full edition has no store to go to; store-buttons = off: no way to the store at all.
+    if (h.link && (!g_.settings.storeEdition || !g_.settings.storeButtons)) {
         button->setVisible(false);
         return;
     }

@@ -38,6 +38,8 @@ void SettingsPanel::setUp() {
         tap(kToggles[i].checkbox, "fl_" + std::string(kToggles[i].checkbox), [this, i] { fl_Toggle(i); });
     tap("ScanButton", "fl_ScanButton", [this] { fl_ScanButton(); });
     tap("VolumeButton", "fl_VolumeButton", [this] { fl_VolumeButton(); });
+    if (ClipPtr review = settings->find("Review_btn"); review && reviewLink(g_.settings).empty())
+        review->setVisible(false);  // a browser build given no review address
     voicePageSetup();
 }
 
@@ -59,7 +61,7 @@ std::vector<ClipPtr> SettingsPanel::focusables() const {
     for (const ToggleDef& t : kToggles) names.push_back(t.checkbox);
     names.insert(names.end(), std::begin(kButtons), std::end(kButtons));
     for (const char* n : names)
-        if (ClipPtr c = settings->find(n)) out.push_back(c);
+        if (ClipPtr c = settings->find(n); c && c->visible()) out.push_back(c);
     return out;
 }
 
@@ -180,7 +182,7 @@ void SettingsPanel::settingsButton(const std::string& handler) {
     }
     if (g_.platform.device) g_.platform.device->setQuality(Quality::Low);
     if (handler == "fl_TapHandlerrate") {
-        openLink(g_, storeLink(LP_STORE_ID_SELF));
+        openLink(g_, reviewLink(g_.settings));
     } else if (handler == "fl_TapHandlerPrivacy") {
         const std::string configured = LP_PRIVACY_URL;
         openLink(g_, !configured.empty() ? configured : fileUrl(g_.platform.dataRoot + "/content/privacy.html"));

@@ -9,7 +9,7 @@ namespace lp {
 
 namespace {
 constexpr double kTapTravel = 4.6;
-constexpr int kTiles = 20;
+constexpr int kTiles = kMenuTiles;
 
 bool standsOn(const Layout& layout, const std::string& name, int position) {
     for (const auto& inst : layout.instances)

@@ -17,6 +17,20 @@ namespace lp::shell {
 
 namespace {
 
+// The tiles that open a puzzle, runs of three or more as "6 to 8": "1, 3, 4, 6 to 8".
+std::string puzzleNumbers(const BoardCatalogue& boards) {
+    std::string out;
+    for (int t = 1; t <= kMenuTiles; ++t) {
+        if (!boards.boardForTile(t)) continue;
+        int last = t;
+        while (last < kMenuTiles && boards.boardForTile(last + 1)) ++last;
+        const std::string run = last - t >= 2 ? std::to_string(t) + " to " + std::to_string(last) : std::to_string(t);
+        out += (out.empty() ? "" : ", ") + run;
+        if (last - t >= 2) t = last;
+    }
+    return out;
+}
+
 bool parseU64(const std::string& s, uint64_t& v) {
     if (s.empty() || s.size() > 20) return false;
     for (char c : s)
@@ -73,7 +87,7 @@ extern const char* const kUsage =
     "  --difficulty LEVEL\n"
     "                   easy, normal or hard for this run, until a grown-up saves one\n"
     "                   in the settings panel; the option itself stores nothing\n"
-    "  --puzzle N       opens the puzzle of menu tile N (1 to 8), or with a name\n"
+    "  --puzzle N       opens the puzzle of menu tile N (1 to 20), or with a name\n"
     "                   (--list-puzzles) the one of that name, at once; Home still\n"
     "                   leads to the menu\n"
     "  --list-puzzles   lists each puzzle's tile, name and piece count, then exits\n"
@@ -196,17 +210,13 @@ std::string applyOptions(Options& o, config::Settings& s, const std::string& con
         return "--puzzle " + o.puzzleName + ": no puzzle has that name (" + names + ")";
     }
     if (bad.empty() && o.puzzle && !boards.boardForTile(*o.puzzle)) {
-        std::string open;  // the open tiles as runs: "1 to 8 and 15 to 20"
-        for (int t = 1; t <= 20; ++t) {
-            if (!boards.boardForTile(t) || boards.boardForTile(t - 1)) continue;
-            int last = t;
-            while (boards.boardForTile(last + 1)) ++last;
-            open += (open.empty() ? "" : " and ") + std::to_string(t) + (last > t ? " to " + std::to_string(last) : "");
-        }
-        bad = "--puzzle " + std::to_string(*o.puzzle) + ": " +
-              (*o.puzzle >= 1 && *o.puzzle <= 20 ? "tile " + std::to_string(*o.puzzle) + " is locked"
-                                                 : std::string("there is no such tile")) +
-              " (tiles " + open + " open a puzzle)";
+        const std::string n = std::to_string(*o.puzzle);
+        if (*o.puzzle < 1 || *o.puzzle > kMenuTiles)
+            bad = "--puzzle " + n + ": there is no puzzle " + n + " (the menu's are 1 to " +
+                  std::to_string(kMenuTiles) + ")";
+        else
+            bad = "--puzzle " + n + ": puzzle " + n + " is not in the installed content (" +
+                  (boards.boards().empty() ? std::string("it has none") : "it has " + puzzleNumbers(boards)) + ")";
     }
     return bad;
 }
@@ -218,11 +228,12 @@ bool listPuzzles(const std::string& contentDir) {
         for (const std::string& e : report.errors) std::fprintf(stderr, "%s\n", e.c_str());
         return false;
     }
-    int width = 8;  // the names' column, as wide as the longest name
-    for (int tile = 1; const PuzzleDef* b = boards.boardForTile(tile); ++tile)
-        width = std::max(width, static_cast<int>(b->name.size()));
+    int width = 8;  // the name column: "name" and four spaces, or the longest name
+    for (const PuzzleDef& b : boards.boards()) width = std::max(width, static_cast<int>(b.name.size()));
     std::printf("# tile  %-*s  pieces\n", width, "name");
-    for (int tile = 1; const PuzzleDef* b = boards.boardForTile(tile); ++tile) {
+    for (int tile = 1; tile <= kMenuTiles; ++tile) {
+        const PuzzleDef* b = boards.boardForTile(tile);
+        if (!b) continue;  // not in the content: locked
         int pieces = 0;  // dealt pieces, over the board and the second stage that follows it
         const std::vector<PuzzleDef>& all = boards.boards();
         for (size_t i = static_cast<size_t>(b - all.data()); i < all.size() && (&all[i] == b || all[i].secondStage); ++i)

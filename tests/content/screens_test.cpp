@@ -192,9 +192,14 @@ bool near(const uint8_t* p, uint32_t rgb, int tol) {
 
 // A hold button's ring, nearly full, shows whole: its colour is there all round
 // the button, and none of it touches the screen's edge (a ring cut by the edge does).
+// The store edition's buttons too, in its build (ctest store.screens.hold_rings).
 TEST_F(Screens, HoldRingsStayWholeOnTheScreen) {
     struct { const char* button; uint32_t colour; } rings[] = {
-        {"Settings_btn", 0xff9f1c}, {"Upgrade_btn", 0xff5fa2}, {"MoreApps_btn", 0x2ec4b6}, {"MoreApps_btn2", 0x6a8cff}};
+        {"Settings_btn", 0xff9f1c},
+#if LP_STORE_EDITION
+        {"Upgrade_btn", 0xff5fa2}, {"MoreApps_btn", 0x2ec4b6}, {"MoreApps_btn2", 0x6a8cff},
+#endif
+    };
     std::string script = "wait 500\n";
     for (const auto& r : rings)
         script += std::string("down 1 @") + r.button + "\nwait 2800\nscreenshot " + r.button + ".png\nup 1\nwait 200\n";

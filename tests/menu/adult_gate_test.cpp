@@ -100,7 +100,13 @@ TEST_F(TaskGate, TenSecondsWithoutATapCloseIt) {
     EXPECT_FALSE(anyClip("settings")->visible());
 }
 
-TEST_F(TaskGate, StoreButtonsHandTheirLinkOverOnlyWhenDone) {
+// The store edition, which has the store's buttons.
+class StoreTaskGate : public TaskGate {
+public:
+    StoreTaskGate() { settings.storeEdition = true; }
+};
+
+TEST_F(StoreTaskGate, StoreButtonsHandTheirLinkOverOnlyWhenDone) {
     hold(*this, "Upgrade_btn");
     EXPECT_TRUE(links.urls.empty());
     tap("taskNumber2");

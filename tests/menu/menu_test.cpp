@@ -123,22 +123,6 @@ TEST_F(Menu, PuzzleTileSilencesMusicAndSaysItsCategory) {
     EXPECT_DOUBLE_EQ(F().overlap.num(), 60);  // first launch: Easy
 }
 
-TEST_F(Menu, LockedTilePlaysThePromptAndKeepsTheMusic) {
-    clearCalls();
-    openTile(12);
-    EXPECT_EQ(app->currentPosition(), 1);
-    EXPECT_EQ(audio.calls, std::vector<std::string>{"sound button"});
-    EXPECT_TRUE(F().musicPlaying);
-    ClipPtr nag = anyClip("nagFullVersion");
-    EXPECT_EQ(nag->currentFrame(), 2);
-    env.advance(30);
-    openTile(12);  // again: starts over from frame 2
-    EXPECT_EQ(nag->currentFrame(), 2);
-    env.advance(600);  // comes to rest by itself
-    EXPECT_EQ(nag->currentFrame(), 1);
-    EXPECT_FALSE(nag->isPlaying());
-}
-
 struct HoldCase { const char* button; const char* tip; const char* link; };
 const HoldCase kHolds[] = {
     {"Settings_btn", "tipSettings", nullptr},
@@ -147,7 +131,13 @@ const HoldCase kHolds[] = {
     {"MoreApps_btn2", "tipMoreApps2", "market://details?id=" LP_STORE_ID_MOREAPPS2},
 };
 
-TEST_F(Menu, HoldButtonsActOnlyWhenTheTipRunsOut) {
+// The store edition: the Upgrade and More-apps buttons, and every link to the store.
+class StoreMenu : public GameFixture {
+public:
+    StoreMenu() { settings.storeEdition = true; }
+};
+
+TEST_F(StoreMenu, HoldButtonsActOnlyWhenTheTipRunsOut) {
     for (const auto& h : kHolds) {
         SCOPED_TRACE(h.button);
         ClipPtr tip = anyClip(h.tip);
@@ -186,6 +176,37 @@ TEST_F(Menu, HoldButtonsActOnlyWhenTheTipRunsOut) {
         }
         links.urls.clear();
     }
+}
+
+void openSettingsPanel(GameFixture& f);
+
+// The full edition has no store to send a grown-up to: no Upgrade or More-apps button
+// (shown again by force, still no link), and Review opens the game's page in the
+// software centre; the store edition's Review opens its listing in the store.
+TEST_F(Menu, FullEditionHasNoStoreButtonsAndReviewsInTheSoftwareCentre) {
+    for (const char* b : {"Upgrade_btn", "MoreApps_btn", "MoreApps_btn2"}) {
+        SCOPED_TRACE(b);
+        ClipPtr button = anyClip(b);
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->visible());
+        button->setVisible(true);
+        Point p = at(b);
+        down(3, p.x, p.y);
+        env.advance(200);
+        up(3, p.x, p.y);
+        EXPECT_TRUE(links.urls.empty());
+    }
+    EXPECT_TRUE(anyClip("Settings_btn")->visible());
+    openSettingsPanel(*this);
+    tap("Review_btn");
+    EXPECT_EQ(links.urls, std::vector<std::string>{"appstream://org.littlepuzzles.LittlePuzzles"});
+}
+
+TEST_F(StoreMenu, ReviewOpensTheStoreListing) {
+    for (const char* b : {"Upgrade_btn", "MoreApps_btn", "MoreApps_btn2"}) EXPECT_TRUE(anyClip(b)->visible()) << b;
+    openSettingsPanel(*this);
+    tap("Review_btn");
+    EXPECT_EQ(links.urls, std::vector<std::string>{"market://details?id=" LP_STORE_ID_SELF});
 }
 
 TEST_F(Menu, HoldIsRefusedAwayFromTheMenu) {
@@ -237,7 +258,7 @@ TEST_F(Menu, PanelButtonsSaveThenDoTheirPart) {
     struct { const char* control; const char* pick; const char* stored; const char* label; bool credits; Quality q;
              const char* link; } cases[] = {
         {"okbtn", "HardCheckbox", "Hard", "Hard Mode", false, Quality::Low, nullptr},
-        {"Review_btn", "NormalCheckbox", "Normal", "", false, Quality::Low, "market://details?id=" LP_STORE_ID_SELF},
+        {"Review_btn", "NormalCheckbox", "Normal", "", false, Quality::Low, "appstream://" LP_APP_ID},
         {"Privacy_btn", "EasyCheckbox", "Easy", "Easy Mode", false, Quality::Low, "file:///data/content/privacy.html"},
         {"Credits_btn", "HardCheckbox", "Hard", "Hard Mode", true, Quality::High, nullptr},
     };

@@ -47,7 +47,9 @@ TEST_F(SchoolMenu, PuzzlesChoosesTheTilesShownAndTheirOrder) {
 
 // Without the school's keys every tile, the store's buttons and the recorder's stand as laid out.
 TEST_F(SchoolMenu, WithoutTheKeysEverythingStandsAsLaidOut) {
-    launch(GameSettings{});
+    GameSettings s;
+    s.storeEdition = true;  // the edition that has the store's buttons
+    launch(s);
     for (int i = 1; i <= 8; ++i) EXPECT_TRUE(anyClip("option" + std::to_string(i))->visible()) << i;
     EXPECT_LT(anyClip("option1")->x(), anyClip("option3")->x());
     for (const char* b : {"Upgrade_btn", "MoreApps_btn", "MoreApps_btn2", "recordVoicesBtn"})
@@ -57,6 +59,7 @@ TEST_F(SchoolMenu, WithoutTheKeysEverythingStandsAsLaidOut) {
 
 TEST_F(SchoolMenu, StoreButtonsOffHidesThemAndNoHoldOpensTheStore) {
     GameSettings s;
+    s.storeEdition = true;
     s.storeButtons = false;
     launch(s);
     for (const char* b : {"Upgrade_btn", "MoreApps_btn", "MoreApps_btn2"}) EXPECT_FALSE(anyClip(b)->visible()) << b;

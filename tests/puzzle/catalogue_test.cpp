@@ -148,7 +148,7 @@ TEST_F(Catalogue, TargetsAreLargeAndWellApart) {
 // ---- boards.json by itself: the positions rule and the errors -----------------------------
 
 // Board "a", the scene "s" with its second stage "s2", board "c".
-const char* kFixture = R"({"startSlot": [512, 652], "boards": [
+const char* kFixture = R"({"startSlot": [512, 652], "editions": {"store": ["c"]}, "boards": [
  {"id": "a", "tile": 1, "tilePicture": "art/a", "category": "Fruit", "background": "art/bg", "tone": "#102030",
   "size": 150, "pieces": [{"picture": "art/a", "sound": "Apple", "place": [100, 100]}]},
  {"id": "s", "tile": 2, "tilePicture": "p/s", "category": "Space", "background": "art/bg", "tone": "#102030",
@@ -224,6 +224,15 @@ TEST(BoardsFile, ABadFieldIsReportedByFileAndFieldAndOnlyItsBoardIsLeftOut) {
         {"/boards/2/tile", 4, "boards.json: boards[2].tile: unknown field", {2, 4, 5, 7}},
         {"/boards/1/name", "Big Cats", "boards.json: boards[1].name: expected a plain name", {2, 7}},
         {"/boards/3/pieces/0/sound", "Lino", "boards.json: boards[3].pieces[0].sound: unknown sound \"Lino\"",
+         {2, 4, 5, 7}},
+        // an edition's list names boards of the file; a bad one leaves every board in
+        {"/editions", json::array({"a"}), "boards.json: editions: expected an object", {2, 4, 5, 7}},
+        {"/editions", {{"store", "a"}}, "boards.json: editions.store: expected an array of board ids", {2, 4, 5, 7}},
+        {"/editions", {{"store", {"a", "x"}}}, "boards.json: editions.store[1]: expected the id of a board",
+         {2, 4, 5, 7}},
+        {"/editions", {{"store", {"s2"}}}, "boards.json: editions.store[0]: expected the id of a board of this file "
+                                           "(not of a second stage)", {2, 4, 5, 7}},
+        {"/editions", {{"store", {"c", "a", "c"}}}, "boards.json: editions.store[2]: board \"c\" is listed twice",
          {2, 4, 5, 7}},
     };
     for (const auto& c : cases) {

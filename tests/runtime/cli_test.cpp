@@ -197,6 +197,48 @@ TEST_F(CommandLine, ListPuzzlesNamesEveryTile) {
                      "    20  turtle            7\n");
 }
 
+// On a content that lacks boards 002 and 005 (tests/CMakeLists.txt: fixtures/gaps): the puzzles
+// it has, by number or name, open at launch; a number of a missing board, or past the menu's
+// twenty, is an error that says so, before anything runs; --list-puzzles names only those it has.
+TEST_F(CommandLine, PuzzlesByNumberAndNameOnAContentThatLacksSome) {
+    const std::string dir = testDir();
+    const std::string gaps = "LITTLE_PUZZLES_DATA='" LP_BINARY_DIR "/fixtures/gaps' ";
+    Result r = sh(dir, gaps + kBin + " --list-puzzles");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "# tile  name      pieces\n"
+                     "     1  orchard        6\n"
+                     "     3  garden         8\n"
+                     "     4  savanna        7\n"
+                     "     6  shapes        11\n"
+                     "     7  numbers       10\n"
+                     "     8  space         10\n");
+    const struct { const char* args; int status; const char* says; } cases[] = {
+        {"--puzzle 1", 0, R"("ev":"position","label":"F001","position":2})"},
+        {"--puzzle 3", 0, R"("ev":"position","label":"F003","position":4})"},
+        {"--puzzle garden", 0, R"("ev":"position","label":"F003","position":4})"},
+        {"--puzzle 8", 0, R"("ev":"position","label":"F017","position":12})"},
+        {"--puzzle space", 0, R"("ev":"position","label":"F017","position":12})"},
+        {"--puzzle 2", 2, "--puzzle 2: puzzle 2 is not in the installed content (it has 1, 3, 4, 6 to 8)"},
+        {"--puzzle 20", 2, "--puzzle 20: puzzle 20 is not in the installed content (it has 1, 3, 4, 6 to 8)"},
+        {"--puzzle 21", 2, "--puzzle 21: there is no puzzle 21 (the menu's are 1 to 20)"},
+        {"--puzzle market", 2, "--puzzle market: no puzzle has that name (orchard, garden, savanna, shapes, "
+                               "numbers, space)"},
+    };
+    write(dir + "/q.lps", "wait 100\nquit\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::filesystem::remove(dir + "/q.jsonl");
+        r = sh(dir, gaps + kBin + " --headless --replay q.lps --trace q.jsonl --data-dir store " + c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_NE(slurp(dir + "/q.jsonl").find(c.says), std::string::npos) << slurp(dir + "/q.jsonl");
+        } else {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            EXPECT_EQ(access((dir + "/q.jsonl").c_str(), F_OK), -1) << "nothing may run";
+        }
+    }
+}
+
 // --config FILE sits above the user's file; a mandatory key holds over both, an option over it.
 TEST_F(CommandLine, AClassProfileAndMandatoryKeys) {
     const std::string dir = std::filesystem::path(testDir()).lexically_normal().string();
@@ -227,8 +269,8 @@ TEST_F(CommandLine, BadValuesOfTheNewOptionsStopBeforeAnythingRuns) {
         {"--volume 101", "--volume: bad value \"101\" for volume: expected a whole number from 0 to 100"},
         {"--volume=-5", "--volume: bad value \"-5\""},
         {"--no-music=yes", "bad or missing value for --no-music"},
-        {"--puzzle 0", "--puzzle 0: there is no such tile (tiles 1 to 20 open a puzzle)"},
-        {"--puzzle 21", "--puzzle 21: there is no such tile"},
+        {"--puzzle 0", "--puzzle 0: there is no puzzle 0 (the menu's are 1 to 20)"},
+        {"--puzzle 21", "--puzzle 21: there is no puzzle 21 (the menu's are 1 to 20)"},
         {"--puzzle three", "--puzzle three: no puzzle has that name (orchard, market, garden, savanna, jungle, "
                            "shapes, numbers, space, tractor, fire-engine, sailboat, fish, octopus, cow, pig, guitar, "
                            "drum, teddy, kite, turtle)"},

@@ -27,9 +27,9 @@ std::vector<std::string> FakeAudio::sounds() const {
 GameFixture::GameFixture() : env(1024, 768) {}
 
 void GameFixture::SetUp() {
-    report = loadContent(std::string(LP_SOURCE_DIR) + "/content", env, layout);
+    report = loadContent(contentDir, env, layout);
     ASSERT_TRUE(report.ok()) << (report.errors.empty() ? "" : report.errors.front());
-    const LoadReport boardsReport = loadBoards(std::string(LP_SOURCE_DIR) + "/content", boards, {&layout, isSpoken});
+    const LoadReport boardsReport = loadBoards(contentDir, boards, {&layout, isSpoken});
     ASSERT_TRUE(boardsReport.ok()) << boardsReport.errors.front();
     ASSERT_TRUE(pictureMasks().mask("noto/lemon")) << "no pictures in " << LP_DATA_DIR << " to hit";
     env.setHitMasks(&pictureMasks());

@@ -205,6 +205,7 @@ public:
     FakePackages packages;
     Platform platform;
     GameSettings settings;  // what the settings files would say: set it before SetUp() launches the game
+    std::string contentDir = std::string(LP_SOURCE_DIR) + "/content";  // the content played: set it before SetUp()
     std::unique_ptr<AppRoot> app;
 };
 

@@ -69,6 +69,9 @@ def main():
             if script.name.startswith("xvfb_"):
                 continue
             text = script.read_text()
+            editions = directive_lines(text, "editions")
+            if editions and "full" not in " ".join(editions).split():
+                continue  # the store edition's: the browser runs the full one
             name = script.name
             store = work / name / "store"
             store.mkdir(parents=True)

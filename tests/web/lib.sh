@@ -14,8 +14,11 @@ if [ -z "$CHROMIUM" ] || ! command -v node > /dev/null || ! command -v emcc > /d
 fi
 mkdir -p "$ROOT/build-web"
 
+# The tests' build has a review address, so that its settings panel has Review as the
+# desktop's has (web.e2e compares every clip of their dumps).
 web_build() {
-  if ! "$ROOT/scripts/web" > "$ROOT/build-web/web-build.log" 2>&1; then
+  if ! LP_WEB_REVIEW_URL=${LP_WEB_REVIEW_URL-https://littlepuzzles.invalid/review} \
+       "$ROOT/scripts/web" > "$ROOT/build-web/web-build.log" 2>&1; then
     tail -n 40 "$ROOT/build-web/web-build.log"
     echo "FAIL scripts/web failed (log: build-web/web-build.log)"
     exit 1

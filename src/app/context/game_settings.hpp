@@ -53,6 +53,10 @@ struct GameSettings {
     std::vector<std::string> puzzles;    // the boards' names the menu shows, in that order; empty: every tile as laid out
     bool recorder = true;                // false: the voice page has no "Record our voices"
     bool storeButtons = true;            // false: the menu hides its Upgrade and More-apps buttons
+    // The store edition (-DLP_EDITION=store): the Upgrade and More-apps buttons, and Review
+    // opens the store's listing; the full edition has neither button, and its Review opens
+    // the game's page in the software centre. The launch sets it from the build.
+    bool storeEdition = false;
     bool lockScan = false;               // a mandatory scan: the file's (or the run's) step holds, the panel cannot change it
 
     // The difficulty the lock holds.

@@ -47,6 +47,7 @@ GameSettings resolveSettings(const config::Settings& s) {
     g.puzzles = s.puzzles.value.value_or(std::vector<std::string>{});
     g.recorder = s.recorder.value.value_or(true);
     g.storeButtons = s.storeButtons.value.value_or(true);
+    g.storeEdition = LP_STORE_EDITION;
     if (s.scan.value) (s.scan.from.file == config::kCommandLine ? g.runScanMs : g.scanMs) = s.scan.value;
     return g;
 }

@@ -12,6 +12,9 @@
 
 namespace lp {
 
+// The menu's tiles, option1 to option20; a tile no board names is locked.
+constexpr int kMenuTiles = 20;
+
 struct SlotDef {
     char letter = 'A';          // A to K; index = letter - 'A'
     std::string piece;          // "drag001_0"; empty for a pre-placed slot

@@ -212,6 +212,29 @@ void checkLayout(const Ctx& ctx, const Layout& layout, const PuzzleDef& b, const
     }
 }
 
+// "editions": {"store": ["001", ...]}: the boards an edition of the game carries (make-content
+// writes that edition's content from them), each a first stage of this file, once.
+void checkEditions(const Ctx& ctx, const json& editions, const std::vector<PuzzleDef>& boards) {
+    for (auto it = editions.begin(); it != editions.end(); ++it) {
+        const std::string path = join("editions", it.key());
+        if (!it->is_array()) {
+            ctx.err(path, "expected an array of board ids");
+            continue;
+        }
+        std::set<std::string> seen;
+        for (size_t i = 0; i < it->size(); ++i) {
+            const json& id = (*it)[i];
+            const bool known = id.is_string() && std::any_of(boards.begin(), boards.end(), [&](const PuzzleDef& b) {
+                                   return !b.secondStage && b.id == id.get<std::string>();
+                               });
+            if (!known)
+                ctx.err(index(path, i), "expected the id of a board of this file (not of a second stage)");
+            else if (!seen.insert(id.get<std::string>()).second)
+                ctx.err(index(path, i), "board " + quote(id.get<std::string>()) + " is listed twice");
+        }
+    }
+}
+
 }  // namespace
 
 LoadReport parseBoards(const std::string& fileName, const std::string& jsonText, BoardCatalogue& out,
@@ -229,6 +252,7 @@ LoadReport parseBoards(const std::string& fileName, const std::string& jsonText,
                                                     !(*st)[1].is_number()))
         f.fail("startSlot", "expected [X, Y]");
     const json* a = required(f, "boards") ? f.array("boards") : nullptr;
+    const json* editions = f.object("editions");
     f.reportUnknown();
     if (!a) return rep;
 
@@ -247,6 +271,7 @@ LoadReport parseBoards(const std::string& fileName, const std::string& jsonText,
     std::vector<size_t> dropped;
     for (size_t i = 0; i < entries.size(); ++i)
         if (!entries[i].ok) dropped.push_back(i);
+    if (editions) checkEditions(ctx, *editions, boards);
     BoardCatalogue all(boards);  // every entry at its position, for the checks
     out = BoardCatalogue(std::move(boards), dropped);
     if (checks.layout) {

@@ -115,7 +115,7 @@ TEST_F(Settings, LockedDifficultyHoldsAgainstAGrownUpsChoice) {
     EXPECT_EQ(sounds(), std::vector<std::string>{"button"});
     EXPECT_FALSE(anyClip("settings")->visible());
     EXPECT_EQ(device.quality(), Quality::Low);
-    EXPECT_EQ(links.urls, std::vector<std::string>{"market://details?id=" LP_STORE_ID_SELF});
+    EXPECT_EQ(links.urls, std::vector<std::string>{"appstream://" LP_APP_ID});
     EXPECT_EQ(store().flushes, 0);
     EXPECT_EQ(store().values["DifficultyText"], "Hard");  // the parent's choice waits for the lock to go
     EXPECT_EQ(anyClip("textDifficulty")->text(), "");
