@@ -208,6 +208,7 @@ private:
     PictureStore& pictures_;
     Fonts& fonts_;
     std::shared_ptr<RenderSettings> settings_;
+    uint32_t clear_;  // 0xRRGGBB past the stage where nothing is drawn
     uint64_t seenVersion_ = 0;
     uint64_t frame_ = 0;
     ShowAll map_;
