@@ -50,6 +50,7 @@ struct Layer {
     // Image: how the picture continues past its edges where the view reaches beyond them (a
     // scene's background past the stage); null: it ends at its edges.
     std::shared_ptr<const struct Extension> extend;
+    bool reachSides = false;  // Rect: drawn across the view's whole width (a band past the stage's sides)
 };
 
 // One side's continuation of a picture, outwards from its edge: pictures drawn one after the

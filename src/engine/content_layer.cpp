@@ -95,6 +95,10 @@ bool parseLayer(const Ctx& ctx, const json& j, const std::string& path, Layer& l
         f.colour("fill", l.fill);
         f.colour("stroke", l.stroke);
         f.num("strokeWidth", l.strokeWidth, 0);
+        if (std::string reach; f.str("reach", reach)) {
+            if (reach == "sides") l.reachSides = true;
+            else f.fail("reach", "expected \"sides\"");
+        }
         break;
     case Layer::Kind::Ring:
         f.num("thickness", l.thickness, 0);

@@ -36,6 +36,22 @@ void Env::anchor(Clip& c) const {
     c.anchorScale_ = controlScale_;
 }
 
+void Env::reachSides(DrawItem& item) const {
+    const Affine& t = item.transform;
+    const Layer& L = *item.layer;
+    if (std::abs(t.b) > 1e-9 || std::abs(t.c) > 1e-9 || !(t.a > 0) || L.rotation != 0) return;  // (upright only)
+    const double x0 = t.tx, x1 = t.tx + t.a * L.w;
+    const double pad = L.radius * t.a + 2;  // its rounded ends out of view
+    const double left = std::min(x0, view_.x - pad), right = std::max(x1, view_.x + view_.w + pad);
+    if (left == x0 && right == x1) return;
+    auto wide = std::make_shared<Layer>(L);
+    wide->x = L.x - (x0 - left) / t.a;
+    wide->w = (right - left) / t.a;
+    item.transform = Affine{t.a, 0, 0, t.d, left, t.ty};
+    item.layer = wide.get();
+    item.swept = std::move(wide);
+}
+
 void Env::extendItems(const DrawItem& item, std::vector<DrawItem>& out) const {
     const Layer& L = *item.layer;
     const Extension& ext = *L.extend;
