@@ -24,9 +24,9 @@ void Env::anchor(Clip& c) const {
     const double dy = (a & kAnchorTop) ? view_.y : (a & kAnchorBottom) ? view_.y + view_.h - h_ : 0;
     // Grown about the corner it keeps to, so that a larger control stays as far inside it.
     const double cx = (a & kAnchorRight) ? w_ : 0, cy = (a & kAnchorBottom) ? h_ : 0;
-    const double k = controlScale_ / c.anchorScale_;
+    const double k = controlScale_ / c.anchorScale_;  // (its scale holds the last one's)
     const double ax = c.x_ - c.anchorDx_, ay = c.y_ - c.anchorDy_;  // where it stands in the stage's frame
-    const double gx = cx + (ax - cx) * k - ax, gy = cy + (ay - cy) * k - ay;
+    const double gx = cx + (ax - cx) * controlScale_ - ax, gy = cy + (ay - cy) * controlScale_ - ay;
     c.setX(ax + gx + dx);
     c.setY(ay + gy + dy);
     c.setScaleX(c.sx_ * k);
