@@ -50,7 +50,8 @@ struct Layer {
     // Image: how the picture continues past its edges where the view reaches beyond them (a
     // scene's background past the stage); null: it ends at its edges.
     std::shared_ptr<const struct Extension> extend;
-    bool reachSides = false;  // Rect: drawn across the view's whole width (a band past the stage's sides)
+    // Rect: drawn across the view's whole width (a band past the stage's sides), or all of it.
+    enum class Reach : uint8_t { None, Sides, All } reach = Reach::None;
 };
 
 // One side's continuation of a picture, outwards from its edge: pictures drawn one after the

@@ -96,8 +96,9 @@ bool parseLayer(const Ctx& ctx, const json& j, const std::string& path, Layer& l
         f.colour("stroke", l.stroke);
         f.num("strokeWidth", l.strokeWidth, 0);
         if (std::string reach; f.str("reach", reach)) {
-            if (reach == "sides") l.reachSides = true;
-            else f.fail("reach", "expected \"sides\"");
+            if (reach == "sides") l.reach = Layer::Reach::Sides;
+            else if (reach == "all") l.reach = Layer::Reach::All;
+            else f.fail("reach", "expected \"sides\" or \"all\"");
         }
         break;
     case Layer::Kind::Ring:

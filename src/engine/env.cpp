@@ -406,7 +406,7 @@ void Env::collect(const Clip* c, const Affine& parent, double alpha, bool cached
             if (!(L.alpha > 0)) continue;
             item.alpha = a * L.alpha;
             item.transform = t * layerTransform(L);
-            if (L.reachSides) reachSides(item);
+            if (L.reach != Layer::Reach::None) reachView(item);
             item.clip = c;
             item.cached = cached;
             out.push_back(std::move(item));

@@ -148,8 +148,9 @@ private:
     void anchor(Clip& c) const;
     // The pieces a layer with an extension draws past its edges, up to the view's edges.
     void extendItems(const DrawItem& item, std::vector<DrawItem>& out) const;
-    // A rect that reaches the view's sides, widened to them (and past, so its corners stay out of view).
-    void reachSides(DrawItem& item) const;
+    // A rect that reaches the view's sides (or all its edges), widened to them (and past, so its
+    // corners stay out of view).
+    void reachView(DrawItem& item) const;
     void collect(const Clip* c, const Affine& parent, double alpha, bool cached, std::vector<DrawItem>& out,
                  bool shown = false) const;
     ClipPtr hit(const ClipPtr& c, double x, double y) const;

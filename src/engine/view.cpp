@@ -36,18 +36,22 @@ void Env::anchor(Clip& c) const {
     c.anchorScale_ = controlScale_;
 }
 
-void Env::reachSides(DrawItem& item) const {
+void Env::reachView(DrawItem& item) const {
     const Affine& t = item.transform;
     const Layer& L = *item.layer;
-    if (std::abs(t.b) > 1e-9 || std::abs(t.c) > 1e-9 || !(t.a > 0) || L.rotation != 0) return;  // (upright only)
-    const double x0 = t.tx, x1 = t.tx + t.a * L.w;
-    const double pad = L.radius * t.a + 2;  // its rounded ends out of view
+    if (std::abs(t.b) > 1e-9 || std::abs(t.c) > 1e-9 || !(t.a > 0) || !(t.d > 0) || L.rotation != 0) return;  // (upright only)
+    const double x0 = t.tx, x1 = t.tx + t.a * L.w, y0 = t.ty, y1 = t.ty + t.d * L.h;
+    const double pad = L.radius * std::max(t.a, t.d) + 2;  // its rounded ends out of view
+    const bool all = L.reach == Layer::Reach::All;
     const double left = std::min(x0, view_.x - pad), right = std::max(x1, view_.x + view_.w + pad);
-    if (left == x0 && right == x1) return;
+    const double top = all ? std::min(y0, view_.y - pad) : y0, bottom = all ? std::max(y1, view_.y + view_.h + pad) : y1;
+    if (left == x0 && right == x1 && top == y0 && bottom == y1) return;
     auto wide = std::make_shared<Layer>(L);
     wide->x = L.x - (x0 - left) / t.a;
     wide->w = (right - left) / t.a;
-    item.transform = Affine{t.a, 0, 0, t.d, left, t.ty};
+    wide->y = L.y - (y0 - top) / t.d;
+    wide->h = (bottom - top) / t.d;
+    item.transform = Affine{t.a, 0, 0, t.d, left, top};
     item.layer = wide.get();
     item.swept = std::move(wide);
 }

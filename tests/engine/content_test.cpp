@@ -201,7 +201,7 @@ TEST(Content, BadLayoutDocumentsNameFileAndField) {
           "layouts/board004.json: instances[1].frames[0].layers[1].extend.left[0].depth: missing (only the last piece stretches to the view's edge)",
           "layouts/board004.json: instances[1].frames[0].layers[2].extend.top[0]: expected {\"image\": \"derived/NAME\", \"depth\": N}",
           "layouts/board004.json: instances[1].frames[0].layers[3].extend.top[0].depth: expected a positive number",
-          "layouts/board004.json: instances[1].frames[0].layers[4].reach: expected \"sides\""},
+          "layouts/board004.json: instances[1].frames[0].layers[4].reach: expected \"sides\" or \"all\""},
          1},  // (b, without what was wrong in its layers)
     };
     for (const BadDoc& d : docs) {

@@ -111,5 +111,15 @@ TEST(View, ABandReachesPastTheViewsSidesWhereverItStands) {
     EXPECT_EQ(strip->width(), width);  // (what it is, as the dump says, stays as authored)
 }
 
+TEST(View, ADimmerReachesEveryEdgeOfTheView) {
+    Env env;
+    Layout layout;
+    placed(env, layout, R"({"instances": [{"name": "dim", "position": 1, "x": 512, "y": 384,
+        "frames": [{"layers": [{"type": "rect", "x": -512, "y": -384, "w": 1024, "h": 768, "reach": "all"}]}]}]})");
+    expectRect(drawn(env)[0], {-2, -2, 1028, 772});  // (a little past the stage itself too)
+    env.setView({0, -300, 1024, 1368});
+    expectRect(drawn(env)[0], {-2, -302, 1028, 1372});
+}
+
 }  // namespace
 }  // namespace lp
