@@ -47,6 +47,23 @@ struct Layer {
     double thickness = 12;          // Ring: width of the band
     // Per-frame sweeps over a frame range (t from 0 at the range's first frame to 1 at its last).
     std::map<std::string, Sweep> sweeps;  // keys: x y w h alpha rotation progress
+    // Image: how the picture continues past its edges where the view reaches beyond them (a
+    // scene's background past the stage); null: it ends at its edges.
+    std::shared_ptr<const struct Extension> extend;
+    // Rect: drawn across the view's whole width (a band past the stage's sides), or all of it.
+    enum class Reach : uint8_t { None, Sides, All } reach = Reach::None;
+};
+
+// One side's continuation of a picture, outwards from its edge: pictures drawn one after the
+// other, each `depth` layer units deep at the picture's own scale, the last (depth 0) stretched
+// across from where the one before ended to the view's edge (an edge row or column).
+struct ExtensionPiece {
+    std::string image;
+    double depth = 0;
+};
+struct Extension {
+    enum Side { Top, Bottom, Left, Right };
+    std::vector<ExtensionPiece> sides[4];
 };
 
 // The layer with its sweeps evaluated at t (0..1 across its frame range).
@@ -98,7 +115,12 @@ struct ChildDef {
     std::optional<int> frame;              // start frame
     std::optional<std::string> text;       // text override of the first text layer
     std::optional<bool> playing;           // overrides the class's "playing"
+    uint8_t anchor = 0;                    // kAnchor* bits: kept at the view's corner (Env::setView)
 };
+
+// An instance anchored to a corner keeps its distance to that corner of the view as the view
+// reaches past the stage (a control in the window's corner), and grows with the controls.
+constexpr uint8_t kAnchorLeft = 1, kAnchorRight = 2, kAnchorTop = 4, kAnchorBottom = 8;
 
 // ---- events --------------------------------------------------------------------
 
@@ -232,6 +254,8 @@ private:
     std::optional<std::string> textOverride_;
     KeyedListeners<Event&> listeners_;
     int scriptDepth_ = 0;  // frame scripts that jump nest; beyond a few levels they stop running
+    uint8_t anchor_ = 0;   // (ChildDef::anchor)
+    double anchorDx_ = 0, anchorDy_ = 0, anchorScale_ = 1;  // what the view's corner added
 };
 
 }  // namespace lp

@@ -168,6 +168,14 @@ bool parseInstance(const Ctx& ctx, const json& j, const std::string& path, Child
     if (f.whole("frame", frame, 1, std::numeric_limits<int>::max())) d.frame = frame;
     std::string text;
     if (f.str("text", text)) d.text = text;
+    std::string corner;
+    if (f.str("anchor", corner)) {
+        if (corner == "top-left") d.anchor = kAnchorTop | kAnchorLeft;
+        else if (corner == "top-right") d.anchor = kAnchorTop | kAnchorRight;
+        else if (corner == "bottom-left") d.anchor = kAnchorBottom | kAnchorLeft;
+        else if (corner == "bottom-right") d.anchor = kAnchorBottom | kAnchorRight;
+        else f.fail("anchor", "expected \"top-left\", \"top-right\", \"bottom-left\" or \"bottom-right\"");
+    }
     if (placed) {
         const std::string range = "expected a position from 1 to " + std::to_string(positions);
         if (const json* ps = f.get("positions")) {

@@ -1,9 +1,46 @@
 // Content loader: one drawable layer of a frame.
+#include <cmath>
 #include <set>
 
 #include "engine/content_fields.hpp"
 
 namespace lp::content {
+
+// "extend": {"left": [{"image": KEY, "depth": D}, {"image": KEY}], ...}: each side's pieces
+// outwards; every piece but the last has a depth.
+void parseExtension(const Ctx& ctx, const json& j, const std::string& path, Layer& l) {
+    if (!j.is_object()) return ctx.err(path, "expected an object of sides");
+    auto ext = std::make_shared<Extension>();
+    static const char* const kSides[] = {"top", "bottom", "left", "right"};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string at = path + "." + it.key();
+        int side = -1;
+        for (int s = 0; s < 4; ++s)
+            if (it.key() == kSides[s]) side = s;
+        if (side < 0) return ctx.err(at, "unknown side (expected top, bottom, left or right)");
+        if (!it.value().is_array() || it.value().empty()) return ctx.err(at, "expected a list of pieces");
+        const json& a = it.value();
+        for (size_t i = 0; i < a.size(); ++i) {
+            const std::string pat = at + "[" + std::to_string(i) + "]";
+            const json& p = a[i];
+            ExtensionPiece piece;
+            if (!p.is_object() || !p.contains("image") || !p["image"].is_string() ||
+                p["image"].get<std::string>().rfind("derived/", 0) != 0)
+                return ctx.err(pat, "expected {\"image\": \"derived/NAME\", \"depth\": N}");
+            piece.image = p["image"].get<std::string>();
+            const bool last = i + 1 == a.size();
+            if (p.contains("depth")) {
+                if (!p["depth"].is_number() || !(p["depth"].get<double>() > 0) || !std::isfinite(p["depth"].get<double>()))
+                    return ctx.err(pat + ".depth", "expected a positive number");
+                piece.depth = p["depth"].get<double>();
+            } else if (!last) {
+                return ctx.err(pat + ".depth", "missing (only the last piece stretches to the view's edge)");
+            }
+            ext->sides[side].push_back(std::move(piece));
+        }
+    }
+    l.extend = std::move(ext);
+}
 
 bool parseLayer(const Ctx& ctx, const json& j, const std::string& path, Layer& l) {
     if (!j.is_object()) return ctx.err(path, "expected an object"), false;
@@ -36,6 +73,7 @@ bool parseLayer(const Ctx& ctx, const json& j, const std::string& path, Layer& l
         }
         uint32_t tint = 0;
         if (f.colour("tint", tint)) l.tint = tint;
+        if (const json* e = f.get("extend")) parseExtension(ctx, *e, f.at("extend"), l);
         break;
     }
     case Layer::Kind::Text: {
@@ -57,6 +95,11 @@ bool parseLayer(const Ctx& ctx, const json& j, const std::string& path, Layer& l
         f.colour("fill", l.fill);
         f.colour("stroke", l.stroke);
         f.num("strokeWidth", l.strokeWidth, 0);
+        if (std::string reach; f.str("reach", reach)) {
+            if (reach == "sides") l.reach = Layer::Reach::Sides;
+            else if (reach == "all") l.reach = Layer::Reach::All;
+            else f.fail("reach", "expected \"sides\" or \"all\"");
+        }
         break;
     case Layer::Kind::Ring:
         f.num("thickness", l.thickness, 0);

@@ -26,7 +26,7 @@ Event touchEvent(const char* type, const ClipPtr& target, int id, double x, doub
 
 // ---- life -------------------------------------------------------------------------------
 
-Env::Env(double stageWidth, double stageHeight) : w_(stageWidth), h_(stageHeight) {
+Env::Env(double stageWidth, double stageHeight) : w_(stageWidth), h_(stageHeight), view_{0, 0, stageWidth, stageHeight} {
     auto empty = std::make_shared<ClipClass>();
     empty->frames.resize(1);
     emptyClass_ = empty;
@@ -123,6 +123,10 @@ ClipPtr Env::instantiate(const ChildDef& def) {
     if (def.width) c->setWidth(*def.width);
     if (def.height) c->setHeight(*def.height);
     c->setVisible(def.visible);
+    if (def.anchor) {
+        c->anchor_ = def.anchor;
+        anchor(*c);
+    }
     return c;
 }
 
@@ -402,9 +406,14 @@ void Env::collect(const Clip* c, const Affine& parent, double alpha, bool cached
             if (!(L.alpha > 0)) continue;
             item.alpha = a * L.alpha;
             item.transform = t * layerTransform(L);
+            if (L.reach != Layer::Reach::None) reachView(item);
             item.clip = c;
             item.cached = cached;
             out.push_back(std::move(item));
+            if (L.extend) {
+                const DrawItem base = out.back();  // (out grows)
+                extendItems(base, out);
+            }
         }
     }
     for (const ClipPtr& k : c->children_) collect(k.get(), t, a, cached, out);

@@ -56,6 +56,12 @@ public:
 
     double stageWidth() const { return w_; }
     double stageHeight() const { return h_; }
+    // The part of stage space the output shows: the stage itself, or more of it past the
+    // stage's edges on a wider or taller output. Anchored instances follow its corners, and
+    // `controlScale` scales them (1: as authored). Starts as the stage.
+    const Rect& view() const { return view_; }
+    double controlScale() const { return controlScale_; }
+    void setView(const Rect& v, double controlScale = 1);
     const ClipPtr& root() const { return root_; }
 
     // -- library
@@ -138,6 +144,13 @@ private:
     void dispatch(Event e);                 // to target, then bubbling to parents
     void dispatchNoBubble(Event e);
     void applyDrags(int id, double x, double y);
+    // Places an anchored clip at its corner of the view (moved by the change since last time).
+    void anchor(Clip& c) const;
+    // The pieces a layer with an extension draws past its edges, up to the view's edges.
+    void extendItems(const DrawItem& item, std::vector<DrawItem>& out) const;
+    // A rect that reaches the view's sides (or all its edges), widened to them (and past, so its
+    // corners stay out of view).
+    void reachView(DrawItem& item) const;
     void collect(const Clip* c, const Affine& parent, double alpha, bool cached, std::vector<DrawItem>& out,
                  bool shown = false) const;
     ClipPtr hit(const ClipPtr& c, double x, double y) const;
@@ -150,6 +163,8 @@ private:
     ClipPtr build(std::shared_ptr<const ClipClass> cls, const std::string& name);
 
     double w_, h_;
+    Rect view_;
+    double controlScale_ = 1;
     ClipPtr root_;
     std::unordered_map<std::string, std::shared_ptr<ClipClass>> classes_;
     std::map<std::string, int> created_;

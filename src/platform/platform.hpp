@@ -129,8 +129,11 @@ public:
     virtual ~Renderer() = default;
     // Draws one frame of the stage and shows it.
     virtual void present(const Env& env) = 0;
-    // Writes the current stage as a PNG; false on failure.
+    // Writes the current frame as a PNG, at the output's size; false on failure.
     virtual bool screenshot(const Env& env, const std::string& file) = 0;
+    // The size in pixels the next frame is drawn at (the window's, or a headless run's
+    // --window); false when there is none yet.
+    virtual bool outputSize(int& w, int& h) const { (void)w, (void)h; return false; }
     // The last frame shown still lacks something it will draw better on the next ones (the
     // pictures of a new quality, made a few per frame): present again even if nothing moved.
     virtual bool pending() const { return false; }
@@ -206,6 +209,7 @@ struct BackendOptions {
     std::string storeDir;   // key-value store files ($XDG_DATA_HOME/little-puzzles or --data-dir)
     uint64_t seed = 0;
     std::string logFile;    // empty: stderr only
+    int outputW = 1024, outputH = 768;  // a headless run's frame (its screenshots)
 };
 
 // Default store directory: $XDG_DATA_HOME/little-puzzles (when it is an absolute path) or

@@ -42,7 +42,7 @@ void Celebration::watchHome() {
     if (pulseStart_ < 0) {
         for (const ClipWeak& w : balloons_) {
             ClipPtr b = w.lock();
-            if (b && b->onStage() && b->y() > -b->height()) return;  // still rising, or bursting
+            if (b && b->onStage() && b->y() > g_.env.view().y - b->height()) return;  // still rising, or bursting
         }
         pulseStart_ = g_.env.ticks();
         homeScaleX_ = home->scaleX();
@@ -82,13 +82,15 @@ void Celebration::createballoon001() {
         return;
     }
     const double d = 6 + std::floor(g_.random() * 6);
-    b->setX(g_.random() * g_.env.stageWidth());
+    // Across the window and from below its bottom edge (the view: the stage itself on a 4:3 one).
+    const Rect& view = g_.env.view();
+    b->setX(view.x + g_.random() * view.w);
     const double extra = std::floor(g_.random() * 500);
-    b->setY(g_.env.stageHeight() + b->height() + extra);
+    b->setY(view.y + view.h + b->height() + extra);
     b->gotoAndStop(static_cast<int>(std::floor(g_.random() * 8 + 1)));
     b->setCacheAsBitmap(true);
     g_.env.root()->addChild(b);
-    g_.env.tweens().start(b, moveTo(b->x(), -b->height(), d));
+    g_.env.tweens().start(b, moveTo(b->x(), view.y - b->height(), d));  // to just above its top edge
     b->on("click", "burst001", [this](Event& e) { burst001(e); });
     balloons_.push_back(b);
 }
@@ -108,10 +110,10 @@ void Celebration::burst001(Event& e) {
 
 std::vector<ClipPtr> Celebration::focusables() const {
     std::vector<ClipPtr> out;
-    const double W = g_.env.stageWidth(), H = g_.env.stageHeight();
+    const Rect& v = g_.env.view();  // (what shows)
     for (const ClipPtr& c : g_.env.root()->children()) {
         if (c->cls().name != "Balloon" || c->currentFrame() >= 11 || !c->visible()) continue;
-        if (c->x() < 0 || c->x() > W || c->y() < 0 || c->y() > H) continue;
+        if (c->x() < v.x || c->x() > v.x + v.w || c->y() < v.y || c->y() > v.y + v.h) continue;
         out.push_back(c);
     }
     std::stable_sort(out.begin(), out.end(), [](const ClipPtr& a, const ClipPtr& b) { return a->x() < b->x(); });

@@ -155,6 +155,7 @@ std::optional<int> launch(int argc, char** argv, const LaunchSetup& setup, Run& 
 
     Backend backend;
     if (o.headless) {
+        bo.outputW = o.windowW, bo.outputH = o.windowH;  // (the frame its screenshots show)
         backend = makeOffscreenBackend(bo);
         installStopHandlers(false);
     } else {

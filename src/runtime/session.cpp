@@ -10,6 +10,7 @@
 #include "app/sound/sound_catalogue.hpp"
 #include "automation/dump.hpp"
 #include "automation/trace_writer.hpp"
+#include "platform/common/show_all.hpp"
 #include "automation/traced.hpp"
 
 namespace lp {
@@ -96,7 +97,17 @@ Session::~Session() {
 
 Trace& Session::trace() { return *trace_; }
 
+// The view follows the output's size: what it shows past the stage, the corners the controls
+// keep to. (Touches reach the stage through the same show-all mapping.)
+void Session::followOutput() {
+    int w = 0, h = 0;
+    if (!backend_.renderer || !backend_.renderer->outputSize(w, h) || w <= 0 || h <= 0) return;
+    const ShowAll m = showAll(w, h, env_->stageWidth(), env_->stageHeight());
+    env_->setView(viewOf(m, w, h), controlScaleOf(m));
+}
+
 void Session::start() {
+    followOutput();
     app_->launch();
     if (opts_.timing) frameCpuMs_ = threadCpuMs();
 }
@@ -104,12 +115,14 @@ void Session::start() {
 void Session::tick() {
     if (opts_.timing) tickAtMs_ = wallMs();
     if (recorder_) recorder_->tick();
+    followOutput();
     env_->tick();
 }
 
 void Session::touch(const TouchInput& in) {
     if (opts_.timing) inputAtMs_ = wallMs();
     if (recorder_) recorder_->touch(in);
+    followOutput();
     env_->deliver(in);
 }
 
@@ -147,6 +160,7 @@ std::optional<Point> Session::locate(const std::string& name) {
 
 void Session::present(bool force) {
     if (!backend_.renderer) return;
+    followOutput();
     const uint64_t gen = env_->generation();
     if (!force && presented_ && gen == drawnGeneration_ && !backend_.renderer->pending()) {
         prepareAhead();

@@ -82,6 +82,7 @@ public:
     bool moving() const;
 
 private:
+    void followOutput();
     Backend backend_;
     SessionOptions opts_;
     std::unique_ptr<TraceWriter> trace_;

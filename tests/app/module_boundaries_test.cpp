@@ -80,7 +80,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     // the settings the context is given, the sound catalogue and the boards it loads with the
     // content)
     {"runtime", {"app", "app/context", "app/settings", "app/sound", "automation", "engine", "platform",
-                 "puzzle/catalogue", "shell"}},
+                 "platform/common", "puzzle/catalogue", "shell"}},
     // the command line (it checks --puzzle against the boards; its messages escape what they quote)
     {"shell", {"app", "app/settings", "engine", "puzzle/catalogue"}},
     // the shells, desktop (main.cpp) and browser (which reads the trace back: engine/file_access)

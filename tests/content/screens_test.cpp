@@ -26,11 +26,13 @@ protected:
         if (!HasFailure()) fs::remove_all(dir_);
     }
     // Replays `script` (its screenshot lines name files in the test's folder) and returns the exit status.
-    int replay(const std::string& script) {
+    // `env` and `args` go before and after the binary's own.
+    int replay(const std::string& script, const std::string& env = "", const std::string& args = "") {
         const fs::path file = dir_ / "run.lps";
         std::ofstream(file) << script;
-        const std::string cmd = "cd '" + dir_.string() + "' && SDL_AUDIODRIVER=dummy LITTLE_PUZZLES_DATA='" LP_DATA_DIR
-                                "' '" LP_GAME_BINARY "' --headless --seed 7 --data-dir store --replay run.lps > run.log 2>&1";
+        const std::string cmd = "cd '" + dir_.string() + "' && SDL_AUDIODRIVER=dummy " + env + " LITTLE_PUZZLES_DATA='" LP_DATA_DIR
+                                "' '" LP_GAME_BINARY "' --headless --seed 7 --data-dir store --replay run.lps " + args +
+                                " > run.log 2>&1";
         return std::system(cmd.c_str());
     }
     Picture shot(const std::string& name) {
@@ -106,6 +108,49 @@ TEST_F(Screens, HomeShowsOnTheCelebration) {
     ASSERT_TRUE(s.ok() && home.ok());
     // Home_btn: 96 px, centred at (64, 64); the balloons are still below the screen.
     EXPECT_GE(pictureShows(s, home, 16, 16, 96, 96), 0.9) << "Home is not seen at the top left of the celebration";
+}
+
+// At every window shape the scene reaches every edge: with the frame cleared to magenta first
+// (a colour no art uses), no magenta pixel is left on the menu, a board of each scene or the
+// celebration; and Home shows whole in the window's top-left corner.
+TEST_F(Screens, EveryWindowShapeIsFilledToItsEdges) {
+    std::string script = std::string("wait 500\nscreenshot menu.png\n") + kPlayBoard001 +
+                         "screenshot celebration.png\ntap @Home_btn\nwait 500\n";
+    const int boards = 8;  // tiles 1..8: one board of each scene
+    for (int t = 1; t <= boards; ++t)
+        script += "tap @option" + std::to_string(t) + "\nwait 800\nscreenshot board" + std::to_string(t) +
+                  ".png\ntap @Home_btn\nwait 500\n";
+    const Picture home = loadPicture(LP_DATA_DIR "/art/art/home.png");
+    ASSERT_TRUE(home.ok());
+    struct Size { int w, h; };
+    for (const Size z : {Size{1024, 768}, Size{1280, 800}, Size{1920, 1080}, Size{2340, 1080}, Size{768, 1024},
+                         Size{1200, 1920}}) {
+        const std::string size = std::to_string(z.w) + "x" + std::to_string(z.h);
+        SCOPED_TRACE(size);
+        ASSERT_EQ(replay(script, "LITTLE_PUZZLES_TEST_CLEAR=ff00ff", "--window " + size), 0);
+        std::vector<std::string> names = {"menu.png", "celebration.png"};
+        for (int t = 1; t <= boards; ++t) names.push_back("board" + std::to_string(t) + ".png");
+        for (const std::string& n : names) {
+            const Picture s = shot(n);
+            ASSERT_TRUE(s.ok());
+            ASSERT_EQ(s.w, z.w);
+            ASSERT_EQ(s.h, z.h);
+            size_t magenta = 0;
+            int firstX = -1, firstY = -1;
+            for (int y = 0; y < s.h; ++y)
+                for (int x = 0; x < s.w; ++x) {
+                    const uint8_t* p = s.at(x, y);
+                    if (p[0] == 255 && p[1] == 0 && p[2] == 255 && magenta++ == 0) firstX = x, firstY = y;
+                }
+            EXPECT_EQ(magenta, 0u) << n << ": unpainted pixels, the first at " << firstX << "," << firstY;
+            if (n == "menu.png") continue;
+            // Home: 96 stage px at (64, 64) from the window's corner, grown so it shows at least 72 px.
+            const double scale = std::min(z.w / 1024.0, z.h / 768.0), k = std::max(1.0, 72 / (96 * scale));
+            const int side = int(std::lround(96 * k * scale)), at = int(std::lround(16 * k * scale));
+            EXPECT_LE(at + side, 160) << n;
+            EXPECT_GE(pictureShows(s, home, at, at, side, side), 0.85) << n << ": Home is not whole in the corner";
+        }
+    }
 }
 
 TEST_F(Screens, MenuDimsUnderAnOpenPanel) {

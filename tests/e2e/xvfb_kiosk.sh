@@ -3,7 +3,7 @@
 #
 # --kiosk on a bare X session (Xvfb, no window manager) on a 1280x800 screen:
 # the window must cover the screen by itself, and the settings gear must be
-# wholly on screen where the show-all scaling puts it, pixel for pixel like the
+# wholly on screen in the top-right corner of the screen, pixel for pixel like the
 # gear of a plain 1024x768 window. Ctrl+Alt+Q, typed to no window in
 # particular, must still end the game (the keyboard is the game's).
 set -uo pipefail
@@ -52,13 +52,17 @@ read -r gx gy gw gh < <(python3 -c '
 import sys
 W, H, x, y, w, h = map(float, sys.argv[1:])
 s = min(W / 1024, H / 768)
-ox = (W - 1024 * s) / 2
-print(round(ox + x * s), round(y * s), round(w * s), round(h * s))' $SCREEN_W $SCREEN_H $GEAR_X $GEAR_Y $GEAR_W $GEAR_H)
+# (it keeps to the top-right corner of the screen, as far in as on the stage)
+print(round(W - (1024 - x) * s), round(y * s), round(w * s), round(h * s))' $SCREEN_W $SCREEN_H $GEAR_X $GEAR_Y $GEAR_W $GEAR_H)
 echo "the gear should stand at ${gw}x${gh}+${gx}+${gy}"
 [ $((gx + gw)) -le $SCREEN_W ] && [ $((gy + gh)) -le $SCREEN_H ] && [ "$gx" -ge 0 ] && [ "$gy" -ge 0 ] ||
   fail "the gear's place ${gw}x${gh}+${gx}+${gy} is off the screen"
 convert "$WORK/kiosk.png" -crop "${gw}x${gh}+${gx}+${gy}" +repage "$WORK/gear-kiosk.png"
 convert "$WORK/gear-plain.png" -resize "${gw}x${gh}!" "$WORK/gear-want.png"
+# (the disc only: the scene behind its corners differs, past the stage on the wide screen)
+for f in gear-want gear-kiosk; do
+  convert "$WORK/$f.png" -gravity center -crop 64%x64%+0+0 +repage "$WORK/$f.png"
+done
 rmse=$(compare -metric RMSE "$WORK/gear-want.png" "$WORK/gear-kiosk.png" null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
 echo "the gear on screen against the plain window's, scaled: RMSE $rmse"
 python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 0.08 else 1)" "${rmse:-1}" ||

@@ -188,6 +188,21 @@ TEST(Content, BadLayoutDocumentsNameFileAndField) {
          {"layouts/board003.json: instances[0].frames[0].layers[0].fill: expected a colour",
           "layouts/board003.json: instances[0].children[0].class: unknown class \"Nope\""},
          1},
+        {"corners and continuations", "layouts/board004.json",
+         R"({"instances": [{"name": "a", "position": 1, "anchor": "middle"},
+                           {"name": "b", "position": 1, "frames": [{"layers": [
+                              {"type": "image", "image": "art/bg", "extend": {"up": [{"image": "derived/x"}]}},
+                              {"type": "image", "image": "art/bg", "extend": {"left": [{"image": "derived/x"}, {"image": "derived/y"}]}},
+                              {"type": "image", "image": "art/bg", "extend": {"top": [{"image": "art/x"}]}},
+                              {"type": "image", "image": "art/bg", "extend": {"top": [{"image": "derived/x", "depth": -1}]}},
+                              {"type": "rect", "reach": "up"}]}]}]})",
+         {"layouts/board004.json: instances[0].anchor: expected \"top-left\", \"top-right\", \"bottom-left\" or \"bottom-right\"",
+          "layouts/board004.json: instances[1].frames[0].layers[0].extend.up: unknown side (expected top, bottom, left or right)",
+          "layouts/board004.json: instances[1].frames[0].layers[1].extend.left[0].depth: missing (only the last piece stretches to the view's edge)",
+          "layouts/board004.json: instances[1].frames[0].layers[2].extend.top[0]: expected {\"image\": \"derived/NAME\", \"depth\": N}",
+          "layouts/board004.json: instances[1].frames[0].layers[3].extend.top[0].depth: expected a positive number",
+          "layouts/board004.json: instances[1].frames[0].layers[4].reach: expected \"sides\" or \"all\""},
+         1},  // (b, without what was wrong in its layers)
     };
     for (const BadDoc& d : docs) {
         SCOPED_TRACE(d.name);

@@ -153,7 +153,7 @@ TEST(EventMapper, ResizeAsksForARedrawAndMovesTheMapping) {
     EXPECT_EQ(mapped(m, window(SDL_WINDOWEVENT_SIZE_CHANGED, 512, 768)), "");
     EXPECT_TRUE(m.takeRedraw());
     EXPECT_FALSE(m.takeRedraw());
-    EXPECT_EQ(mapped(m, mouseButton(true, 256, 192)), "down 0 512,384");
+    EXPECT_EQ(mapped(m, mouseButton(true, 256, 384)), "down 0 512,384");  // (centred: a band above and below)
     EXPECT_EQ(mapped(m, window(SDL_WINDOWEVENT_EXPOSED)), "");
     EXPECT_TRUE(m.takeRedraw());
 }

@@ -19,32 +19,44 @@ namespace {
 using test::KeptLog;
 using test::TempDir;
 
-TEST(ShowAll, ScalesUniformlyCentredAndTopAligned) {
-    struct Case { double w, h, scale, offX; };
+TEST(ShowAll, ScalesUniformlyCentredWithTheViewReachingPastTheStage) {
+    struct Case { double w, h, scale, offX, offY; Rect view; double controls; };
     const Case cases[] = {
-        {1024, 768, 1, 0},
-        {2048, 1536, 2, 0},
-        {1280, 768, 1, 128},          // wider: bands at the sides
-        {1024, 1024, 1, 0},           // taller: one band at the bottom
-        {512, 768, 0.5, 0},
-        {800, 400, 400.0 / 768, (800 - 1024 * 400.0 / 768) / 2},
-        {0, 0, 1, 0},                 // minimised: identity, never a division by zero
+        {1024, 768, 1, 0, 0, {0, 0, 1024, 768}, 1},
+        {2048, 1536, 2, 0, 0, {0, 0, 1024, 768}, 1},
+        {1280, 768, 1, 128, 0, {-128, 0, 1280, 768}, 1},       // wider: bands at the sides
+        {1024, 1024, 1, 0, 128, {0, -128, 1024, 1024}, 1},     // taller: above and below
+        {768, 1024, 0.75, 0, 224, {0, -224 / 0.75, 1024, 1024 / 0.75}, 1},  // portrait tablet
+        {512, 768, 0.5, 0, 192, {0, -384, 1024, 1536}, 1.5},  // small: the controls grow
+        {800, 400, 400.0 / 768, (800 - 1024 * 400.0 / 768) / 2, 0,
+         {-(800 * 768 / 400.0 - 1024) / 2, 0, 800 * 768 / 400.0, 768}, 72 / (96 * 400.0 / 768)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         const ShowAll m = showAll(c.w, c.h, 1024, 768);
         EXPECT_DOUBLE_EQ(m.scale, c.scale);
         EXPECT_DOUBLE_EQ(m.offsetX, c.offX);
-        EXPECT_DOUBLE_EQ(m.offsetY, 0);
+        EXPECT_DOUBLE_EQ(m.offsetY, c.offY);
         const Point centre = m.toOutput(512, 384), back = m.toStage(centre.x, centre.y);
         EXPECT_NEAR(back.x, 512, 1e-9);
         EXPECT_NEAR(back.y, 384, 1e-9);
+        EXPECT_NEAR(centre.x, c.w / 2, 1e-9);
+        EXPECT_NEAR(centre.y, c.h / 2, 1e-9);
+        const Rect v = viewOf(m, c.w, c.h);
+        EXPECT_NEAR(v.x, c.view.x, 1e-9);
+        EXPECT_NEAR(v.y, c.view.y, 1e-9);
+        EXPECT_NEAR(v.w, c.view.w, 1e-9);
+        EXPECT_NEAR(v.h, c.view.h, 1e-9);
+        EXPECT_NEAR(controlScaleOf(m), c.controls, 1e-9);
     }
+    const ShowAll none = showAll(0, 0, 1024, 768);  // minimised: identity, never a division by zero
+    EXPECT_DOUBLE_EQ(none.scale, 1);
+    EXPECT_TRUE(viewOf(none, 0, 0).empty());
     const ShowAll wide = showAll(1280, 768, 1024, 768);
     EXPECT_NEAR(wide.toStage(128, 0).x, 0, 1e-9);     // left edge of the stage
     EXPECT_NEAR(wide.toStage(1152, 0).x, 1024, 1e-9); // right edge
     const ShowAll big = showAll(2048, 1600, 1024, 768);
-    EXPECT_NEAR(big.toStage(1024, 1536).y, 768, 1e-9);
+    EXPECT_NEAR(big.toStage(1024, 1568).y, 768, 1e-9);
 }
 
 // Pixels of a surface, read as 0xRRGGBB.
@@ -484,30 +496,38 @@ TEST_F(RenderTest, ALargeRoundedRectangleDrawsAsItsWholeTextureWould) {
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(RenderTest, LetterboxBandsAreBlackAndTheStageScales) {
+// The stage shows centred; past it the output shows what lies beyond the stage's edges, and
+// is black where nothing is drawn.
+TEST_F(RenderTest, BandsShowWhatLiesPastTheStageAndTheStageScales) {
     Scene s;
-    s.add("Full", {rectLayer(0, 0, 1024, 768, 0xcc3300), rectLayer(-200, -200, 100, 100, 0x00ff00)});
+    s.add("Full", {rectLayer(0, 0, 1024, 768, 0xcc3300), rectLayer(-60, 300, 50, 50, 0x00ff00),
+                   rectLayer(300, 800, 50, 50, 0x0000ff)});
     auto res = makeRenderResources(data.path.string(), log);
-    struct Case { int w, h; int stageX0, stageX1, stageY1; };
-    for (const Case c : {Case{1280, 768, 128, 1152, 768}, Case{512, 600, 0, 512, 384}}) {
+    struct Case { int w, h; int stageX0, stageX1, stageY0, stageY1; };
+    for (const Case c : {Case{1280, 768, 128, 1152, 0, 768}, Case{512, 600, 0, 512, 108, 492}}) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         SurfaceRenderer out(res, c.w, c.h);
         ASSERT_TRUE(out.ok()) << out.error();
         out.draw(s.env);
         Pixels px(out.surface());
-        EXPECT_PIXEL(px, c.stageX0 + 2, 2, 0xcc3300u);
+        const double k = (c.stageX1 - c.stageX0) / 1024.0;
+        EXPECT_PIXEL(px, c.stageX0 + 2, c.stageY0 + 2, 0xcc3300u);
         EXPECT_PIXEL(px, c.stageX1 - 2, c.stageY1 - 2, 0xcc3300u);
         if (c.stageX0 > 0) {
             EXPECT_PIXEL(px, c.stageX0 - 2, 10, 0x000000u);  // side bands
             EXPECT_PIXEL(px, c.stageX1 + 2, 10, 0x000000u);
+            EXPECT_PIXEL(px, c.stageX0 - int(35 * k), c.stageY0 + int(325 * k), 0x00ff00u);  // left of the stage
         }
         if (c.stageY1 < c.h) {
-            EXPECT_PIXEL(px, 10, c.stageY1 + 2, 0x000000u);  // bottom band
+            EXPECT_PIXEL(px, 10, c.stageY1 + 2, 0x000000u);  // bands above and below
+            EXPECT_PIXEL(px, 10, c.stageY0 - 2, 0x000000u);
+            EXPECT_PIXEL(px, int(325 * k), c.stageY0 + int(825 * k), 0x0000ffu);  // below it
         }
     }
 }
 
-TEST_F(RenderTest, LowQualityDrawsScaledPicturesWithoutBlending) {
+// The game asks for low quality on its screens and high in the settings; both draw smooth.
+TEST_F(RenderTest, LowQualityStillDrawsScaledPicturesSmooth) {
     Scene s;
     s.add("Big", {imageLayer("test/corner", 0, 0, 256, 256)});  // 4x
     auto settings = std::make_shared<RenderSettings>();
@@ -524,7 +544,8 @@ TEST_F(RenderTest, LowQualityDrawsScaledPicturesWithoutBlending) {
     };
     EXPECT_GT(mixedPixels(), 0);
     device->setQuality(Quality::Low);
-    EXPECT_EQ(mixedPixels(), 0);
+    EXPECT_EQ(device->quality(), Quality::Low);  // (what the game chose, as traced)
+    EXPECT_GT(mixedPixels(), 0);
     device->setQuality(Quality::High);
     EXPECT_GT(mixedPixels(), 0);
 }

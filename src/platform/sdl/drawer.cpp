@@ -5,24 +5,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 
 namespace lp::render {
 
 namespace {
 constexpr uint64_t kKeepFrames = 3;       // derived textures unused this many frames are dropped
-constexpr uint32_t kBackdrop = 0xffffff;  // the stage behind everything (bands outside it are black)
+constexpr uint32_t kBackdrop = 0xffffff;  // the stage behind everything (past it: the clear colour)
 constexpr uint64_t kStaleLook = 2;        // a look's bit for "drawn from an old-quality texture"
 constexpr double kOffOutputMs = 4;        // a frame's time after which items off the output wait
 
 SDL_Rect sdlRect(const Box& b) { return SDL_Rect{b.x, b.y, b.w, b.h}; }
+// What the output is cleared to where nothing is drawn past the stage: black, or the colour
+// of $LITTLE_PUZZLES_TEST_CLEAR (RRGGBB), one no art uses, for tests that count such pixels.
+uint32_t clearColour() {
+    const char* v = std::getenv("LITTLE_PUZZLES_TEST_CLEAR");
+    if (!v || std::strlen(v) != 6) return 0x000000;
+    char* end = nullptr;
+    const unsigned long c = std::strtoul(v, &end, 16);
+    return end && *end == '\0' ? static_cast<uint32_t>(c) : 0x000000;
+}
 double msSince(uint64_t counter) {
     return double(SDL_GetPerformanceCounter() - counter) * 1000 / double(SDL_GetPerformanceFrequency());
 }
 }  // namespace
 
 Drawer::Drawer(SDL_Renderer* r, PictureStore& pictures, Fonts& fonts, std::shared_ptr<RenderSettings> settings)
-    : r_(r), pictures_(pictures), fonts_(fonts), settings_(std::move(settings)) {
+    : r_(r), pictures_(pictures), fonts_(fonts), settings_(std::move(settings)), clear_(clearColour()) {
     seenVersion_ = settings_->version;
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
@@ -47,6 +58,7 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     const Point tl = map_.toOutput(0, 0), br = map_.toOutput(sw, sh);
     const Box stage{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
                     static_cast<int>(std::lround(br.x - tl.x)), static_cast<int>(std::lround(br.y - tl.y))};
+    const Box output{0, 0, outW, outH};  // (the scene runs past the stage to the output's edges)
     const bool newScreen = prefetch(items);
     std::vector<Shown> now;
     now.reserve(items.size());
@@ -54,14 +66,15 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
     bool whole = !incremental || qualityChanged || drawAll_ || outW != lastW_ || outH != lastH_;
     std::vector<Box> dirty;
     if (!whole) {
-        dirty = changedBoxes(shown_, now, stage);
-        whole = mostOf(dirty, stage);  // most of it: draw it all at once
+        dirty = changedBoxes(shown_, now, output);
+        whole = mostOf(dirty, output);  // most of it: draw it all at once
     }
     if (whole) {
         SDL_RenderSetClipRect(r_, nullptr);
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        const SDL_Color clear = rgb(clear_);
+        SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
         SDL_RenderClear(r_);
-        dirty.assign(1, stage);
+        dirty.assign(1, output);
     }
     const SDL_Color bg = rgb(kBackdrop);
     std::vector<bool> drawn(items.size(), false);
@@ -73,8 +86,14 @@ void Drawer::draw(const Env& env, int outW, int outH, bool incremental, std::vec
         const size_t from = coverOf(items, now, box);
         if (from == items.size()) {
             SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);  // a blended fill of the stage costs ~2.5 ms
+            const SDL_Color clear = rgb(clear_);
+            const SDL_Rect onStage = sdlRect(intersection(box, stage));
+            if (onStage.w != clip.w || onStage.h != clip.h) {
+                SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
+                SDL_RenderFillRect(r_, &clip);
+            }
             SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
-            SDL_RenderFillRect(r_, &clip);
+            if (onStage.w > 0 && onStage.h > 0) SDL_RenderFillRect(r_, &onStage);
         }
         for (size_t i = from == items.size() ? 0 : from; i < items.size(); ++i) {
             if (!overlaps(now[i].box, box)) continue;

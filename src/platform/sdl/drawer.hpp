@@ -175,7 +175,7 @@ private:
     // The picture scaled into `dst` with its tint and baked alpha; `premultiplied` is made from
     // `pixels` on first need (linear, untinted). Touches nothing else: safe on a worker.
     static bool scaleInto(SDL_Surface* pixels, SurfacePtr& premultiplied, int64_t tint, uint8_t a, bool linear,
-                          SDL_Surface* dst);
+                          SDL_Surface* dst, bool opaque = false);
     // A texture of pw x ph to scale a picture into, and where to write its pixels: on the
     // software renderer the texture's own memory (no copy of it is made), else a surface
     // that finishScaled() copies into the texture.
@@ -208,6 +208,7 @@ private:
     PictureStore& pictures_;
     Fonts& fonts_;
     std::shared_ptr<RenderSettings> settings_;
+    uint32_t clear_;  // 0xRRGGBB past the stage where nothing is drawn
     uint64_t seenVersion_ = 0;
     uint64_t frame_ = 0;
     ShowAll map_;

@@ -205,7 +205,8 @@ SDL_Texture* Drawer::makeScaled(const std::string& key, int64_t tint, int pw, in
     Picture* pic = pictures_.pixels(key);
     if (!pic) return nullptr;
     ScaledTarget t = startScaled(pw, ph);
-    const bool ok = t.surface && scaleInto(pic->pixels.get(), pic->premultiplied, tint, a, linear, t.surface.get());
+    SurfacePtr premultiplied;  // (made for this look only: none is kept beside the picture's pixels)
+    const bool ok = t.surface && scaleInto(pic->pixels.get(), premultiplied, tint, a, linear, t.surface.get(), pic->opaque);
     TexturePtr tex = finishScaled(t, ok);
     if (!tex) return base(key, tint, a);
     c.tex = std::move(tex);
@@ -250,14 +251,16 @@ TexturePtr Drawer::finishScaled(ScaledTarget& t, bool ok) {
 }
 
 bool Drawer::scaleInto(SDL_Surface* pixels, SurfacePtr& premultiplied, int64_t tint, uint8_t a, bool linear,
-                       SDL_Surface* dst) {
+                       SDL_Surface* dst, bool opaque) {
     // A silhouette is one colour: its alpha is scaled as the picture's (each channel is filtered
     // on its own) and the colour set afterwards, so the picture is neither copied nor premultiplied.
+    // An opaque picture (a background) is its own premultiplied copy.
     SDL_Surface* from = pixels;
-    if (linear && tint < 0) {
+    const bool premultiply = linear && tint < 0 && !opaque;
+    if (premultiply) {
         if (!premultiplied) {
             premultiplied.reset(SDL_ConvertSurfaceFormat(pixels, kPixelFormat, 0));
-            if (premultiplied) onPixels(premultiplied.get(), [](PixelView v) { premultiply(v, true); });
+            if (premultiplied) onPixels(premultiplied.get(), [](PixelView v) { render::premultiply(v, true); });
         }
         if (premultiplied) from = premultiplied.get();
     }
@@ -266,7 +269,7 @@ bool Drawer::scaleInto(SDL_Surface* pixels, SurfacePtr& premultiplied, int64_t t
     if (rc != 0) return false;
     onPixels(dst, [&](PixelView v) {
         if (tint >= 0) render::tint(v, static_cast<uint32_t>(tint));
-        else if (linear) premultiply(v, false);
+        else if (premultiply) render::premultiply(v, false);
         bakeAlpha(v, a);
     });
     return true;
@@ -306,8 +309,10 @@ void Drawer::scaleAhead(const std::set<std::tuple<std::string, int64_t, int, int
             for (Look& l : job->looks) {
                 const auto& [k, tint, pw, ph, a, lin] = l.key;
                 l.ok = l.target.surface &&
-                       scaleInto(job->pic->pixels.get(), job->pic->premultiplied, tint, a, lin, l.target.surface.get());
+                       scaleInto(job->pic->pixels.get(), job->pic->premultiplied, tint, a, lin, l.target.surface.get(),
+                                 job->pic->opaque);
             }
+            job->pic->premultiplied.reset();  // (its looks are made: a copy less held meanwhile)
         }));
     }
     for (uint64_t t : tickets) bg.wait(t);

@@ -79,7 +79,8 @@ Backend makeOffscreenBackend(const BackendOptions& o) {
     b.device = makeNullDevice();
     b.random = makeSeededRandom(o.seed);
     auto masks = std::make_shared<PictureMasks>(o.dataRoot, *b.log);
-    b.renderer = makeOffscreenRenderer(o.dataRoot, 1024, 768, *b.log, std::make_shared<RenderSettings>(), masks);
+    b.renderer = makeOffscreenRenderer(o.dataRoot, 1024, 768, *b.log, std::make_shared<RenderSettings>(), masks,
+                                        o.outputW, o.outputH);
     b.masks = std::move(masks);
     return b;
 }

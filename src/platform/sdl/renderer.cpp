@@ -110,10 +110,10 @@ public:
         : log_(log), settings_(std::move(settings)), res_(makeRenderResources(dataRoot, log, std::move(masks))),
           stageW_(static_cast<int>(std::lround(stageW))), stageH_(static_cast<int>(std::lround(stageH))) {}
 
-    // The stage at its own size, whatever the window shows.
+    // The frame at the output's size.
     bool screenshot(const Env& env, const std::string& file) override {
-        int w = static_cast<int>(std::lround(env.stageWidth())), h = static_cast<int>(std::lround(env.stageHeight()));
-        if (w <= 0 || h <= 0) w = stageW_, h = stageH_;
+        int w = 0, h = 0;
+        if (!outputSize(w, h) || w <= 0 || h <= 0) w = stageW_, h = stageH_;
         if (!shot_ || shot_->surface()->w != w || shot_->surface()->h != h) {
             shot_.reset();
             shot_ = std::make_unique<SurfaceRenderer>(res_, w, h, settings_);
@@ -184,6 +184,10 @@ public:
     }
 
     bool pending() const override { return drawer_.pending(); }
+    bool outputSize(int& w, int& h) const override {
+        if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+        return w > 0 && h > 0;
+    }
     void prepare(const std::vector<std::string>& pictures) override {
         // (memory the process holds unused, or held before, is taken too: it grows no larger)
         preparePictures(*res_, pictures, std::max<uint64_t>(drawer_.aheadBudget(), keptLargeBytes() + bytesBelowPeak()));
@@ -201,8 +205,8 @@ public:
     // On an accelerated renderer the stage is drawn by it, so a screenshot shows what it draws.
     bool screenshot(const Env& env, const std::string& file) override {
         if (!accelerated_) return SdlRendererBase::screenshot(env, file);
-        int w = static_cast<int>(std::lround(env.stageWidth())), h = static_cast<int>(std::lround(env.stageHeight()));
-        if (w <= 0 || h <= 0) w = stageW_, h = stageH_;
+        int w = 0, h = 0;
+        if (!outputSize(w, h) || w <= 0 || h <= 0) w = stageW_, h = stageH_;
         render::TexturePtr target(SDL_CreateTexture(renderer_, render::kPixelFormat, SDL_TEXTUREACCESS_TARGET, w, h));
         render::SurfacePtr shot = render::newSurface(w, h);
         if (!target || !shot || SDL_SetRenderTarget(renderer_, target.get()) != 0) {
@@ -239,8 +243,18 @@ private:
 // Draws nothing on present(): headless runs only draw for screenshots.
 class OffscreenRenderer : public SdlRendererBase {
 public:
-    using SdlRendererBase::SdlRendererBase;
+    OffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,
+                      std::shared_ptr<RenderSettings> settings, std::shared_ptr<PictureMasks> masks, int outW, int outH)
+        : SdlRendererBase(dataRoot, stageW, stageH, log, std::move(settings), std::move(masks)),
+          outW_(outW > 0 ? outW : stageW_), outH_(outH > 0 ? outH : stageH_) {}
     void present(const Env&) override {}
+    bool outputSize(int& w, int& h) const override {
+        w = outW_, h = outH_;
+        return true;
+    }
+
+private:
+    int outW_, outH_;
 };
 
 }  // namespace
@@ -257,8 +271,9 @@ std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* r
 
 std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,
                                                 std::shared_ptr<RenderSettings> settings,
-                                                std::shared_ptr<PictureMasks> masks) {
-    return std::make_unique<OffscreenRenderer>(dataRoot, stageW, stageH, log, std::move(settings), std::move(masks));
+                                                std::shared_ptr<PictureMasks> masks, int outW, int outH) {
+    return std::make_unique<OffscreenRenderer>(dataRoot, stageW, stageH, log, std::move(settings), std::move(masks),
+                                               outW, outH);
 }
 
 std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log) {

@@ -80,9 +80,11 @@ std::unique_ptr<Renderer> makeWindowRenderer(SDL_Window* window, SDL_Renderer* r
                                              std::shared_ptr<EarlyPictures> early = nullptr,
                                              std::shared_ptr<PagesAhead> pagesAhead = nullptr);
 // The masks of the pictures it decodes go to `masks` (its own service when null).
+// Its frame is outW x outH (0: the stage's size).
 std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, double stageW, double stageH, Log& log,
                                                 std::shared_ptr<RenderSettings> settings,
-                                                std::shared_ptr<PictureMasks> masks = nullptr);
+                                                std::shared_ptr<PictureMasks> masks = nullptr, int outW = 0,
+                                                int outH = 0);
 
 // SDL2_mixer audio; opens the device (falling back to SDL's dummy driver) on a worker thread,
 // which then decodes the sounds asked for. Without openInBackground the device is open when

@@ -25,17 +25,20 @@ public:
         if (m == IdleMode::KeepAwake) SDL_DisableScreenSaver();
         else SDL_EnableScreenSaver();
     }
-    // Textures made from now on take the hint; the renderers switch their cached ones.
+    // The game's "low" quality draws smooth too: every picture and text is filtered linearly
+    // at every size, so nothing shows jagged edges. The choice is kept (and traced) all the same.
     void setQuality(Quality q) override {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, q == Quality::Low ? "nearest" : "linear");
-        if (settings_->quality == q) return;
-        settings_->quality = q;
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        asked_ = q;
+        if (settings_->quality == Quality::High) return;
+        settings_->quality = Quality::High;
         ++settings_->version;
     }
-    Quality quality() const override { return settings_->quality; }
+    Quality quality() const override { return asked_; }
 
 private:
     std::shared_ptr<RenderSettings> settings_;
+    Quality asked_ = Quality::High;
 };
 
 class SdlLinks : public Links {
