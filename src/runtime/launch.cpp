@@ -7,6 +7,9 @@
 
 #include "app/app_root.hpp"
 #include "app/settings/resolve_settings.hpp"
+#include "app/settings/screen_language.hpp"
+#include "app/settings/voice_store.hpp"
+#include "platform/common/file_storage.hpp"
 #include "automation/trace_writer.hpp"
 #include "engine/text_escape.hpp"
 #include "platform/recording.hpp"
@@ -40,6 +43,30 @@ uint64_t clockSeed() {
 double hundredths(double ms) { return std::round(ms * 100) / 100; }
 double sinceStart(const Run& run) { return hundredths(Ms(Clock::now() - run.started).count()); }
 
+// The grown-ups' screens' language as a run would have it, and why: the voice as the game
+// resolves it (the store's choice included), its language when the game has texts in it.
+std::string languageInForce(const Run& run, const LaunchSetup& setup) {
+    const shell::Options& o = run.options;
+    struct Quiet : Log {
+        void line(const std::string&) override {}
+    } quiet;
+    const std::string store = !o.dataDir.empty() ? o.dataDir : !setup.storeDir.empty() ? setup.storeDir : defaultStoreDir();
+    const std::vector<VoiceDef> voices = findVoices(run.dataRoot, store, &quiet);
+    VoicePrefs prefs;
+    prefs.option = o.voice;
+    prefs.locale = systemMessageLocale();
+    prefs.configured = run.config.settings.voice.value.value_or("");
+    std::optional<std::string> stored;
+    if (std::unique_ptr<Storage> s = makeFileStorage(store, quiet))
+        if (auto kv = s->open("Voice")) stored = kv->get("VoiceName");
+    const std::string id = resolveVoice(voices, prefs, stored);
+    const ScreenLanguage lang = screenLanguage(voices, id, voiceSource(voices, prefs, stored), [&](const std::string& c) {
+        std::string why;
+        return loadTranslation(run.dataRoot, c, why) != nullptr;
+    });
+    return "language = " + lang.code + "  # the screens' texts: " + lang.from;
+}
+
 // --help, --version, a bad option, --show-config and --replay's script: the status when the
 // run ends before anything is made.
 std::optional<int> readCommandLine(int argc, char** argv, const LaunchSetup& setup, Run& run) {
@@ -68,6 +95,7 @@ std::optional<int> readCommandLine(int argc, char** argv, const LaunchSetup& set
         std::vector<std::string> looked = config::configFiles(config::processEnv);
         if (!o.config.empty()) looked.push_back(o.config);
         shell::showConfig(run.config, looked);
+        std::printf("%s\n", languageInForce(run, setup).c_str());
         return 0;
     }
     if (!o.replay.empty()) {
