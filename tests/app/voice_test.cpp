@@ -548,7 +548,7 @@ TEST_P(ScreenTextsIn, FollowTheVoiceInUse) {
     EXPECT_EQ(anyClip("okbtn")->text(), "OK");  // the game's own reading stays English
 }
 INSTANTIATE_TEST_SUITE_P(Voices, ScreenTextsIn, ::testing::Values(
-    TextsCase{"ca_ES.UTF-8", "", "D'acord", "Escaneig: no"},  // the system's language
+    TextsCase{"ca_ES.UTF-8", "", "D'acord", "Escan.: no"},  // the system's language
     TextsCase{"de_DE.UTF-8", "", "OK", "Scan: off"},           // no voice in it: English
     TextsCase{"C", "fi", "OK", "Selaus: pois"},                // a pack speaks Finnish
     TextsCase{"ca_ES.UTF-8", "de", "OK", "Scan: off"}));       // a pack in a language without texts
@@ -561,7 +561,7 @@ TEST_F(ScreenTexts, ChangeWhenTheGrownUpPicksAnotherVoice) {
     tap("voicePageBtn");
     EXPECT_EQ(drawn("title"), "Configuració (per als adults)");
     tap("voice3");  // Suomi
-    EXPECT_EQ(drawn("voiceBackBtn"), "Takaisin");
+    EXPECT_EQ(drawn("voiceBackBtn"), "Palaa");
     // what the game wrote itself follows too: the scan's step and the menu's label
     EXPECT_EQ(anyClip("ScanButton")->text(), "Selaus: pois");
     EXPECT_EQ(anyClip("textDifficulty")->text(), "Helppo taso");
