@@ -19,6 +19,24 @@ const char* kHoldToRecord = N_("Hold to record");
 const char* kNoMicrophoneShort = N_("No microphone");  // under the greyed button
 constexpr int kGreyedFrame = 3;  // the record button's look with nothing to record with
 
+// What each spoken asset says in `code` (content/voices/CODE.tsv: ASSET<TAB>words); none for English.
+std::map<std::string, std::string> wordsIn(const std::string& dataRoot, const std::string& code) {
+    std::map<std::string, std::string> out;
+    if (code == "en") return out;
+    const FileBytes f = readFileCapped(dataRoot + "/content/voices/" + code + ".tsv", file_caps::kStore);
+    size_t at = 0;
+    while (f.ok() && at < f.bytes.size()) {
+        size_t end = f.bytes.find('\n', at);
+        if (end == std::string::npos) end = f.bytes.size();
+        const std::string line = f.bytes.substr(at, end - at);
+        at = end + 1;
+        const size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+        out[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return out;
+}
+
 // A stream serial per asset, so recording the same take again gives the same bytes.
 int serialOf(const std::string& asset) {
     uint32_t h = 2166136261u;
@@ -44,6 +62,7 @@ void Recorder::enter() {
     g_.fields.musicPlaying = false;
     recording_ = false;
     take_.clear();
+    words_ = wordsIn(g_.platform.dataRoot, voice_.language().code);
     if (ClipPtr home = g_.named("Home_btn")) home->on("touchTap", "HomeHandler019", [this](Event&) { g_.home(); });
     if (ClipPtr back = g_.named("recordBackBtn"))
         back->on("touchTap", "record_back", [this](Event&) { g_.homeToVoicePage(); });
@@ -74,7 +93,15 @@ void Recorder::dropTake() {
 
 void Recorder::show(size_t index) {
     index_ = assets_.empty() ? 0 : index % assets_.size();
-    if (ClipPtr p = g_.named("recordPicture")) p->gotoAndStop(static_cast<int>(index_) + 1);
+    if (ClipPtr p = g_.named("recordPicture")) {
+        p->gotoAndStop(static_cast<int>(index_) + 1);
+        // the words to say, in the family's language when it has them
+        auto w = assets_.empty() ? words_.end() : words_.find(asset());
+        if (w != words_.end())
+            p->setText(w->second);
+        else
+            p->clearText();
+    }
     take_.clear();  // kept or dropped by now
     for (const char* b : {"keepBtn", "againBtn"})
         if (ClipPtr c = g_.named(b)) c->setVisible(false);
