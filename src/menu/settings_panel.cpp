@@ -137,6 +137,7 @@ void SettingsPanel::fl_ScanButton() {
 // (the authored ones follow it by themselves).
 void SettingsPanel::retext() {
     writeScanLabel();
+    writeVolumeLabel();
     choices_.difficulty.retextLabel();
     ClipPtr settings = g_.named("settings");
     if (settings && choices_.difficulty.locked())
@@ -165,7 +166,8 @@ void SettingsPanel::fl_VolumeButton() {
 void SettingsPanel::writeVolumeLabel() {
     ClipPtr s = g_.named("settings");
     if (ClipPtr b = s ? s->find("VolumeButton") : nullptr)
-        b->setText("Volume: " + std::to_string(choices_.volume.percent()) + "%");
+        // TRANSLATORS: the voices' and effects' volume, in percent
+        b->setText(fillIn(g_.env.tr("Volume: %s%%"), {std::to_string(choices_.volume.percent())}));
 }
 
 void SettingsPanel::musicFollowsToggle() {

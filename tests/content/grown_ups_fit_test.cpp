@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPadding = 12;
-constexpr uint32_t kInk = 0x3a2a1a;  // the texts' colour
+constexpr uint32_t kInk = 0x3a2a1a;         // the texts' colour
+constexpr uint32_t kHeadingInk = 0x7a5a2a;  // the groups' headings
 
 struct Box {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 past the end
@@ -27,11 +28,15 @@ Box boxOf(const DrawItem& d) {
     const Rect r = d.transform.mapRect({0, 0, d.layer->w, d.layer->h});
     return {int(std::lround(r.x)), int(std::lround(r.y)), int(std::lround(r.x + r.w)), int(std::lround(r.y + r.h))};
 }
+// A letter's pixel: near the texts' colour (the headings' is lighter, and near enough).
 bool ink(const Picture& s, int x, int y) {
     if (x < 0 || y < 0 || x >= s.w || y >= s.h) return false;
     const uint8_t* p = s.at(x, y);
-    return std::abs(p[0] - int(kInk >> 16 & 255)) <= 60 && std::abs(p[1] - int(kInk >> 8 & 255)) <= 60 &&
-           std::abs(p[2] - int(kInk & 255)) <= 60;
+    for (uint32_t c : {kInk, kHeadingInk})
+        if (std::abs(p[0] - int(c >> 16 & 255)) <= 40 && std::abs(p[1] - int(c >> 8 & 255)) <= 40 &&
+            std::abs(p[2] - int(c & 255)) <= 40)
+            return true;
+    return false;
 }
 
 // What one screen draws, grouped by clip: a button (a rectangle and a text), a check box
@@ -67,7 +72,7 @@ Screen screenOf(Env& env, const Clip& top, const std::string& shot, const std::s
         Control k{c->name(), {}, {}, {}};
         bool rect = false, text = false, picture = false;
         for (const DrawItem& d : items) {
-            if (d.layer->kind == Layer::Kind::Rect && !rect) rect = true, k.outline = boxOf(d);
+            if (d.layer->kind == Layer::Kind::Rect && !rect && d.layer->h >= 30) rect = true, k.outline = boxOf(d);
             if (d.layer->kind == Layer::Kind::Text) text = true, k.text = boxOf(d);
             if (d.layer->kind == Layer::Kind::Image) picture = true, k.pictures.push_back(boxOf(d));
         }
@@ -125,12 +130,21 @@ wait 500
 screenshot recorder.png
 )";
 
+// The card's corners, rounded off, show what lies behind it: none of its pixels.
+std::vector<Box> cornersOf(const Box& c, int r = 40) {
+    return {{c.x0, c.y0, c.x0 + r, c.y0 + r}, {c.x1 - r, c.y0, c.x1, c.y0 + r}, {c.x0, c.y1 - r, c.x0 + r, c.y1},
+            {c.x1 - r, c.y1 - r, c.x1, c.y1}};
+}
+
 // Ink inside `b`, and ink in `band` outside `inner` (skipping `skip`): how many pixels each.
 struct InkCount { size_t inside = 0, outside = 0; int worstX = -1, worstY = -1; };
-InkCount count(const Picture& s, const Box& b, const Box& band, const Box& inner, const std::vector<Box>& skip) {
+// Only the card's own pixels count: what lies past its edges and corners is the menu below.
+InkCount count(const Picture& s, const Box& card, const Box& b, const Box& band, const Box& inner,
+               std::vector<Box> skip) {
     InkCount n;
-    for (int y = band.y0; y < band.y1; ++y)
-        for (int x = band.x0; x < band.x1; ++x) {
+    for (const Box& corner : cornersOf(card)) skip.push_back(corner);
+    for (int y = std::max(band.y0, card.y0); y < std::min(band.y1, card.y1); ++y)
+        for (int x = std::max(band.x0, card.x0); x < std::min(band.x1, card.x1); ++x) {
             if (!ink(s, x, y)) continue;
             bool skipped = false;
             for (const Box& k : skip) skipped = skipped || k.contains(x, y);
@@ -173,12 +187,13 @@ TEST_F(GrownUpsFit, EveryLabelKeepsItsPaddingInEveryLanguage) {
     content.build(recorderPosition);
     Screen recorder{"recorder.png", {}, {}, {}, {}};
     for (const ClipPtr& c : env.root()->children()) {
-        if (c->name() == "recordCard") recorder.card = boxOf(env.drawListOf(*c).front());
+        // the screen is its own card (its Back stands beside Home, above the card)
         if (c->name() == "recordPicture") continue;  // the word to say: the voice's, not the screens'
         const Screen part = screenOf(env, *c, "recorder.png", "", {"keepBtn", "againBtn"});  // shown after a take
         for (const auto* from : {&part.buttons, &part.texts})
             for (const Control& k : *from) (from == &part.buttons ? recorder.buttons : recorder.texts).push_back(k);
     }
+    recorder.card = {0, 0, content.width(), content.height()};
     screens.push_back(recorder);
     // The grown-ups' task, made by the menu where the game puts it (its numbers land at random:
     // they are digits in every language and are left out).
@@ -202,9 +217,9 @@ TEST_F(GrownUpsFit, EveryLabelKeepsItsPaddingInEveryLanguage) {
             size_t buttonsSeen = 0;
             // A button: its letters 12 px or more inside its outline; a chevron beside them is not a letter.
             for (const Control& b : sc.buttons) {
-                const InkCount n = count(s, b.outline, b.outline.grown(6, 6), b.outline.grown(-kPadding, -kPadding), b.pictures);
+                const InkCount n = count(s, sc.card, b.outline, b.outline.grown(6, 6), b.outline.grown(-kPadding, -kPadding), b.pictures);
                 buttonsSeen += n.inside > 20;
-                EXPECT_EQ(n.outside, 0u) << sc.shot << ": " << b.name << "'s label comes within " << kPadding
+                EXPECT_EQ(n.outside, 0u) << lang << "/" << sc.shot << ": " << b.name << "'s label comes within " << kPadding
                                          << " px of its outline (at " << n.worstX << "," << n.worstY << ")";
             }
             EXPECT_EQ(buttonsSeen, sc.buttons.size())
@@ -227,15 +242,15 @@ TEST_F(GrownUpsFit, EveryLabelKeepsItsPaddingInEveryLanguage) {
                         if (&o != &c) others.push_back(o.text);
                 const Box rows{c.text.x0, c.text.y0 - 12, limit, c.text.y1 + 12};
                 const Box inner{c.text.x0, c.text.y0, limit - kPadding, c.text.y1};
-                const InkCount n = count(s, rows, rows, inner, others);
-                EXPECT_EQ(n.outside, 0u) << sc.shot << ": " << c.name << "'s label leaves its row or nears what is beside it (at "
+                const InkCount n = count(s, sc.card, rows, rows, inner, others);
+                EXPECT_EQ(n.outside, 0u) << lang << "/" << sc.shot << ": " << c.name << "'s label leaves its row or nears what is beside it (at "
                                          << n.worstX << "," << n.worstY << ")";
             }
             for (const Control& t : sc.texts) {
                 const Box rows{sc.card.x0, t.text.y0, sc.card.x1, t.text.y1};
                 const Box inner{sc.card.x0 + kPadding, t.text.y0, sc.card.x1 - kPadding, t.text.y1};
-                const InkCount n = count(s, t.text, rows, inner, {});
-                EXPECT_GT(n.inside, 20u) << sc.shot << ": " << t.name << " shows no text";
+                const InkCount n = count(s, sc.card, t.text, rows, inner, {});
+                EXPECT_GT(n.inside, 20u) << lang << "/" << sc.shot << ": " << t.name << " shows no text";
                 // a text too long for its line wraps: its letters come out above or below its box
                 std::vector<Box> others;
                 for (const auto* list : {&sc.texts, &sc.checkboxes, &sc.buttons})
@@ -245,10 +260,11 @@ TEST_F(GrownUpsFit, EveryLabelKeepsItsPaddingInEveryLanguage) {
                     for (const Control& o : *list) others.insert(others.end(), o.pictures.begin(), o.pictures.end());
                 // (a descender or an accent may reach a few pixels past the box)
                 const Box around{t.text.x0, t.text.y0 - 12, t.text.x1, t.text.y1 + 12};
-                const InkCount spill = count(s, t.text, around, t.text.grown(0, 4), others);
-                EXPECT_EQ(spill.outside, 0u) << sc.shot << ": " << t.name << " does not fit its line (at " << spill.worstX
-                                             << "," << spill.worstY << ")";
-                EXPECT_EQ(n.outside, 0u) << sc.shot << ": " << t.name << " runs within " << kPadding
+                const InkCount spill = count(s, sc.card, t.text, around, t.text.grown(0, 4), others);
+                EXPECT_EQ(spill.outside, 0u) << lang << "/" << sc.shot << ": " << t.name << " does not fit its line (at " << spill.worstX
+                                             << "," << spill.worstY << "; its box " << t.text.x0 << "," << t.text.y0
+                                             << " to " << t.text.x1 << "," << t.text.y1 << ")";
+                EXPECT_EQ(n.outside, 0u) << lang << "/" << sc.shot << ": " << t.name << " runs within " << kPadding
                                          << " px of its card's side (at " << n.worstX << "," << n.worstY << ")";
             }
         }
