@@ -507,6 +507,7 @@ TEST_F(VoiceOnItsWay, TheStoredVoiceSpeaksOnceItsPackageCame) {
     ticks(1);
     EXPECT_EQ(G().sounds.asset("Apple")->voice(), "ca");
     EXPECT_FALSE(storage.stores.at("Voice")->flushed.count("VoiceName")) << "nothing chosen, nothing written";
+}
 
 // The grown-ups' screens in the language of the voice, with the real catalogues.
 class ScreenTexts : public GameFixture {
