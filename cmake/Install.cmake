@@ -62,7 +62,7 @@ set(LP_SCREENSHOTS_PLACEHOLDER "https://littlepuzzles.invalid/screenshots")
 set(LP_SCREENSHOTS_URL ${LP_SCREENSHOTS_PLACEHOLDER} CACHE STRING
     "Web folder where packaging/screenshots/*.png are published (for the AppStream metadata)")
 set(LP_METAINFO_SRC ${LP_PACKAGING_DIR}/${LP_APP_ID}.metainfo.xml)
-set(LP_METAINFO ${LP_PKG_BUILD}/${LP_APP_ID}.metainfo.xml)
+set(LP_METAINFO_EN ${LP_PKG_BUILD}/${LP_APP_ID}.metainfo.xml.in)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LP_METAINFO_SRC})
 file(READ ${LP_METAINFO_SRC} lp_metainfo)
 string(REGEX REPLACE "/+$" "" lp_shots_url "${LP_SCREENSHOTS_URL}")
@@ -78,12 +78,34 @@ if(LP_EDITION STREQUAL "store")
   set(lp_metainfo "${lp_metainfo_store}")
 endif()
 set(lp_metainfo_old "")
-if(EXISTS ${LP_METAINFO})
-  file(READ ${LP_METAINFO} lp_metainfo_old)
+if(EXISTS ${LP_METAINFO_EN})
+  file(READ ${LP_METAINFO_EN} lp_metainfo_old)
 endif()
 if(NOT lp_metainfo STREQUAL lp_metainfo_old)
-  file(WRITE ${LP_METAINFO} "${lp_metainfo}")
+  file(WRITE ${LP_METAINFO_EN} "${lp_metainfo}")
 endif()
+
+# The desktop entry and the metadata in every language of po/: msgfmt writes the
+# translations of po/LANG.po beside the English (po/update-pot takes the texts).
+set(LP_METAINFO ${LP_PKG_BUILD}/${LP_APP_ID}.metainfo.xml)
+set(LP_DESKTOP ${LP_PKG_BUILD}/${LP_APP_ID}.desktop)
+set(lp_po_files)
+foreach(lang ${LP_LINGUAS})
+  list(APPEND lp_po_files ${LP_PO_DIR}/${lang}.po)
+endforeach()
+add_custom_command(
+  OUTPUT ${LP_DESKTOP}
+  COMMAND ${LP_MSGFMT} --desktop --template ${LP_PACKAGING_DIR}/${LP_APP_ID}.desktop.in -d ${LP_PO_DIR} -o ${LP_DESKTOP}
+  DEPENDS ${LP_PACKAGING_DIR}/${LP_APP_ID}.desktop.in ${lp_po_files} ${LP_PO_DIR}/LINGUAS
+  COMMENT "Translating the desktop entry"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${LP_METAINFO}
+  COMMAND ${LP_MSGFMT} --xml --template ${LP_METAINFO_EN} -d ${LP_PO_DIR} -o ${LP_METAINFO}
+  DEPENDS ${LP_METAINFO_EN} ${lp_po_files} ${LP_PO_DIR}/LINGUAS
+  COMMENT "Translating the AppStream metadata"
+  VERBATIM)
+add_custom_target(packaging-texts ALL DEPENDS ${LP_DESKTOP} ${LP_METAINFO})
 
 # --- install rules -----------------------------------------------------------------
 set(LP_INSTALL_LAYOUT prefix CACHE STRING "Install layout: prefix or games (the Debian games layout)")
@@ -138,8 +160,9 @@ else()
           PATTERN "*.md" EXCLUDE REGEX "/art/noto$" EXCLUDE)
 endif()
 install(DIRECTORY ${LP_DATA_DIR}/art/ DESTINATION ${LP_SHARE}/art)
+install(DIRECTORY ${LP_DATA_DIR}/locale/ DESTINATION ${LP_SHARE}/locale)
 
-install(FILES ${LP_PACKAGING_DIR}/${LP_APP_ID}.desktop
+install(FILES ${LP_DESKTOP}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size ${LP_ICON_SIZES})
   install(FILES ${LP_PKG_BUILD}/icons/${size}x${size}/little-puzzles.png
@@ -158,10 +181,10 @@ endif()
 if(LP_BUILD_TESTS)
   set(LP_PKG_TESTS ${PROJECT_SOURCE_DIR}/tests/packaging)
   add_test(NAME packaging.desktop
-           COMMAND bash ${LP_PKG_TESTS}/validate-desktop ${LP_PACKAGING_DIR}/${LP_APP_ID}.desktop)
+           COMMAND bash ${LP_PKG_TESTS}/validate-desktop ${LP_DESKTOP})
   add_test(NAME packaging.appstream
            COMMAND bash ${LP_PKG_TESTS}/validate-appstream
-                   ${LP_PACKAGING_DIR}/${LP_APP_ID}.metainfo.xml ${PROJECT_VERSION} ${LP_PACKAGING_DIR})
+                   ${LP_METAINFO} ${PROJECT_VERSION} ${LP_PACKAGING_DIR})
   add_test(NAME packaging.screenshots
            COMMAND bash ${LP_PKG_TESTS}/screenshot-test $<TARGET_FILE:little-puzzles>
                    ${LP_PACKAGING_DIR}/${LP_APP_ID}.metainfo.xml ${PROJECT_VERSION} ${LP_PACKAGING_DIR})

@@ -107,8 +107,9 @@ file(GLOB LP_RUNTIME_SRC CONFIGURE_DEPENDS src/runtime/*.cpp src/shell/*.cpp)
 add_library(lp_runtime STATIC ${LP_RUNTIME_SRC})
 target_link_libraries(lp_runtime PUBLIC lp_game lp_automation lp_platform_sdl)
 
-# --- data: the same pictures as the desktop build ----------------------------------
+# --- data: the same pictures and texts as the desktop build -------------------------
 include(cmake/Art.cmake)
+include(cmake/Locale.cmake)
 
 # The game's data is not linked into the page: tools/web/make-packages splits it into
 # packages (packages.json and packages/*.pack, beside the page) that web/page.js fetches
@@ -127,7 +128,7 @@ function(lp_web_page target out dir shell source)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${out} SUFFIX ".html"
     RUNTIME_OUTPUT_DIRECTORY ${dir}
     LINK_DEPENDS "${shell};${LP_ART_STAMP}")
-  add_dependencies(${target} art)
+  add_dependencies(${target} art locale)
 endfunction()
 
 # The game's page: web/shell.html with what it shares with the test page (web/page.js and
@@ -171,12 +172,12 @@ file(GLOB_RECURSE LP_WEB_CONTENT_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/c
 foreach(dir ${LP_WEB_OUT} ${LP_WEB_TEST_OUT})
   add_custom_command(OUTPUT ${dir}/packages.json
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/web/make-packages ${dir}
-      ${PROJECT_SOURCE_DIR}/content ${LP_DATA_DIR}/art ${LP_WEB_FONT}
-    DEPENDS ${PROJECT_SOURCE_DIR}/tools/web/make-packages ${LP_ART_STAMP} ${LP_WEB_CONTENT_FILES}
+      ${PROJECT_SOURCE_DIR}/content ${LP_DATA_DIR}/art ${LP_WEB_FONT} ${LP_DATA_DIR}/locale
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/web/make-packages ${LP_ART_STAMP} ${LP_WEB_CONTENT_FILES} ${LP_MO_FILES}
     COMMENT "Packing the data into packages in ${dir}")
 endforeach()
 add_custom_target(web_packages ALL DEPENDS ${LP_WEB_OUT}/packages.json ${LP_WEB_TEST_OUT}/packages.json)
-add_dependencies(web_packages art)
+add_dependencies(web_packages art locale)
 
 # The manifest and icons, the service worker
 # with this build's list of files, and the files compressed ahead (tools/web/finish-site).

@@ -233,6 +233,12 @@ void Clip::setText(std::string t) {
     changed();
 }
 
+void Clip::clearText() {
+    if (!textOverride_) return;
+    textOverride_.reset();
+    changed();
+}
+
 bool Clip::hasText() const {
     for (const FrameDef& f : cls_->frames)
         if (firstText(f)) return true;

@@ -187,6 +187,7 @@ public:
     // Text of the first text layer (an override set at run time, or the authored text).
     std::string text() const;
     void setText(std::string t);
+    void clearText();  // the authored text again
     bool hasText() const;
 
     // -- tree

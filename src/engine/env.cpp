@@ -358,6 +358,12 @@ size_t Env::appListenerCount() const { return app_.count(); }
 
 // ---- drawing ----------------------------------------------------------------------------------------
 
+void Env::setTranslation(std::shared_ptr<const Translation> t) {
+    if (t == translation_) return;
+    translation_ = std::move(t);
+    markChanged();
+}
+
 std::vector<DrawItem> Env::drawList() const {
     std::vector<DrawItem> out;
     if (root_) collect(root_.get(), Affine{}, 1, false, out);
@@ -393,10 +399,13 @@ void Env::collect(const Clip* c, const Affine& parent, double alpha, bool cached
             const bool firstText = l.kind == Layer::Kind::Text && !textSeen;
             if (l.kind == Layer::Kind::Text) textSeen = true;
             const bool retext = firstText && c->textOverride_ && *c->textOverride_ != l.text;
+            const bool own = firstText && c->textOverride_;
+            const bool translated = !own && l.kind == Layer::Kind::Text && translation_ && translation_->has(l.text);
             DrawItem item;
-            if (!l.sweeps.empty() || retext) {
+            if (!l.sweeps.empty() || retext || translated) {
                 auto swept = std::make_shared<Layer>(l.sweeps.empty() ? l : applySweeps(l, fd->t));
                 if (retext) swept->text = *c->textOverride_;
+                if (translated) swept->text = std::string(translation_->find(l.text));
                 item.swept = std::move(swept);
                 item.layer = item.swept.get();
             } else {

@@ -11,6 +11,7 @@
 
 #include "engine/clip.hpp"
 #include "engine/ticker.hpp"
+#include "engine/translation.hpp"
 #include "engine/tween.hpp"
 
 namespace lp {
@@ -124,6 +125,11 @@ public:
     // Bumps on every visible change; the loop redraws when it differs from the last frame's.
     uint64_t generation() const { return generation_; }
     void markChanged() { ++generation_; }
+    // The grown-ups' texts' language: an authored text is drawn as the catalogue translates
+    // it (a text the game sets is drawn as set: the game translates it). Null: English.
+    void setTranslation(std::shared_ptr<const Translation> t);
+    const Translation* translation() const { return translation_.get(); }
+    std::string tr(std::string_view english) const { return translate(translation_.get(), english); }
 
     // -- bookkeeping used by clips
     void registerPlaying(Clip* c);
@@ -178,6 +184,7 @@ private:
     std::vector<Clip*> playing_;
     KeyedListeners<const std::string&> app_;
     uint64_t generation_ = 1;
+    std::shared_ptr<const Translation> translation_;
     size_t live_ = 0;
     std::unordered_set<Clip*> clips_;   // every live clip of this env
     std::shared_ptr<const ClipClass> emptyClass_;

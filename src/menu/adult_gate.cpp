@@ -18,7 +18,8 @@ namespace lp {
 namespace {
 
 constexpr double kTaskTimeoutMs = 10000;  // without a tap, the task closes
-const char* kWords[] = {"one", "two", "three"};
+// TRANSLATORS: the numbers as the task says them (the numbers shown stay digits)
+const char* kWords[] = {N_("one"), N_("two"), N_("three")};
 
 // The orders asked: every order of 1, 2, 3 but counting up, which a child
 // could tap without reading.
@@ -67,8 +68,10 @@ void AdultGate::openTask(std::function<void()> action) {
         }
     }
     if (ClipPtr words = task->find("taskText"))
-        words->setText(std::string("Tap the numbers ") + kWords[taskOrder_[0] - 1] + ", " + kWords[taskOrder_[1] - 1] +
-                       ", " + kWords[taskOrder_[2] - 1]);
+        // TRANSLATORS: the grown-ups' task; each %s is a number in words, in the order to tap
+        words->setText(fillIn(g_.env.tr("Tap the numbers %s, %s, %s"),
+                              {g_.env.tr(kWords[taskOrder_[0] - 1]), g_.env.tr(kWords[taskOrder_[1] - 1]),
+                               g_.env.tr(kWords[taskOrder_[2] - 1])}));
     task->setX(g_.env.stageWidth() / 2);
     task->setY(g_.env.stageHeight() / 2);
     task->on("touchTap", "adultTaskTap", [this](Event& e) { taskTap(e); });

@@ -2,6 +2,8 @@
 // the music, the volume; OK, Review, Privacy, Credits.
 #include "menu/settings_panel.hpp"
 
+#include <filesystem>
+
 #include "engine/text_escape.hpp"
 #include "menu/links.hpp"
 
@@ -91,7 +93,7 @@ void SettingsPanel::open() {
     if (settings && choices_.difficulty.locked()) {
         for (const char* b : kBoxes)
             if (ClipPtr c = settings->find(b)) c->setAlpha(ticked + "Checkbox" == b ? 1.0 : kGreyed);
-        if (ClipPtr hint = settings->find("hint")) hint->setText(g_.settings.lockNote);
+        if (ClipPtr hint = settings->find("hint")) hint->setText(g_.env.tr(g_.settings.lockNote));
     }
     for (size_t i = 0; i < kToggleCount; ++i)
         if (ClipPtr c = settings ? settings->find(kToggles[i].checkbox) : nullptr) {
@@ -133,12 +135,25 @@ void SettingsPanel::fl_ScanButton() {
     g_.play(g_.sounds.field("buttonSound"));
 }
 
+// The texts the panel and the menu's label were given, again in the screens' language
+// (the authored ones follow it by themselves).
+void SettingsPanel::retext() {
+    writeScanLabel();
+    writeVolumeLabel();
+    choices_.difficulty.retextLabel();
+    ClipPtr settings = g_.named("settings");
+    if (settings && choices_.difficulty.locked())
+        if (ClipPtr hint = settings->find("hint")) hint->setText(g_.env.tr(g_.settings.lockNote));
+    fillVoicePage();
+}
+
 void SettingsPanel::writeScanLabel() {
     ClipPtr s = g_.named("settings");
     ClipPtr b = s ? s->find("ScanButton") : nullptr;
     if (!b) return;
     const int ms = choices_.scan.ms();
-    b->setText(ms > 0 ? "Scan: " + std::to_string(ms / 1000) + " s" : std::string("Scan: off"));
+    // TRANSLATORS: the switch scan's step, in seconds
+    b->setText(ms > 0 ? fillIn(g_.env.tr("Scan: %s s"), {std::to_string(ms / 1000)}) : g_.env.tr("Scan: off"));
 }
 
 // The voices' and effects' volume: each tap steps a level down, from the quietest back to
@@ -153,7 +168,8 @@ void SettingsPanel::fl_VolumeButton() {
 void SettingsPanel::writeVolumeLabel() {
     ClipPtr s = g_.named("settings");
     if (ClipPtr b = s ? s->find("VolumeButton") : nullptr)
-        b->setText("Volume: " + std::to_string(choices_.volume.percent()) + "%");
+        // TRANSLATORS: the voices' and effects' volume, in percent
+        b->setText(fillIn(g_.env.tr("Volume: %s%%"), {std::to_string(choices_.volume.percent())}));
 }
 
 void SettingsPanel::musicFollowsToggle() {
@@ -174,6 +190,16 @@ void SettingsPanel::closeSettings() {
     if (ClipPtr s = g_.named("settings")) s->setVisible(false);
 }
 
+// The privacy page shipped with the game, in the screens' language when there is a copy in it.
+std::string SettingsPanel::privacyPage() const {
+    const std::string content = g_.platform.dataRoot + "/content/";
+    const std::string code = choices_.voice.language().code;
+    std::error_code ec;
+    if (code != "en" && std::filesystem::is_regular_file(content + "privacy." + code + ".html", ec))
+        return content + "privacy." + code + ".html";
+    return content + "privacy.html";
+}
+
 void SettingsPanel::settingsButton(const std::string& handler) {
     closeSettings();
     if (handler == "fl_creditsHandler") {
@@ -185,7 +211,7 @@ void SettingsPanel::settingsButton(const std::string& handler) {
         openLink(g_, reviewLink(g_.settings));
     } else if (handler == "fl_TapHandlerPrivacy") {
         const std::string configured = LP_PRIVACY_URL;
-        openLink(g_, !configured.empty() ? configured : fileUrl(g_.platform.dataRoot + "/content/privacy.html"));
+        openLink(g_, !configured.empty() ? configured : fileUrl(privacyPage()));
     }
 }
 

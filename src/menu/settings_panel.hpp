@@ -41,6 +41,8 @@ private:
     void fl_VolumeButton();
     void writeVolumeLabel();
     void musicFollowsToggle();  // after a save: the music stops or starts as its toggle says
+    void retext();
+    std::string privacyPage() const;
     void closeSettings();  // the one way out of the panel: saves every choice on it
     // second page (menu/voice_page.cpp)
     void voicePageSetup();

@@ -10,7 +10,7 @@ namespace lp {
 namespace {
 constexpr size_t kVoiceSlots = 8;  // voice1 .. voice8 in the content
 const char* kOurVoices = "our-voices";  // the pack the screen "Record our voices" fills
-const char* kMore = "More voices";
+const char* kMore = N_("More voices");
 std::string slotName(size_t i) { return "voice" + std::to_string(i + 1); }
 
 // The voices in the page's order: the built-in ones, then the family's own, then the other packs.
@@ -102,7 +102,7 @@ void SettingsPanel::fillVoicePage() {
         const bool more = paged && i == kVoiceSlots - 1;
         c->setVisible(more || i < voiceSlots_.size());
         if (more) {
-            c->setText(kMore);
+            c->setText(g_.env.tr(kMore));
         } else if (i < voiceSlots_.size()) {
             const VoiceDef* v = voiceById(g_.platform.voices, voiceSlots_[i]);
             c->setText(v ? v->name : "English");
@@ -140,8 +140,14 @@ void SettingsPanel::fl_VoiceChoice(size_t slot) {
         return;
     }
     if (slot >= voiceSlots_.size()) return;
-    if (voiceSlots_[slot] != choices_.voice.current())
-        choices_.voice.choose(voiceSlots_[slot], [this] { tickVoice(); });  // its files came later
+    if (voiceSlots_[slot] != choices_.voice.current()) {
+        // the screens follow the voice's language, now or when its files came
+        choices_.voice.choose(voiceSlots_[slot], [this] {
+            retext();
+            tickVoice();
+        });
+        retext();
+    }
     tickVoice();
     g_.play(g_.sounds.field("buttonSound"));
 }

@@ -13,11 +13,29 @@ namespace lp {
 
 namespace {
 
-const char* kHelp = "Hold the red button and say the word.";
-const char* kNoMicrophone = "No microphone here: nothing can be recorded.";
-const char* kHoldToRecord = "Hold to record";
-const char* kNoMicrophoneShort = "No microphone";  // under the greyed button
+const char* kHelp = N_("Hold the red button and say the word.");
+const char* kNoMicrophone = N_("No microphone here: nothing can be recorded.");
+const char* kHoldToRecord = N_("Hold to record");
+const char* kNoMicrophoneShort = N_("No microphone");  // under the greyed button
 constexpr int kGreyedFrame = 3;  // the record button's look with nothing to record with
+
+// What each spoken asset says in `code` (content/voices/CODE.tsv: ASSET<TAB>words); none for English.
+std::map<std::string, std::string> wordsIn(const std::string& dataRoot, const std::string& code) {
+    std::map<std::string, std::string> out;
+    if (code == "en") return out;
+    const FileBytes f = readFileCapped(dataRoot + "/content/voices/" + code + ".tsv", file_caps::kStore);
+    size_t at = 0;
+    while (f.ok() && at < f.bytes.size()) {
+        size_t end = f.bytes.find('\n', at);
+        if (end == std::string::npos) end = f.bytes.size();
+        const std::string line = f.bytes.substr(at, end - at);
+        at = end + 1;
+        const size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+        out[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return out;
+}
 
 // A stream serial per asset, so recording the same take again gives the same bytes.
 int serialOf(const std::string& asset) {
@@ -44,6 +62,7 @@ void Recorder::enter() {
     g_.fields.musicPlaying = false;
     recording_ = false;
     take_.clear();
+    words_ = wordsIn(g_.platform.dataRoot, voice_.language().code);
     if (ClipPtr home = g_.named("Home_btn")) home->on("touchTap", "HomeHandler019", [this](Event&) { g_.home(); });
     if (ClipPtr back = g_.named("recordBackBtn"))
         back->on("touchTap", "record_back", [this](Event&) { g_.homeToVoicePage(); });
@@ -74,20 +93,28 @@ void Recorder::dropTake() {
 
 void Recorder::show(size_t index) {
     index_ = assets_.empty() ? 0 : index % assets_.size();
-    if (ClipPtr p = g_.named("recordPicture")) p->gotoAndStop(static_cast<int>(index_) + 1);
+    if (ClipPtr p = g_.named("recordPicture")) {
+        p->gotoAndStop(static_cast<int>(index_) + 1);
+        // the words to say, in the family's language when it has them
+        auto w = assets_.empty() ? words_.end() : words_.find(asset());
+        if (w != words_.end())
+            p->setText(w->second);
+        else
+            p->clearText();
+    }
     take_.clear();  // kept or dropped by now
     for (const char* b : {"keepBtn", "againBtn"})
         if (ClipPtr c = g_.named(b)) c->setVisible(false);
     const bool mic = microphone();
     if (ClipPtr b = g_.named("recordBtn")) b->gotoAndStop(mic ? 1 : kGreyedFrame);
-    if (ClipPtr h = g_.named("recordHint")) h->setText(mic ? kHoldToRecord : kNoMicrophoneShort);
+    if (ClipPtr h = g_.named("recordHint")) h->setText(g_.env.tr(mic ? kHoldToRecord : kNoMicrophoneShort));
     status(mic ? kHelp : kNoMicrophone);
 }
 
 bool Recorder::microphone() const { return g_.platform.capture && g_.platform.capture->available(); }
 
 void Recorder::status(const std::string& line) {
-    if (ClipPtr s = g_.named("recordStatus")) s->setText(line);
+    if (ClipPtr s = g_.named("recordStatus")) s->setText(g_.env.tr(line));
 }
 
 void Recorder::pressBegin() {
@@ -95,13 +122,13 @@ void Recorder::pressBegin() {
     if (!recording_ && !microphone()) status(kNoMicrophone);  // a press says why nothing happens
     if (recording_ || assets_.empty() || !microphone()) return;
     if (!cap->start()) {
-        status("The microphone does not answer: nothing was recorded.");
+        status(N_("The microphone does not answer: nothing was recorded."));
         return;
     }
     recording_ = true;
     const int take = ++takes_;
     if (ClipPtr b = g_.named("recordBtn")) b->gotoAndStop(2);
-    status("Listening... let go to hear it.");
+    status(N_("Listening... let go to hear it."));
     // At most three seconds: the take ends by itself.
     g_.env.delay(kMaxTakeMs, "record_TakeEnd", [this, take] {
         if (recording_ && takes_ == take) finishTake();
@@ -117,7 +144,7 @@ void Recorder::finishTake() {
     if (ClipPtr b = g_.named("recordBtn")) b->gotoAndStop(1);
     const std::vector<float> clip = cleanVoice(g_.platform.capture->stop(kMaxTakeMs));
     if (clip.empty()) {
-        status("Nothing was heard. Hold the button and speak.");
+        status(N_("Nothing was heard. Hold the button and speak."));
         return;
     }
     const std::string rel = std::string("voices/.takes/take-") + std::to_string(takes_) + ".ogg";
@@ -126,7 +153,7 @@ void Recorder::finishTake() {
     if (const std::string why = bytes.empty() ? "cannot encode" : writeFileAtomic(g_.platform.userDataDir, rel, bytes);
         !why.empty()) {
         g_.log("recording: " + why);
-        status("The recording could not be saved.");
+        status(N_("The recording could not be saved."));
         return;
     }
     dropTake();  // a take not kept before this one
@@ -134,7 +161,7 @@ void Recorder::finishTake() {
     takeRel_ = rel;
     for (const char* b : {"keepBtn", "againBtn"})
         if (ClipPtr c = g_.named(b)) c->setVisible(true);
-    status("Keep it, or try again.");
+    status(N_("Keep it, or try again."));
     if (g_.platform.audio) g_.play(g_.platform.audio->voiceSound(asset(), kPack, file, true));
 }
 
@@ -158,7 +185,7 @@ void Recorder::keep() {
     if (why.empty()) why = moveFileWithin(root, takeRel_, packRel + "/" + asset() + ".ogg");  // written whole and synced
     if (!why.empty()) {
         g_.log("recording: " + why);
-        status("The recording could not be saved.");
+        status(N_("The recording could not be saved."));
         return;
     }
     auto it = std::find_if(voices.begin(), voices.end(), [](const VoiceDef& v) { return v.id == kPack; });

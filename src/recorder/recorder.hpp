@@ -6,6 +6,7 @@
 // Without a microphone the button is greyed and says so. Back leads to the
 // settings' voice page, Home to the menu.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ private:
     GameContext& g_;
     VoiceStore& voice_;
     std::vector<std::string> assets_;  // the spoken assets, in catalogue order
+    std::map<std::string, std::string> words_;  // what each says in the screens' language (none: English)
     size_t index_ = 0;
     bool recording_ = false;
     int takes_ = 0;                    // takes begun in this run: names the take files

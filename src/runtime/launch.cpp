@@ -7,6 +7,9 @@
 
 #include "app/app_root.hpp"
 #include "app/settings/resolve_settings.hpp"
+#include "app/settings/screen_language.hpp"
+#include "app/settings/voice_store.hpp"
+#include "platform/common/file_storage.hpp"
 #include "automation/trace_writer.hpp"
 #include "engine/text_escape.hpp"
 #include "platform/recording.hpp"
@@ -40,16 +43,52 @@ uint64_t clockSeed() {
 double hundredths(double ms) { return std::round(ms * 100) / 100; }
 double sinceStart(const Run& run) { return hundredths(Ms(Clock::now() - run.started).count()); }
 
+// The grown-ups' screens' language as a run would have it, and why: the voice as the game
+// resolves it (the store's choice included), its language when the game has texts in it.
+// The grown-ups' screens' language as a run would have it, and why: the voice as the game
+// resolves it, its language when the game has texts in it. --help leaves the store's choice
+// out (`withStore`): it reads no file of the user's.
+ScreenLanguage languageOf(const Run& run, const LaunchSetup& setup, const config::Settings& settings, bool withStore) {
+    const shell::Options& o = run.options;
+    struct Quiet : Log {
+        void line(const std::string&) override {}
+    } quiet;
+    const std::string store = !o.dataDir.empty() ? o.dataDir : !setup.storeDir.empty() ? setup.storeDir : defaultStoreDir();
+    const std::vector<VoiceDef> voices = findVoices(run.dataRoot, withStore ? store : "", &quiet);
+    VoicePrefs prefs;
+    prefs.option = o.voice;
+    prefs.locale = systemMessageLocale();
+    prefs.configured = settings.voice.value.value_or("");
+    std::optional<std::string> stored;
+    if (withStore)
+        if (std::unique_ptr<Storage> s = makeFileStorage(store, quiet))
+            if (auto kv = s->open("Voice")) stored = kv->get("VoiceName");
+    const std::string id = resolveVoice(voices, prefs, stored);
+    return screenLanguage(voices, id, voiceSource(voices, prefs, stored), [&](const std::string& c) {
+        std::string why;
+        return loadTranslation(run.dataRoot, c, why) != nullptr;
+    });
+}
+
+// --help (and a bad option's usage) in the language the screens would take.
+std::string usageText(const Run& run, const LaunchSetup& setup) {
+    const config::Loaded c = config::loadConfig(config::processEnv, config::readFileFromDisk, run.options.config);
+    const ScreenLanguage lang = languageOf(run, setup, c.settings, false);
+    std::string why;
+    const std::shared_ptr<const Translation> t = loadTranslation(run.dataRoot, lang.code, why);
+    return shell::usage(t.get());
+}
+
 // --help, --version, a bad option, --show-config and --replay's script: the status when the
 // run ends before anything is made.
 std::optional<int> readCommandLine(int argc, char** argv, const LaunchSetup& setup, Run& run) {
     shell::Options& o = run.options;
     if (const std::string bad = shell::parseArgs(argc, argv, o); !bad.empty()) {
-        std::fprintf(stderr, "little-puzzles: %s\n%s", bad.c_str(), shell::kUsage);
+        std::fprintf(stderr, "little-puzzles: %s\n%s", bad.c_str(), usageText(run, setup).c_str());
         return 2;
     }
     if (o.help) {
-        std::fputs(shell::kUsage, stdout);
+        std::fputs(usageText(run, setup).c_str(), stdout);
         return 0;
     }
     if (o.version) {
@@ -68,6 +107,8 @@ std::optional<int> readCommandLine(int argc, char** argv, const LaunchSetup& set
         std::vector<std::string> looked = config::configFiles(config::processEnv);
         if (!o.config.empty()) looked.push_back(o.config);
         shell::showConfig(run.config, looked);
+        const ScreenLanguage lang = languageOf(run, setup, run.config.settings, true);
+        std::printf("language = %s  # the screens' texts: %s\n", lang.code.c_str(), lang.from.c_str());
         return 0;
     }
     if (!o.replay.empty()) {

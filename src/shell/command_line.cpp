@@ -56,62 +56,98 @@ bool parseSize(const std::string& s, int& w, int& h) {
 
 }  // namespace
 
-extern const char* const kUsage =
+namespace {
+
+// --help: the synopsis, then each option and the settings' paragraph, each translated
+// on its own (the option and its argument stay as they are).
+const char* const kUsageParts[] = {
     "usage: little-puzzles [--headless] [--replay FILE] [--record FILE] [--trace FILE]\n"
     "                      [--data-dir DIR] [--seed N] [--fullscreen] [--window WxH]\n"
     "                      [--kiosk] [--tap-to-place] [--scan MS] [--difficulty LEVEL]\n"
     "                      [--puzzle N|NAME] [--list-puzzles] [--no-music] [--volume N] [--show-config]\n"
     "                      [--voice NAME] [--capture-from FILE] [--config FILE]\n"
     "                      [--renderer auto|software|gpu] [--help] [--version]\n"
-    "\n"
-    "  --headless       no window and no audio device; with --replay, time runs as fast\n"
-    "                   as the script goes; without, ticks in real time until SIGTERM\n"
-    "  --replay FILE    runs an input script (at most 64 MiB), then exits 0 (a bad line,\n"
-    "                   a script that cannot be read or content that did not load: exit 2)\n"
-    "  --record FILE    writes this run's input as a script for --replay\n"
-    "  --trace FILE     writes one JSON object per line for every observable output\n"
-    "                   (a trace or recording that cannot be written ends the run: exit 1)\n"
-    "  --data-dir DIR   keeps the settings in DIR (default: $XDG_DATA_HOME/little-puzzles)\n"
-    "  --seed N         seeds the random numbers (default: a script's #seed line, else the clock)\n"
-    "  --fullscreen     fills the screen\n"
-    "  --window WxH     window size in pixels (default 1024x768)\n"
-    "  --kiosk          full screen; closing the window does not end the game\n"
-    "                   (Ctrl+Alt+Q and SIGTERM still do)\n"
-    "  --renderer R     auto (default): the GPU when its driver is a hardware one, else\n"
-    "                   software; software; or gpu (SDL's accelerated renderer)\n"
-    "  --tap-to-place   tap to move pieces, for this run only (the settings are not\n"
-    "                   changed): a tap on the piece in the tray lifts it, a tap on\n"
-    "                   its shadow puts it there; dragging works as well\n"
-    "  --scan MS        one-switch play: the keyboard focus steps on by itself every\n"
-    "                   MS milliseconds (500 to 5000), Space or Return chooses\n"
-    "  --difficulty LEVEL\n"
-    "                   easy, normal or hard for this run, until a grown-up saves one\n"
-    "                   in the settings panel; the option itself stores nothing\n"
-    "  --puzzle N       opens the puzzle of menu tile N (1 to 20), or with a name\n"
-    "                   (--list-puzzles) the one of that name, at once; Home still\n"
-    "                   leads to the menu\n"
-    "  --list-puzzles   lists each puzzle's tile, name and piece count, then exits\n"
-    "  --no-music       no music on the menu\n"
-    "  --volume N       voices and effects at N percent (0 to 100); the music keeps its level\n"
-    "  --show-config    prints each setting in force and the file it came from, then exits\n"
-    "  --voice NAME     who says the names this run: a language (en, ca, cs, it, fi)\n"
-    "                   or a voice pack, by its folder or its name (default: the one\n"
-    "                   chosen in the settings, else the system's language, else en)\n"
-    "  --capture-from FILE\n"
-    "                   records from the WAV file FILE in place of the microphone\n"
-    "                   (Record our voices, on the settings' second page)\n"
-    "  --config FILE    reads FILE as one more settings file, above the user's own\n"
-    "                   (a class profile)\n"
-    "  --help           shows this text\n"
-    "  --version        shows the version\n"
-    "\n"
-    "Settings for every user: little-puzzles/little-puzzles.conf in each folder of\n"
-    "$XDG_CONFIG_DIRS (default /etc/xdg); a user's own in $XDG_CONFIG_HOME (default\n"
-    "~/.config). A user's file overrides the system's, --config FILE the user's, the\n"
-    "options all of them. A system file's `mandatory = KEY, KEY...` keeps those keys\n"
-    "the system's: neither a user's file, nor --config, nor the panel changes them;\n"
-    "an option still does (an option is the admin's: a pupil has no shell in kiosk).\n";
+    "\n",
+    N_(
+       "  --headless       no window and no audio device; with --replay, time runs as fast\n"
+       "                   as the script goes; without, ticks in real time until SIGTERM\n"),
+    N_(
+       "  --replay FILE    runs an input script (at most 64 MiB), then exits 0 (a bad line,\n"
+       "                   a script that cannot be read or content that did not load: exit 2)\n"),
+    N_(
+       "  --record FILE    writes this run's input as a script for --replay\n"),
+    N_(
+       "  --trace FILE     writes one JSON object per line for every observable output\n"
+       "                   (a trace or recording that cannot be written ends the run: exit 1)\n"),
+    N_(
+       "  --data-dir DIR   keeps the settings in DIR (default: $XDG_DATA_HOME/little-puzzles)\n"),
+    N_(
+       "  --seed N         seeds the random numbers (default: a script's #seed line, else the clock)\n"),
+    N_(
+       "  --fullscreen     fills the screen\n"),
+    N_(
+       "  --window WxH     window size in pixels (default 1024x768)\n"),
+    N_(
+       "  --kiosk          full screen; closing the window does not end the game\n"
+       "                   (Ctrl+Alt+Q and SIGTERM still do)\n"),
+    N_(
+       "  --renderer R     auto (default): the GPU when its driver is a hardware one, else\n"
+       "                   software; software; or gpu (SDL's accelerated renderer)\n"),
+    N_(
+       "  --tap-to-place   tap to move pieces, for this run only (the settings are not\n"
+       "                   changed): a tap on the piece in the tray lifts it, a tap on\n"
+       "                   its shadow puts it there; dragging works as well\n"),
+    N_(
+       "  --scan MS        one-switch play: the keyboard focus steps on by itself every\n"
+       "                   MS milliseconds (500 to 5000), Space or Return chooses\n"),
+    N_(
+       "  --difficulty LEVEL\n"
+       "                   easy, normal or hard for this run, until a grown-up saves one\n"
+       "                   in the settings panel; the option itself stores nothing\n"),
+    N_(
+       "  --puzzle N       opens the puzzle of menu tile N (1 to 20), or with a name\n"
+       "                   (--list-puzzles) the one of that name, at once; Home still\n"
+       "                   leads to the menu\n"),
+    N_(
+       "  --list-puzzles   lists each puzzle's tile, name and piece count, then exits\n"),
+    N_(
+       "  --no-music       no music on the menu\n"),
+    N_(
+       "  --volume N       voices and effects at N percent (0 to 100); the music keeps its level\n"),
+    N_(
+       "  --show-config    prints each setting in force and the file it came from, then exits\n"),
+    N_(
+       "  --voice NAME     who says the names this run: a language (en, ca, cs, it, fi)\n"
+       "                   or a voice pack, by its folder or its name (default: the one\n"
+       "                   chosen in the settings, else the system's language, else en)\n"),
+    N_(
+       "  --capture-from FILE\n"
+       "                   records from the WAV file FILE in place of the microphone\n"
+       "                   (Record our voices, on the settings' second page)\n"),
+    N_(
+       "  --config FILE    reads FILE as one more settings file, above the user's own\n"
+       "                   (a class profile)\n"),
+    N_(
+       "  --help           shows this text\n"),
+    N_(
+       "  --version        shows the version\n"),
+    N_(
+       "\n"
+       "Settings for every user: little-puzzles/little-puzzles.conf in each folder of\n"
+       "$XDG_CONFIG_DIRS (default /etc/xdg); a user's own in $XDG_CONFIG_HOME (default\n"
+       "~/.config). A user's file overrides the system's, --config FILE the user's, the\n"
+       "options all of them. A system file's `mandatory = KEY, KEY...` keeps those keys\n"
+       "the system's: neither a user's file, nor --config, nor the panel changes them;\n"
+       "an option still does (an option is the admin's: a pupil has no shell in kiosk).\n"),
+};
 
+}  // namespace
+
+std::string usage(const Translation* t) {
+    std::string out;
+    for (const char* part : kUsageParts) out += part == kUsageParts[0] ? std::string(part) : translate(t, part);
+    return out;
+}
 
 std::string parseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "app/settings/config_file.hpp"
+#include "engine/translation.hpp"
 
 namespace lp::shell {
 
-extern const char* const kUsage;  // --help
+// --help in the language of `t` (null: English).
+std::string usage(const Translation* t);
 
 struct Options {
     bool headless = false, fullscreen = false, kiosk = false, help = false, version = false, tapToPlace = false;

@@ -90,10 +90,11 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
 
 // Files that may include one folder more than their folder's row. The launch makes the SDL
 // platform (its shell, the offscreen backend, the memory set-up) and the loops drive its shell:
-// runtime/ reaches platform/sdl through these alone.
+// runtime/ reaches platform/sdl through these alone. --show-config reads the stored voice
+// through the file store (platform/common).
 const std::map<std::string, std::set<std::string>> kFileExceptions = {
     {"runtime/launch.hpp", {"platform/sdl"}},
-    {"runtime/launch.cpp", {"platform/sdl"}},
+    {"runtime/launch.cpp", {"platform/sdl", "platform/common"}},
     {"runtime/loops.hpp", {"platform/sdl"}},
 };
 

@@ -509,5 +509,77 @@ TEST_F(VoiceOnItsWay, TheStoredVoiceSpeaksOnceItsPackageCame) {
     EXPECT_FALSE(storage.stores.at("Voice")->flushed.count("VoiceName")) << "nothing chosen, nothing written";
 }
 
+// The grown-ups' screens in the language of the voice, with the real catalogues.
+class ScreenTexts : public GameFixture {
+public:
+    void start(const std::string& locale, const std::string& packLanguage = "") {
+        VoiceDef en = voice("en", "English"), ca = voice("ca", "Català"), fi = voice("fi", "Suomi");
+        platform.voices = {en, ca, fi};
+        if (!packLanguage.empty()) {
+            VoiceDef pack = voice("grandma", "Grandma");
+            pack.pack = true;
+            pack.language = packLanguage;
+            platform.voices.push_back(pack);
+            platform.voicePrefs.option = "grandma";
+        }
+        platform.voicePrefs.locale = locale;
+        platform.dataRoot = LP_DATA_DIR;
+        GameFixture::SetUp();
+    }
+    void SetUp() override {}
+    // What `name` draws: its first text layer as the drawer gets it.
+    std::string drawn(const std::string& name) {
+        ClipPtr c = anyClip(name);
+        if (!c) return "(no " + name + ")";
+        for (const DrawItem& d : env.drawListOf(*c))
+            if (d.layer->kind == Layer::Kind::Text && d.clip == c.get()) return d.layer->text;
+        return "(no text)";
+    }
+};
+
+struct TextsCase { const char* locale; const char* pack; const char* ok; const char* scan; };
+class ScreenTextsIn : public ScreenTexts, public ::testing::WithParamInterface<TextsCase> {};
+
+TEST_P(ScreenTextsIn, FollowTheVoiceInUse) {
+    const TextsCase& c = GetParam();
+    start(c.locale, c.pack);
+    M().settings().open();
+    EXPECT_EQ(drawn("okbtn"), c.ok);
+    EXPECT_EQ(drawn("ScanButton"), c.scan);
+    EXPECT_EQ(anyClip("okbtn")->text(), "OK");  // the game's own reading stays English
+}
+INSTANTIATE_TEST_SUITE_P(Voices, ScreenTextsIn, ::testing::Values(
+    TextsCase{"ca_ES.UTF-8", "", "D'acord", "Escan.: no"},  // the system's language
+    TextsCase{"de_DE.UTF-8", "", "OK", "Scan: off"},           // no voice in it: English
+    TextsCase{"C", "fi", "OK", "Selaus: pois"},                // a pack speaks Finnish
+    TextsCase{"ca_ES.UTF-8", "de", "OK", "Scan: off"}));       // a pack in a language without texts
+
+TEST_F(ScreenTexts, ChangeWhenTheGrownUpPicksAnotherVoice) {
+    start("ca_ES.UTF-8");
+    F().musicPlaying = true;
+    M().settings().open();
+    EXPECT_EQ(drawn("textDifficulty"), "Mode fàcil");
+    tap("voicePageBtn");
+    EXPECT_EQ(drawn("title"), "Configuració (per als adults)");
+    tap("voice3");  // Suomi
+    EXPECT_EQ(drawn("voiceBackBtn"), "Palaa");
+    // what the game wrote itself follows too: the scan's step and the menu's label
+    EXPECT_EQ(anyClip("ScanButton")->text(), "Selaus: pois");
+    EXPECT_EQ(anyClip("textDifficulty")->text(), "Helppo taso");
+    tap("voice1");  // English
+    EXPECT_EQ(drawn("voiceBackBtn"), "Back");
+    EXPECT_EQ(anyClip("ScanButton")->text(), "Scan: off");
+    EXPECT_EQ(anyClip("textDifficulty")->text(), "Easy Mode");
+}
+
+TEST_F(ScreenTexts, TheGatesTaskSaysItsNumbersInWords) {
+    settings.taskGate = true;
+    start("fi_FI.UTF-8");
+    M().gate().pass([] {});
+    const std::string task = anyClip("taskText")->text();
+    EXPECT_EQ(task.rfind("Napauta numeroita ", 0), 0u) << task;
+    for (const char* word : {"yksi", "kaksi", "kolme"}) EXPECT_NE(task.find(word), std::string::npos) << task;
+}
+
 }  // namespace
 }  // namespace lp::test

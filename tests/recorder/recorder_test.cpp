@@ -44,6 +44,7 @@ public:
         en.id = en.language = "en";
         en.name = "English";
         platform.voices = {en};
+        platform.voices.insert(platform.voices.end(), moreVoices.begin(), moreVoices.end());
         GameFixture::SetUp();
         G().goToPosition(G().recorderPosition());
     }
@@ -57,6 +58,7 @@ public:
     }
     fs::path dir;
     FakeCapture capture;
+    std::vector<VoiceDef> moreVoices;  // beside English
 };
 
 // The rows of tools/voices/voices.tsv, the table every clip is made from: all of them,
@@ -232,6 +234,34 @@ TEST_F(Recording, WithoutAMicrophoneTheScreenSaysSoAndNothingHappens) {
     up(1, p.x, p.y);
     EXPECT_EQ(status(), "No microphone here: nothing can be recorded.");
     EXPECT_EQ(capture.starts, 0);
+}
+
+// In the screens' language each card says its words in it (content/voices/LANG.tsv).
+class RecordingInItalian : public Recording {
+public:
+    void SetUp() override {
+        VoiceDef it;
+        it.id = it.language = "it";
+        it.name = "Italiano";
+        moreVoices = {it};
+        platform.voicePrefs.locale = "it_IT.UTF-8";
+        platform.dataRoot = LP_DATA_DIR;
+        Recording::SetUp();
+    }
+};
+
+TEST_F(RecordingInItalian, CardsSayTheirWordsInTheScreensLanguage) {
+    auto words = [&] {
+        std::string out;
+        for (const DrawItem& d : env.drawListOf(*clip("recordPicture")))
+            if (d.layer->kind == Layer::Kind::Text) out = d.layer->text;
+        return out;
+    };
+    EXPECT_EQ(words(), "Scegli un puzzle!");
+    EXPECT_EQ(clip("recordTitle")->text(), "Record our voices (for grown-ups)");
+    for (int i = 0; i < 2; ++i) tap("skipBtn");
+    EXPECT_EQ(words(), "Frutta!");
+    EXPECT_EQ(status(), "Tieni premuto il pulsante rosso e di' la parola.");
 }
 
 }  // namespace

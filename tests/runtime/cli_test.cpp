@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -350,6 +351,44 @@ TEST_F(CommandLine, VoiceFollowsTheLocaleUnlessAskedFor) {
         if (std::string(c.args) == "--voice klingon") {
             EXPECT_NE(r.err.find("voice klingon: no such voice"), std::string::npos);
         }
+    }
+}
+
+// --help and --show-config speak the screens' language: the voice's (--voice, the settings
+// file, the system's language), English when the game has no texts in it.
+TEST_F(CommandLine, HelpAndShowConfigFollowTheScreensLanguage) {
+    const std::string dir = testDir();
+    write(dir + "/cs.conf", "voice = cs\n");
+    auto options = [](const std::string& help) {  // "  --replay FILE    runs ..." -> "--replay FILE"
+        std::set<std::string> out;
+        std::istringstream in(help);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("  --", 0) == 0) out.insert(line.substr(2, line.find("  ", 2) - 2));
+        return out;
+    };
+    const Result english = sh(dir, "env LANG=C " + kBin + " --help");
+    ASSERT_EQ(english.status, 0);
+    ASSERT_GT(options(english.out).size(), 20u);
+    const struct { const char* env; const char* args; const char* helpSays; const char* language; } cases[] = {
+        {"LANG=fi_FI.UTF-8", "", "  --help           näyttää tämän tekstin\n",
+         "language = fi  # the screens' texts: the voice of the system's language"},
+        {"LANG=C", "--voice ca", "  --help           mostra aquest text\n",
+         "language = ca  # the screens' texts: the voice of --voice"},
+        {"LANG=C", "--config cs.conf", "  --help           zobrazí tento text\n",
+         "language = cs  # the screens' texts: the voice of the settings file"},
+        {"LANG=de_DE.UTF-8", "", "  --help           shows this text\n",
+         "language = en  # the screens' texts: the voice of the default"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.env) + " " + c.args);
+        const std::string run = std::string("env ") + c.env + " " + kBin + " --data-dir store " + c.args;
+        const Result help = sh(dir, run + " --help");
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find(c.helpSays), std::string::npos) << help.out;
+        EXPECT_EQ(options(help.out), options(english.out)) << "a translation lost or renamed an option";
+        const Result config = sh(dir, run + " --show-config");
+        EXPECT_EQ(config.status, 0);
+        EXPECT_NE(config.out.find(std::string(c.language) + "\n"), std::string::npos) << config.out;
     }
 }
 

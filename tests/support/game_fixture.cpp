@@ -40,7 +40,7 @@ void GameFixture::SetUp() {
     platform.device = &device;
     platform.random = &rnd;
     platform.packages = &packages;
-    platform.dataRoot = "/data";
+    if (platform.dataRoot.empty()) platform.dataRoot = "/data";
     app = std::make_unique<AppRoot>(env, layout, boards, platform, &trace, settings);
     app->launch();
 }

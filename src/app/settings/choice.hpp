@@ -84,6 +84,8 @@ public:
     }
     bool locked() const { return call(rule_.locked).has_value(); }
     const V& value() const { return value_; }
+    // The store's text of the choice, as kept (none before the first save).
+    std::optional<std::string> storedText() const { return text(); }
 
 private:
     static std::optional<V> call(const std::function<std::optional<V>()>& f) { return f ? f() : std::nullopt; }

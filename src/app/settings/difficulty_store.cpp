@@ -26,12 +26,16 @@ DifficultyStore::DifficultyStore(GameContext& g) : g_(g), choice_(g, difficultyR
 void DifficultyStore::writeDifficultyLabel() {
     ClipPtr label = g_.named("textDifficulty");
     if (!label) return;
-    if (g_.fields.Difficulty == Text("Easy"))
-        label->setText("Easy Mode");
-    else if (g_.fields.Difficulty == Text("Hard"))
-        label->setText("Hard Mode");
-    else
-        label->setText("");
+    label_ = g_.fields.Difficulty == Text("Easy")   ? N_("Easy Mode")
+             : g_.fields.Difficulty == Text("Hard") ? N_("Hard Mode")
+                                                    : "";
+    retextLabel();
+}
+
+void DifficultyStore::retextLabel() {
+    ClipPtr label = g_.named("textDifficulty");
+    if (!label) return;
+    label->setText(*label_ ? g_.env.tr(label_) : std::string());
     // The label's pill shows only with a text on it.
     if (ClipPtr back = g_.named("textDifficultyBack")) back->setVisible(!label->text().empty());
 }

@@ -27,9 +27,13 @@ public:
     // The settings lock the difficulty: the panel cannot change it.
     bool locked() const { return choice_.locked(); }
 
+    // The label again in the screens' language, saying what it said (the last save's).
+    void retextLabel();
+
 private:
     void writeDifficultyLabel();
     GameContext& g_;
+    const char* label_ = "";  // what the label says, in English
     Choice<std::optional<std::string>> choice_;
 };
 

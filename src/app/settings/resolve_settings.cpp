@@ -1,14 +1,15 @@
 #include "app/settings/resolve_settings.hpp"
+#include "engine/translation.hpp"
 
 namespace lp {
 
 namespace {
 const char* noteOf(config::Tier t) {
     switch (t) {
-        case config::Tier::System: return "This computer's settings file chooses:";
-        case config::Tier::User: return "This user's settings file chooses:";
-        case config::Tier::Profile: return "The class profile chooses:";
-        case config::Tier::CommandLine: return "This run's command line chooses:";
+        case config::Tier::System: return N_("This computer's settings file chooses:");
+        case config::Tier::User: return N_("This user's settings file chooses:");
+        case config::Tier::Profile: return N_("The class profile chooses:");
+        case config::Tier::CommandLine: return N_("This run's command line chooses:");
     }
     return "";
 }

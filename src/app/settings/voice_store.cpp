@@ -85,6 +85,7 @@ void VoiceStore::load() {
     if (loaded_) return;
     loaded_ = true;
     choice_.load();
+    applyLanguage(voiceSource(g_.platform.voices, g_.platform.voicePrefs, choice_.storedText()));
     // The voice in use came without its files (the page did not know it): English speaks
     // until they are fetched.
     if (const VoiceDef* v = voiceById(g_.platform.voices, current_))
@@ -96,6 +97,19 @@ void VoiceStore::load() {
         if (v.pack)
             for (const std::string& asset : v.assets) clips.push_back(v.folder + "/" + asset + ".ogg");
     if (g_.platform.audio && !clips.empty()) g_.platform.audio->checkAhead(clips);
+}
+
+// The screens' texts follow the voice: its language's catalogue, else English.
+void VoiceStore::applyLanguage(const std::string& from) {
+    std::shared_ptr<const Translation> t;
+    language_ = screenLanguage(g_.platform.voices, current_, from, [&](const std::string& code) {
+        std::string why;
+        t = loadTranslation(g_.platform.dataRoot, code, why);
+        if (!t && !why.empty() && !g_.platform.dataRoot.empty())
+            g_.log(escapePathForMessage(catalogueFile(g_.platform.dataRoot, code)) + ": " + why);
+        return t != nullptr;
+    });
+    g_.env.setTranslation(language_.code == "en" ? nullptr : t);
 }
 
 void VoiceStore::createCatalogue() {
@@ -122,6 +136,7 @@ void VoiceStore::choose(const std::string& id, std::function<void()> chosen) {
     g_.whenReady({package}, kVoiceWait, [this, id, atHand, chosen = std::move(chosen)] {
         listAgain();
         choice_.choose(id);
+        applyLanguage("the settings panel");
         createCatalogue();
         choice_.save();
         if (!atHand && chosen) chosen();

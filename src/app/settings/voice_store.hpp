@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/settings/choice.hpp"
+#include "app/settings/screen_language.hpp"
 
 namespace lp {
 
@@ -39,10 +40,12 @@ public:
     void createCatalogue();
     // Fills it again if packages came since it was filled (a board's names, a voice's files).
     void refreshCatalogue();
-    // A grown-up's choice: in use at once (the catalogue is filled again; nothing playing
-    // stops), then stored and flushed. A voice whose package is not at hand is fetched first,
+    // A grown-up's choice: in use at once (the catalogue is filled again, the screens take
+    // its language; nothing playing stops), then stored and flushed. A voice whose package is not at hand is fetched first,
     // the menu live meanwhile; `chosen` runs when the choice was made after such a wait.
     void choose(const std::string& id, std::function<void()> chosen = {});
+    // The language the grown-ups' screens are in, and why.
+    const ScreenLanguage& language() const { return language_; }
 
 private:
     GameContext& g_;
@@ -51,6 +54,8 @@ private:
     bool loaded_ = false;
     int arrivals_ = 0;  // the packages come when the catalogue was filled
     bool listAgain();   // voices' files listed again when packages came; true when they had
+    ScreenLanguage language_;
+    void applyLanguage(const std::string& from);
 };
 
 }  // namespace lp
