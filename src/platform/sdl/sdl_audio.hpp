@@ -145,7 +145,7 @@ private:
     void keepDecoded(const std::shared_ptr<SdlSound>& sound);
 
     // The sounds' decoder: each sound played before it was decoded, in turn, then played unless
-    // a stopAll() came in between.
+    // a stopAll() came in between; and the device opened again after the quiet.
     void decodeSounds();
 
     // The worker: opens the device, carries out what waited for it, then decodes what was asked for.
@@ -188,7 +188,7 @@ private:
     bool decodingSound_ = false;
     bool ready_ = false;                             // requests are carried out at once from now on
     QuietStream quiet_;                              // when the device closes in the quiet
-    bool reopen_ = false;                            // the worker is to open the device again
+    bool reopen_ = false;                            // the decoder is to open the device again
     std::vector<std::function<void()>> pending_;     // requests made before that, in order
     // only the calling thread
     std::map<std::string, std::shared_ptr<SdlSound>> sounds_;

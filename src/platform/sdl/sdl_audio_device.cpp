@@ -62,13 +62,10 @@ void SdlAudio::work() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
     for (;;) {
         std::string file;
-        bool reopen = false;
         {
             std::unique_lock<std::mutex> l(core_->m);
             const double closesAt = quiet_.closesAtMs();
-            const auto woken = [&] {
-                return core_->stop || !tuneWanted_.empty() || reopen_ || quiet_.closesAtMs() < closesAt;
-            };
+            const auto woken = [&] { return core_->stop || !tuneWanted_.empty() || quiet_.closesAtMs() < closesAt; };
             if (closesAt == std::numeric_limits<double>::infinity()) {
                 core_->cv.wait(l, woken);
             } else {
@@ -79,11 +76,9 @@ void SdlAudio::work() {
             }
             if (core_->stop) return;
             file.swap(tuneWanted_);
-            std::swap(reopen, reopen_);
         }
-        if (reopen) openAndCatchUp();
         if (!file.empty()) decodeTune(file);
-        if (!reopen && file.empty()) closeIfQuiet();
+        else closeIfQuiet();
     }
 }
 
@@ -107,12 +102,11 @@ void SdlAudio::closeIfQuiet() {
         core_->open = false;
     }
     Mix_CloseAudio();  // waits for the device's thread
-    bool again = false;
     {
         std::lock_guard<std::mutex> l(core_->m);
-        again = quiet_.closed();
+        if (quiet_.closed()) reopen_ = true;  // asked for meanwhile
     }
-    if (again) openAndCatchUp();
+    core_->cv.notify_all();
 }
 
 bool SdlAudio::openAndCatchUp() {
