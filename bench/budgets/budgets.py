@@ -36,9 +36,18 @@ and one {"ev":"frame","cpu_ms":..,"draw_ms":..,"position":..,"touches":..,
            playing: /proc/PID/stat over 10 s, after the intro voice has ended.
            Without a sound card or server the game plays on SDL's dummy driver,
            with a longer buffer than a real one (the note names the driver)
-  idle_server  the same with a sound server to play to, as on a desktop: a
-           pulseaudio of its own with a sink that plays nowhere (not in the
-           default rows; needs pulseaudio installed)
+  menu     peak resident memory of the menu alone in a window, music on (3 s)
+  idle_server  the same as idle with a sound server to play to, as on a desktop:
+           a pulseaudio of its own (under a private XDG_RUNTIME_DIR) with a
+           sink that plays nowhere, the game's CPU and the server's apart, music
+           on and (--no-music) off, measured from the 9th second, after the
+           game has closed its stream in the quiet; and the server's own with no
+           client. Not in the default rows; needs pulseaudio installed
+  latency  with that server: a tile tap's voice, from its trace record to its
+           first samples above silence reaching the sink (the sink's monitor read
+           with parec, less the clip's own lead-in), after 9 s of silence with the
+           music off (the stream closed) and after 4 s (still open). Not in the
+           default rows
 
 Each row runs several times (machines are shared and noisy) and reports the
 median; p99 is the median over runs of each run's 99th percentile. A
@@ -79,6 +88,13 @@ BUDGETS = {  # row: (budget, unit)
     "memory_headless": (60.0, "MiB"),
     "idle": (0.2, "%"),
     "idle_server": (0.2, "%"),
+    "idle_server_total": (0.5, "%"),
+    "idle_server_off": (0.2, "%"),
+    "idle_server_off_pa": (0.05, "%"),
+    "idle_server_alone": (0.05, "%"),
+    "latency_closed": (30.0, "ms"),
+    "latency_open": (30.0, "ms"),
+    "memory_menu": (32.0, "MiB"),
   "change_board": (16.7, "ms"),
   "change_home": (16.7, "ms"),
   "change_settings": (16.7, "ms"),
@@ -96,6 +112,7 @@ SIZED_BUDGETS = {
   "drag": [(FULL_HD, 4.0), (UHD, 8.0)],
   "celebration": [(FULL_HD, 4.0), (UHD, 8.0)],
   "memory_window": [(SMALL, 45.0), (FULL_HD, 60.0), (UHD, 90.0)],
+  "memory_menu": [(SMALL, 32.0), (FULL_HD, 42.0), (UHD, 64.0)],
 }
 ONE_CORE_KEEPS_SMALL = ("change_", "coast", "drag", "celebration")
 TITLES = {
@@ -110,7 +127,14 @@ TITLES = {
     "memory_window": "peak RSS 001+celebr.+006, window",
     "memory_headless": "peak RSS 001+celebr.+006, headless",
     "idle": "CPU, menu still, music on",
-    "idle_server": "CPU, menu still, music on, sound server",
+    "idle_server": "CPU, menu still, music on, sound server: game",
+    "idle_server_total": "... game + server",
+    "idle_server_off": "CPU, menu still, music off, sound server: game",
+    "idle_server_off_pa": "... the server",
+    "idle_server_alone": "CPU, sound server with no client",
+    "latency_closed": "tap -> voice at the sink, after 9 s quiet",
+    "latency_open": "tap -> voice at the sink, after 4 s",
+    "memory_menu": "peak RSS, menu alone, window",
   "change_board": "tile tap -> board shown",
   "change_home": "Home -> menu shown",
   "change_settings": "gear held -> settings shown",
@@ -197,14 +221,14 @@ class Runner:
         os.makedirs(d)
         return d
 
-    def replay(self, lines, window, timed=False):
+    def replay(self, lines, window, timed=False, args=()):
         """Plays the lines; returns (trace records, peak RSS in KiB or None)."""
         d = self.fresh()
         script, trace = os.path.join(d, "s.lps"), os.path.join(d, "trace.jsonl")
         with open(script, "w") as f:
             f.write("\n".join(lines + ["quit"]) + "\n")
         cmd = [self.binary, "--replay", script, "--trace", trace, "--data-dir", os.path.join(d, "store"),
-               "--seed", str(SEED)]
+               "--seed", str(SEED)] + list(args)
         cmd += ["--window", self.window] if window else ["--headless"]
         with open(os.path.join(d, "stderr"), "w") as err:
             p = subprocess.Popen(self.pinned(cmd), env=self.env(window), stdout=subprocess.DEVNULL, stderr=err,
@@ -216,12 +240,12 @@ class Runner:
             raise SystemExit("replay failed (exit %d), see %s" % (p.returncode, d))
         return read_trace(trace), (usage.ru_maxrss if timed else None)
 
-    def live(self):
+    def live(self, args=()):
         """Starts the game in a window; returns (process, trace path, launch time in monotonic ms)."""
         d = self.fresh()
         trace = os.path.join(d, "trace.jsonl")
         cmd = [self.binary, "--window", self.window, "--trace", trace, "--data-dir", os.path.join(d, "store"),
-               "--seed", str(SEED)]
+               "--seed", str(SEED)] + list(args)
         err = open(os.path.join(d, "stderr"), "w")
         t0 = time.monotonic() * 1000
         p = subprocess.Popen(self.pinned(cmd), env=self.env(True), stdout=subprocess.DEVNULL, stderr=err,
@@ -452,6 +476,14 @@ def measure_memory(r, runs, window):
     return {"median": statistics.median(values), "p99": max(values), "n": len(values), "note": note + "; p99 = max"}
 
 
+def measure_menu(r, runs):
+    values = []
+    for _ in range(runs):
+        _, rss = r.replay(["wait 3000"], window=True, timed=True)
+        values.append(rss / 1024.0)
+    return {"median": statistics.median(values), "p99": max(values), "n": len(values), "note": "p99 = max"}
+
+
 def proc_cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
@@ -491,10 +523,9 @@ def start_sound_server(work):
     exe = shutil.which("pulseaudio")
     if not exe:
         raise SystemExit("idle_server needs pulseaudio (apt-get install pulseaudio)")
-    run = os.path.join(work, "pulse")
-    os.makedirs(run)
+    run = tempfile.mkdtemp(prefix="pulse.", dir=work)
     socket = os.path.join(run, "native")
-    env = dict(os.environ, PULSE_RUNTIME_PATH=run, HOME=run, XDG_CONFIG_HOME=run)
+    env = dict(os.environ, PULSE_RUNTIME_PATH=run, HOME=run, XDG_CONFIG_HOME=run, XDG_RUNTIME_DIR=run)
     log = open(os.path.join(run, "log"), "w")
     p = subprocess.Popen([exe, "-n", "--daemonize=no", "--exit-idle-time=-1", "--load=module-null-sink",
                           "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket],
@@ -508,36 +539,160 @@ def start_sound_server(work):
     return p, "unix:" + socket
 
 
+def cpu_row(values, note):
+    return {"median": statistics.median(values), "p99": max(values), "n": len(values), "note": note + "; p99 = max"}
+
+
 def measure_idle_server(r, runs):
+    """The game's CPU and the server's apart, music on and off, and the server's alone."""
     server, address = start_sound_server(r.work)
-    r.extra_env = {"PULSE_SERVER": address}
+    out = {}
     try:
-        return measure_idle(r, runs)
+        alone, fine = [], []
+        for _ in range(runs):
+            c0, n0, w0 = proc_cpu_seconds(server.pid), proc_run_ns(server.pid), time.monotonic()
+            time.sleep(IDLE_SECONDS)
+            alone.append(100 * (proc_cpu_seconds(server.pid) - c0) / (time.monotonic() - w0))
+            fine.append(100 * (proc_run_ns(server.pid) - n0) / 1e9 / (time.monotonic() - w0))
+        out["idle_server_alone"] = cpu_row(alone, "schedstat %.3f%%" % statistics.median(fine))
+        r.extra_env = {"PULSE_SERVER": address}
+        # music on: from the 4th second (the intro voice over); off: from the 9th (the stream
+        # has closed 5 s after the voice)
+        for music, settle, game_key, server_key in ((True, SETTLE_SECONDS, "idle_server", "idle_server_total"),
+                                                     (False, 9.0, "idle_server_off", "idle_server_off_pa")):
+            game, served = measure_idle(r, runs, [] if music else ["--no-music"], settle, server.pid)
+            out[game_key] = game
+            if music:
+                total = [g + s for g, s in zip(game["values"], served["values"])]
+                out[server_key] = cpu_row(total, "the server alone %.3f%% of it" % served["median"])
+            else:
+                out[server_key] = served
+        for row in out.values():
+            row.pop("values", None)
+        return out
     finally:
         r.extra_env = {}
         Runner.stop(server)
 
 
-def measure_idle(r, runs):
-    values, fine, frames, drivers = [], [], 0, set()
+def measure_idle(r, runs, args=(), settle=SETTLE_SECONDS, server_pid=None):
+    """The game's CPU while the menu stands still (and, given its pid, the sound server's)."""
+    values, fine, frames, drivers, served, served_fine = [], [], 0, set(), [], []
     for _ in range(runs):
-        p, trace, _ = r.live()
+        p, trace, _ = r.live(list(args))
         if not r.wait_for(p, trace, "startup"):
             r.stop(p)
             raise SystemExit("idle: no first frame")
-        time.sleep(SETTLE_SECONDS)
+        time.sleep(settle)
         before = len(frames_of(read_trace(trace)))
-        c0, n0, w0 = proc_cpu_seconds(p.pid), proc_run_ns(p.pid), time.monotonic()
+        pids = [p.pid] + ([server_pid] if server_pid else [])
+        c0, n0, w0 = [proc_cpu_seconds(x) for x in pids], [proc_run_ns(x) for x in pids], time.monotonic()
         time.sleep(IDLE_SECONDS)
-        c1, n1, w1 = proc_cpu_seconds(p.pid), proc_run_ns(p.pid), time.monotonic()
+        c1, n1, w1 = [proc_cpu_seconds(x) for x in pids], [proc_run_ns(x) for x in pids], time.monotonic()
         frames += len(frames_of(read_trace(trace))) - before
         r.stop(p)
         drivers.add(audio_driver(os.path.join(os.path.dirname(trace), "stderr")))
-        values.append(100 * (c1 - c0) / (w1 - w0))
-        fine.append(100 * (n1 - n0) / 1e9 / (w1 - w0))
-    return {"median": statistics.median(values), "p99": max(values), "n": len(values),
-            "note": "schedstat %.3f%%; %d frames drawn while still; audio driver %s; p99 = max" % (
-                statistics.median(fine), frames, "/".join(sorted(drivers)))}
+        values.append(100 * (c1[0] - c0[0]) / (w1 - w0))
+        fine.append(100 * (n1[0] - n0[0]) / 1e9 / (w1 - w0))
+        if server_pid:
+            served.append(100 * (c1[1] - c0[1]) / (w1 - w0))
+            served_fine.append(100 * (n1[1] - n0[1]) / 1e9 / (w1 - w0))
+    row = cpu_row(values, "schedstat %.3f%%; %d frames drawn while still; audio driver %s" % (
+        statistics.median(fine), frames, "/".join(sorted(drivers))))
+    row["values"] = values
+    if not server_pid:
+        row.pop("values")
+        return row
+    server_row = cpu_row(served, "schedstat %.3f%%" % statistics.median(served_fine))
+    server_row["values"] = served
+    return row, server_row
+
+
+LOUD = 16  # a sample above this (16-bit) is no longer silence
+
+
+def lead_in_ms(ogg):
+    """How long the clip itself is silent at its start (oggdec), in ms."""
+    import array
+    raw = subprocess.run(["oggdec", "-Q", "-R", "-o", "-", ogg], capture_output=True, check=True).stdout
+    channels = int(subprocess.run(["soxi", "-c", ogg], capture_output=True, text=True).stdout.strip() or 1)
+    a = array.array("h")
+    a.frombytes(raw[:len(raw) // 2 * 2])
+    first = next((i for i, x in enumerate(a) if abs(x) > LOUD), 0)
+    return first // channels * 1000.0 / 44100
+
+
+class SinkListener:
+    """The sink's monitor read as it plays: (arrival in monotonic ms, the block's samples)."""
+
+    def __init__(self, address):
+        import threading
+        self.blocks = []
+        self.p = subprocess.Popen(["parec", "--server=" + address, "-d", "null.monitor", "--raw", "--format=s16le",
+                                   "--rate=44100", "--channels=2", "--latency-msec=2"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.t = threading.Thread(target=self.read, daemon=True)
+        self.t.start()
+
+    def read(self):
+        import array
+        while True:
+            data = self.p.stdout.read1(4096)
+            if not data:
+                return
+            a = array.array("h")
+            a.frombytes(data[:len(data) // 2 * 2])
+            self.blocks.append((time.monotonic() * 1000, a))
+
+    def first_loud_ms(self, after_ms):
+        """When the first sample above silence arrived after `after_ms`."""
+        for at, a in list(self.blocks):
+            if at < after_ms:
+                continue
+            i = next((i for i, x in enumerate(a) if abs(x) > LOUD), None)
+            if i is not None:
+                return at - (len(a) - i) // 2 * 1000.0 / 44100
+        return None
+
+    def stop(self):
+        self.p.terminate()
+        self.p.wait()
+
+
+def measure_latency(r, runs):
+    """A tile tap's voice with the music off, from its trace record to its first samples above
+    silence at the sink: after 9 s of silence (the stream closed) and after 4 s (still open)."""
+    if not shutil.which("parec") or not shutil.which("oggdec"):
+        raise SystemExit("latency needs parec (pulseaudio-utils) and oggdec (vorbis-tools)")
+    server, address = start_sound_server(r.work)
+    r.extra_env = {"PULSE_SERVER": address}
+    out = {}
+    try:
+        for key, wait in (("latency_closed", 9000), ("latency_open", 4000)):
+            values = []
+            for _ in range(runs):
+                listener = SinkListener(address)
+                try:
+                    recs, _ = r.replay(["wait %d" % wait, "tap @option1", "wait 1500"], window=True,
+                                       args=["--no-music"])
+                finally:
+                    listener.stop()
+                start = next(x for x in recs if x["ev"] == "startup")
+                sound = next(x for x in recs if x["ev"] == "sound" and x["t"] >= wait)
+                asked = start["clock_ms"] + sound["t"]
+                heard = listener.first_loud_ms(asked - 50)
+                ogg = os.path.join(r.data or os.path.join(os.path.dirname(r.binary), "data"), "content", "sounds",
+                                   sound["asset"] + ".ogg")
+                if heard is not None:
+                    values.append(heard - asked - lead_in_ms(ogg))
+            if not values:
+                raise SystemExit("%s: the voice never reached the sink" % key)
+            out[key] = {"median": statistics.median(values), "p99": max(values), "n": len(values),
+                        "note": "p99 = max; from the trace's clock at the first frame"}
+        return out
+    finally:
+        r.extra_env = {}
+        Runner.stop(server)
 
 
 def table(results, window=WINDOW, cores=0):
@@ -559,7 +714,8 @@ def main():
     ap.add_argument("--bin", required="--combine" not in sys.argv)
     ap.add_argument("--data", default="", help="data folder (default: the binary finds its own)")
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--only", default="startup,tap,changes,frames,memory,idle")
+    ap.add_argument("--only", default="startup,tap,changes,frames,memory,menu,idle",
+                    help="rows (also idle_server, latency: with a sound server)")
     ap.add_argument("--json", default="", help="also write the figures to this file")
     ap.add_argument("--keep", action="store_true", help="keep the runs' folders (traces, logs)")
     ap.add_argument("--window", default=WINDOW, help="window size WxH (default %s)" % WINDOW)
@@ -604,8 +760,12 @@ def main():
             results["memory_headless"] = measure_memory(r, a.runs, window=False)
         if "idle" in rows:
             results["idle"] = measure_idle(r, max(3, a.runs // 2))
+        if "menu" in rows:
+            results["memory_menu"] = measure_menu(r, a.runs)
         if "idle_server" in rows:
-            results["idle_server"] = measure_idle_server(r, max(3, a.runs // 2))
+            results.update(measure_idle_server(r, max(3, a.runs // 2)))
+        if "latency" in rows:
+            results.update(measure_latency(r, a.runs))
     finally:
         if a.keep:
             print("runs kept in " + work, file=sys.stderr)

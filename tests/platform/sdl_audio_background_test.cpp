@@ -2,10 +2,13 @@
 // device is open happens once it is, in the order asked, and each sound is
 // decoded (and a broken one reported) exactly once, whichever thread gets to it;
 // only the sounds played last stay decoded, and never is one freed while it plays;
-// music looping for ever is taken over by its decoded tune.
+// music looping for ever is taken over by its decoded tune; in the quiet the device closes
+// and the next sound opens it again.
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
 
 #include "platform/sdl/sdl_internal.hpp"
 #include "test_support.hpp"
@@ -166,6 +169,51 @@ TEST_F(BackgroundAudio, MusicForEverIsTakenOverByItsDecodedTune) {
     EXPECT_EQ(Mix_Playing(0), 0);
     audio->stopAll();
     EXPECT_FALSE(log.mentions("music"));
+}
+
+
+// Quiet for its time with no music, the device closes; what is asked meanwhile waits for it to
+// open again and is carried out once (the level set while closed included), and a stop alone
+// does not open it. Music looping for ever keeps it open.
+TEST_F(BackgroundAudio, TheDeviceClosesInTheQuietAndTheNextSoundOpensItOnce) {
+    constexpr double kQuietMs = 150;
+    const auto isOpen = [] {
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        return Mix_QuerySpec(&rate, &format, &channels) != 0;
+    };
+    const auto waitFor = [](const auto& done) {
+        for (int i = 0; i < 300 && !done(); ++i) SDL_Delay(10);
+        return done();
+    };
+    std::filesystem::copy_file(std::filesystem::path(LP_SOURCE_DIR) / "content" / "music.mp3",
+                               data.path / "content" / "music.mp3");
+    auto audio = makeSdlAudio(data.path.string(), log, false, kQuietMs);
+    auto apple = audio->sound("Apple");
+    EXPECT_TRUE(audio->loadMusic("music.mp3"));
+    audio->playMusic("music.mp3", INT_MAX);
+    SDL_Delay(static_cast<Uint32>(3 * kQuietMs));
+    EXPECT_TRUE(isOpen());
+    audio->stopAll();
+    ASSERT_TRUE(waitFor([&] { return !isOpen(); }));
+
+    audio->stopAll();  // nothing plays: nothing to open for
+    SDL_Delay(static_cast<Uint32>(2 * kQuietMs));
+    EXPECT_FALSE(isOpen());
+
+    audio->setVolume(50);
+    audio->play(apple);
+    audio->play(apple);
+    ASSERT_TRUE(waitFor([&] { return isOpen() && Mix_Playing(-1) >= 2; }));
+    SDL_Delay(50);
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    EXPECT_EQ(Mix_Volume(1, -1), MIX_MAX_VOLUME / 2);
+    EXPECT_TRUE(audio->loadMusic("music.mp3"));  // loaded again on the device opened again
+    audio->stopAll();
+    EXPECT_FALSE(log.mentions("music"));
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) { return l.rfind("audio: ", 0) == 0; }),
+              1);  // the driver said once, not at each opening
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/sdl/sdl_audio.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 
@@ -14,8 +15,8 @@ namespace fs = std::filesystem;
 
 namespace lp {
 
-SdlAudio::SdlAudio(std::string dataRoot, Log& log, bool background)
-    : root_(std::move(dataRoot)), log_(log), core_(std::make_shared<AudioCore>()) {
+SdlAudio::SdlAudio(std::string dataRoot, Log& log, bool background, double quietMs)
+    : root_(std::move(dataRoot)), log_(log), core_(std::make_shared<AudioCore>()), quiet_(quietMs) {
     // The drivers to try, then the one the worker falls back to, are given as an override
     // hint, made here (on the calling thread) so the worker only changes its value.
     const std::string drivers = audioDriverHint();
@@ -69,7 +70,7 @@ SdlAudio::~SdlAudio() {
     }
     if (open) Mix_CloseAudio();
     Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
 }
 
@@ -114,16 +115,18 @@ void SdlAudio::play(const SoundRef& s) {
 #ifdef __EMSCRIPTEN__
     if (!started_) earlySounds_.push_back(sound);  // loaded by openSilent(), played later
 #else
+    const double until = nowMs() + sound->lengthMs();
     if (!sound->decoded()) {
         std::lock_guard<std::mutex> l(core_->m);
         if (ready_) {
+            quiet_.asked(nowMs(), until);
             toDecode_.emplace_back(sound, stops_.load());
             core_->cv.notify_all();
             return;
         }
     }
 #endif
-    run([this, sound] { playNow(sound); });
+    run([this, sound] { playNow(sound); }, until);
 }
 
 bool SdlAudio::loadMusic(const std::string& file) {
@@ -146,6 +149,10 @@ void SdlAudio::playMusic(const std::string& file, int loops) {
         Mix_Music* m = music(file);
         if (!m) return;
         const bool forever = loops == INT_MAX || loops < 0;
+        {
+            std::lock_guard<std::mutex> l(core_->m);
+            quiet_.music(forever);  // (music that ends keeps the device only while it sounds)
+        }
         Mix_HaltChannel(kMusicChannel);
         if (forever && tune_ && tuneFile_ == file) {  // decoded already: from its start
             startTuneAt(0);
@@ -167,34 +174,56 @@ void SdlAudio::playMusic(const std::string& file, int loops) {
 
 void SdlAudio::stopAll() {
     ++stops_;  // (a sound still being decoded does not start)
-    run([this] {
-        if (!core_->open) return;
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        streamed_.clear();
-    });
+    run(
+        [this] {
+            {
+                std::lock_guard<std::mutex> l(core_->m);
+                quiet_.music(false);
+            }
+            core_->cv.notify_all();  // the worker counts the quiet from now
+            if (!core_->open) return;
+            Mix_HaltChannel(-1);
+            Mix_HaltMusic();
+            streamed_.clear();
+        },
+        -1, false);
 }
 
 void SdlAudio::setVolume(int percent) {
-    const int level = (std::clamp(percent, 0, 100) * MIX_MAX_VOLUME + 50) / 100;
-    run([this, level] {
-        if (!core_->open) return;
-        // The sounds' channels only: the decoded tune's keeps the music at its own level.
-        for (int ch = kMusicChannel + 1; ch < kChannels; ++ch) Mix_Volume(ch, level);
-    });
+    level_ = (std::clamp(percent, 0, 100) * MIX_MAX_VOLUME + 50) / 100;  // (set again when the device opens)
+    run(
+        [this] {
+            if (core_->open) applyLevel();
+        },
+        -1, false);
 }
 
-void SdlAudio::run(std::function<void()> f) {
+void SdlAudio::applyLevel() {
+    // The sounds' channels only: the decoded tune's keeps the music at its own level.
+    for (int ch = kMusicChannel + 1; ch < kChannels; ++ch) Mix_Volume(ch, level_);
+}
+
+void SdlAudio::run(std::function<void()> f, double untilMs, bool opens) {
     flushLog();
     std::lock_guard<std::mutex> order(runMutex_);
     {
         std::lock_guard<std::mutex> l(core_->m);
+        if (!opens && quiet_.state() == QuietStream::State::Closed) return;  // nothing plays to change
+        const double now = nowMs();
+        if (opens && quiet_.asked(now, std::max(now, untilMs))) {
+            reopen_ = true;
+            core_->cv.notify_all();
+        }
         if (!ready_) {
             pending_.push_back(std::move(f));
             return;
         }
     }
     f();
+}
+
+double SdlAudio::nowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void SdlAudio::playNow(const std::shared_ptr<SdlSound>& sound) {
@@ -258,8 +287,8 @@ void SdlAudio::flushLog() {
 
 // ---- the functions of sdl_internal.hpp
 
-std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool openInBackground) {
-    return std::make_unique<SdlAudio>(dataRoot, log, openInBackground);
+std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool openInBackground, double quietMs) {
+    return std::make_unique<SdlAudio>(dataRoot, log, openInBackground, quietMs);
 }
 
 void openSdlAudioSilent(Audio& audio) {

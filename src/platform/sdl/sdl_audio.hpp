@@ -22,6 +22,12 @@
 // play before one) each frame takes one step of the opening on the main thread (step()),
 // and the tune plays streamed, decoded a buffer at a time as it plays.
 //
+// Once nothing has played for a while with no music on (QuietStream: 5 s), the worker closes the
+// device, so that a sound server serves no stream of silence; the next sound opens it again
+// (1-7 ms on a sound server) and the requests made meanwhile wait for it like those made before
+// the first opening. Closing waits for the device's thread (up to a second on a sound server):
+// the worker does it, with no request waiting on it.
+//
 // Only the calling (main) thread writes to the log: the worker's messages wait
 // in a queue until the next call.
 // The class is shared by sdl_audio.cpp (the game's requests), sdl_audio_device.cpp (the
@@ -44,6 +50,7 @@
 #include <vector>
 
 #include "platform/common/clip_checks.hpp"
+#include "platform/common/quiet_stream.hpp"
 #include "platform/platform.hpp"
 #include "platform/sdl/music_duck.hpp"
 #include "platform/sdl/sdl_sound.hpp"
@@ -52,7 +59,8 @@ namespace lp {
 
 class SdlAudio : public Audio {
 public:
-    SdlAudio(std::string dataRoot, Log& log, bool background);
+    // `quietMs`: how long the device stays open with nothing to play.
+    SdlAudio(std::string dataRoot, Log& log, bool background, double quietMs = QuietStream::kQuietMs);
 
     ~SdlAudio() override;
 
@@ -115,8 +123,19 @@ private:
     // The frames the device mixes at a time on `driver` (SDL's name for it).
     static int bufferFramesFor(const char* driver);
 
-    // Carries out `f` now, or, while the device is not open yet, when it is (in order).
-    void run(std::function<void()> f);
+    // Carries out `f` now, or, while the device is not open yet, when it is (in order). What it
+    // asks sounds until `untilMs` (steady clock; now when negative); one that plays nothing
+    // (`opens` false) does not open a device closed in the quiet.
+    void run(std::function<void()> f, double untilMs = -1, bool opens = true);
+
+    static double nowMs();
+
+    // The sounds' channels at level_.
+    void applyLevel();
+
+    // The worker: closes the device when the quiet says so (and opens it again at once if a
+    // request came meanwhile).
+    void closeIfQuiet();
     SoundRef builtIn(const std::string& asset, bool spoken);  // sound() and effect()
 
     void playNow(const std::shared_ptr<SdlSound>& sound);
@@ -126,7 +145,7 @@ private:
     void keepDecoded(const std::shared_ptr<SdlSound>& sound);
 
     // The sounds' decoder: each sound played before it was decoded, in turn, then played unless
-    // a stopAll() came in between.
+    // a stopAll() came in between; and the device opened again after the quiet.
     void decodeSounds();
 
     // The worker: opens the device, carries out what waited for it, then decodes what was asked for.
@@ -168,6 +187,8 @@ private:
     std::deque<std::pair<std::shared_ptr<SdlSound>, uint64_t>> toDecode_;  // with stops_ when played
     bool decodingSound_ = false;
     bool ready_ = false;                             // requests are carried out at once from now on
+    QuietStream quiet_;                              // when the device closes in the quiet
+    bool reopen_ = false;                            // the decoder is to open the device again
     std::vector<std::function<void()>> pending_;     // requests made before that, in order
     // only the calling thread
     std::map<std::string, std::shared_ptr<SdlSound>> sounds_;
@@ -182,6 +203,9 @@ private:
     Uint32 tuneStart_ = 0;                          // the byte of the tune its samples begin with now
     // guarded by core_->m: the tune the worker is to decode
     std::string tuneWanted_;
+    std::atomic<int> level_{MIX_MAX_VOLUME};        // the sounds' level (set again when the device opens)
+    bool subsystem_ = false;                        // SDL's audio started (by openDevice(); quit with this)
+    bool announced_ = false;                        // the driver was logged (the first opening)
     std::mutex sayMutex_;
     std::map<std::string, bool> said_;
 };

@@ -12,6 +12,8 @@ namespace fs = std::filesystem;
 
 namespace lp {
 
+// It also opens the device again after the quiet: the worker's lower priority would make the
+// next sound wait on a busy machine.
 void SdlAudio::decodeSounds() {
     for (;;) {
         std::shared_ptr<SdlSound> sound;
@@ -20,8 +22,14 @@ void SdlAudio::decodeSounds() {
             std::unique_lock<std::mutex> l(core_->m);
             decodingSound_ = false;
             core_->cv.notify_all();
-            core_->cv.wait(l, [&] { return core_->stop || !toDecode_.empty(); });
+            core_->cv.wait(l, [&] { return core_->stop || !toDecode_.empty() || reopen_; });
             if (core_->stop) return;
+            if (reopen_) {
+                reopen_ = false;
+                l.unlock();
+                openAndCatchUp();
+                continue;
+            }
             std::tie(sound, stops) = toDecode_.front();
             toDecode_.pop_front();
             decodingSound_ = true;

@@ -89,7 +89,9 @@ std::unique_ptr<Renderer> makeOffscreenRenderer(const std::string& dataRoot, dou
 // SDL2_mixer audio; opens the device (falling back to SDL's dummy driver) on a worker thread,
 // which then decodes the sounds asked for. Without openInBackground the device is open when
 // this returns; with it, requests made before are carried out in order once it is.
-std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool openInBackground = false);
+// `quietMs`: how long the device stays open with nothing to play (no music, no sound).
+std::unique_ptr<Audio> makeSdlAudio(const std::string& dataRoot, Log& log, bool openInBackground = false,
+                                    double quietMs = 5000);
 // Waits until the requests made before the device was open have been carried out and returns
 // when that was (steady clock, ms); -1 for an audio that is not SDL's.
 double sdlAudioReadyAtMs(Audio& audio);
