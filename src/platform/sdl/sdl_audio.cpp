@@ -112,10 +112,10 @@ SoundRef SdlAudio::voiceSound(const std::string& asset, const std::string& voice
 void SdlAudio::play(const SoundRef& s) {
     auto sound = std::dynamic_pointer_cast<SdlSound>(s);
     if (!sound) return;
+    const double until = nowMs() + sound->lengthMs();
 #ifdef __EMSCRIPTEN__
     if (!started_) earlySounds_.push_back(sound);  // loaded by openSilent(), played later
 #else
-    const double until = nowMs() + sound->lengthMs();
     if (!sound->decoded()) {
         std::lock_guard<std::mutex> l(core_->m);
         if (ready_) {
