@@ -115,7 +115,22 @@ include(cmake/Locale.cmake)
 # packages (packages.json and packages/*.pack, beside the page) that web/page.js fetches
 # into /data, the start before main runs and the rest when the game asks. The file system's
 # calls stay in the program for it (FORCE_FILESYSTEM).
-set(LP_WEB_FONT /usr/share/fonts/truetype/andika/Andika-Bold.ttf)
+# The font, cut to the letters the game's five languages and its texts use (Latin with its
+# accents, the usual punctuation): a tenth of its size in the first download.
+set(LP_WEB_FONT_SOURCE /usr/share/fonts/truetype/andika/Andika-Bold.ttf)
+set(LP_WEB_FONT ${CMAKE_BINARY_DIR}/fonts/Andika-Bold.ttf)
+find_program(LP_PYFTSUBSET pyftsubset)
+if(NOT LP_PYFTSUBSET)
+  message(FATAL_ERROR "pyftsubset is missing: install the Debian package fonttools (scripts/deps --web does)")
+endif()
+add_custom_command(OUTPUT ${LP_WEB_FONT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts
+  COMMAND ${LP_PYFTSUBSET} ${LP_WEB_FONT_SOURCE}
+    "--unicodes=U+0020-007E,U+00A0-017F,U+0218-021B,U+02C6-02DD,U+2010-2027,U+2030-203A,U+2044,U+20AC,U+2122,U+2190-2193,U+2212,U+FFFD"
+    "--layout-features=*" "--name-IDs=*" "--name-languages=*" --notdef-outline
+    --output-file=${LP_WEB_FONT}
+  DEPENDS ${LP_WEB_FONT_SOURCE}
+  COMMENT "Cutting the font to the game's letters")
 list(APPEND LP_WEB_LINK_OPTIONS -sFORCE_FILESYSTEM=1)
 
 # A page: TARGET's program as OUT.html (from the page SHELL), OUT.js and OUT.wasm in the
@@ -174,6 +189,7 @@ foreach(dir ${LP_WEB_OUT} ${LP_WEB_TEST_OUT})
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/web/make-packages ${dir}
       ${PROJECT_SOURCE_DIR}/content ${LP_DATA_DIR}/art ${LP_WEB_FONT} ${LP_DATA_DIR}/locale
     DEPENDS ${PROJECT_SOURCE_DIR}/tools/web/make-packages ${LP_ART_STAMP} ${LP_WEB_CONTENT_FILES} ${LP_MO_FILES}
+      ${LP_WEB_FONT}
     COMMENT "Packing the data into packages in ${dir}")
 endforeach()
 add_custom_target(web_packages ALL DEPENDS ${LP_WEB_OUT}/packages.json ${LP_WEB_TEST_OUT}/packages.json)
